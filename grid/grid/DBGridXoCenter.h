@@ -63,7 +63,7 @@ class TDBGridXoCenter : public TPersistent {
   ~TDBGridXoCenter() override;
 
   // A choice from a filter list applies the filter.
-  bool FilterApplyOnListChoice = true;
+  bool FilterApplyOnListChoice = false;
   TDBGridXoMenuItems MenuItems{gmiVisibleColumnsXo, gmiCutXo,    gmiCopyXo,
                                gmiPasteXo,          gmiDeleteXo, gmiSelectAllXo};
   bool NumericCellsAsEditText = false;

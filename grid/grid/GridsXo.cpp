@@ -148,7 +148,7 @@ std::int64_t TCustomGridXo::SumExtents(const TIntegerArray& extents, Integer def
     return std::int64_t(to - from) * (defaultValue + lineWidth);
   std::int64_t sum = 0;
   for (Integer i = from; i < to; ++i)
-    sum += ReadExtent(extents, i, defaultValue) + lineWidth;
+    sum += std::max(0, ReadExtent(extents, i, defaultValue)) + lineWidth;
   return sum;
 }
 
@@ -393,12 +393,15 @@ void TCustomGridXo::ChangeSizeStep(Integer oldColCount, Integer oldRowCount,
     UpdateExtents(FTabStops, FullColCount(), 1);
   if (!FRowHeights.empty())
     UpdateExtents(FRowHeights, FullRowCount(), FDefaultRowHeight);
+  // The scroll bars are set from these totals: stale ones would show a bar
+  // that the range hides again, through every resize that follows.
+  UpdateHorzExtent();
+  UpdateVertExtent();
   const TGridCoord clamped{std::min(FCurrent.X, FColCount - 1),
                            std::min(FCurrent.Y, FRowCount - 1)};
   if (!(clamped == FCurrent))
     MoveCurrent(clamped.X, clamped.Y, true, true, true);
-  if (!(FAnchor == FCurrent) && (FAnchor.X > FColCount - 1 || FAnchor.Y > FRowCount - 1 ||
-                                 !FGridOptions.Contains(goRangeSelect)))
+  if (!(FAnchor == FCurrent))
     MoveAnchor(FCurrent, false);
   if (oldInfo == nullptr) {
     // No window: nothing to repaint.
@@ -508,6 +511,10 @@ void TCustomGridXo::ChangeCountAt(Integer index, Integer delta, bool isRow) {
       current += delta;
   }
   current = std::clamp(current, 0, (isRow ? FRowCount : FColCount) - 1);
+  if (isRow)
+    UpdateVertExtent();
+  else
+    UpdateHorzExtent();
   ScrollCountChange(index, delta, isRow, isRow ? oldRowCount : oldColCount);
   SizeChanged(oldColCount, oldRowCount);
   TGridCoord newCurrent = FCurrent;

@@ -4,6 +4,7 @@
 #include "grid/grid/GridsXo.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/WidgetBridge.h"
+#include "platform/ui/WindowPos.h"
 
 // ---------------------------------------------------------------------------
 // TInplaceEdit
@@ -44,9 +45,9 @@ void TInplaceEdit::InternalMove(const TRect& rect, bool redraw) {
   if (!Visible())
     redraw = true;
   Invalidate();
-  SetBounds(rect.Left, rect.Top, rect.Width(), rect.Height());
-  SetVisible(true);
-  BringToFront();
+  // The window is shown here, not by the showing change the editor ignores.
+  SetWindowPos(Handle(), HWND_TOP, rect.Left, rect.Top, rect.Width(), rect.Height(),
+               SWP_SHOWWINDOW | SWP_NOREDRAW);
   BoundsChanged();
   if (redraw)
     Invalidate();
@@ -59,7 +60,8 @@ void TInplaceEdit::Hide() {
     return;
   Invalidate();
   const bool hadFocus = Focused();
-  SetVisible(false);
+  SetWindowPos(Handle(), HWND_TOP, 0, 0, 0, 0,
+               SWP_HIDEWINDOW | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE | SWP_NOREDRAW);
   if (hadFocus && FGrid->HandleAllocated())
     ::SetFocus(FGrid->WindowHandle());
 }

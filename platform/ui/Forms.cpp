@@ -531,9 +531,11 @@ void TCustomForm::SetActiveControl(TWinControl* control) {
 void TCustomForm::FocusControl(TWinControl* control) {
   const bool wasActive = FActive;
   SetActiveControl(control);
+  // A control that handed the focus on to a window of its own (a grid to
+  // its in-place editor) leaves it there.
   if (!wasActive && Showing())
     SetFocus();
-  else if (FActive && control && !control->Focused())
+  else if (FActive && control && !control->ContainsControl(FindControl(GetFocus())))
     ::SetFocus(control->Handle());
 }
 

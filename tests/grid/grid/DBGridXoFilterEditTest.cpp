@@ -241,7 +241,7 @@ TEST_F(GridFilterEditTest, ClicksOnValuesInTheFilterRowListCheckSeveralOfThem) {
   PressKey(VK_RETURN);
   EXPECT_FALSE(editor->ListShown());
   EXPECT_EQ(filter->FilterText(), "='Аренда'"_a);
-  EXPECT_EQ(Applied, 1) << "the grid centre applies what the list chose";
+  EXPECT_EQ(Applied, 0) << "the chosen values wait for the filter to be applied";
   EXPECT_TRUE(Grid->FilterEditMode());
 
   // Opened again, the list shows the condition's value checked.
@@ -289,13 +289,11 @@ TEST_F(GridFilterEditTest, CtrlSpaceInTheOpenListPicksThenAddsValues) {
   EXPECT_EQ(Grid->FilterEditor()->Text(), "=Null"_a);
 }
 
-// The special items, each picked with the mouse from the list.
+// The special items, each picked with the mouse from the list. As the
+// grids start, a condition picked from the list waits for "(Применить
+// фильтр)"; with InstantApply it applies at once.
 TEST_F(GridFilterEditTest, SpecialItemsOfTheFilterRowList) {
-  struct Reset {
-    const bool Saved = GridCenter()->FilterApplyOnListChoice;
-    ~Reset() { GridCenter()->FilterApplyOnListChoice = Saved; }
-  } reset;
-  GridCenter()->FilterApplyOnListChoice = false;
+  ASSERT_FALSE(Grid->STFilter()->InstantApply());
   TSTColumnFilterXo* filter = Column(2)->STFilter();
   struct Case {
     const char* item;
@@ -319,6 +317,12 @@ TEST_F(GridFilterEditTest, SpecialItemsOfTheFilterRowList) {
     EXPECT_EQ(filter->Expression.FirstOperator, static_cast<Byte>(c.op));
     EXPECT_EQ(Applied, c.applied);
   }
+  Grid->STFilter()->SetInstantApply(true);
+  TPopupListboxXo* list = OpenFilterList(2);
+  ASSERT_NE(list, nullptr);
+  ClickItem(list, "(Пустые)"_a);
+  EXPECT_EQ(filter->Expression.FirstOperator, static_cast<Byte>(fopIsNullXo));
+  EXPECT_EQ(Applied, 3) << "InstantApply applies the picked condition at once";
 }
 
 // "(Условие...)" shows the two-condition dialog modally; what the user picks
@@ -482,6 +486,9 @@ TEST_F(GridFilterEditTest, TheFooterSumFollowsTheAppliedFilter) {
   TPopupListboxXo* list = OpenFilterList(1);
   ASSERT_NE(list, nullptr);
   ClickItem(list, "(Все)"_a);
+  list = OpenFilterList(1);
+  ASSERT_NE(list, nullptr);
+  ClickItem(list, "(Применить фильтр)"_a);
   EXPECT_EQ(footer(), FormatFloat("#,##0.00", 472035.0));
 }
 

@@ -1,10 +1,14 @@
 #include "grid/grid/DBGridXoInplaceEdit.h"
 
+#include "grid/editors/EditButtonsXo.h"
+
 #include "grid/grid/DBLookupGridsXo.h"
 
 #include "DBGridTestSupport.h"
+#include "OnScreen.h"
 #include "grid/grid/DBGridXoSelection.h"
 #include "platform/runtime/CodePages.h"
+#include "platform/ui/Buttons.h"
 #include "platform/ui/Clipboard.h"
 #include "tests/platform/ui/UiTestControls.h"
 
@@ -24,6 +28,12 @@ struct DataGridEditorTest : DBGridFixture {
   TDBGridInplaceEdit* Editor() const {
     return dynamic_cast<TDBGridInplaceEdit*>(Grid->InplaceEditor());
   }
+  // The editor as the user sees it: on screen with its text.
+  testing::AssertionResult EditorShown() const {
+    if (!Editor() || !Editor()->Visible())
+      return testing::AssertionFailure() << "the grid holds no shown editor";
+    return ShownOnScreen(Editor(), "the editor");
+  }
   void Type(const char* utf8) {
     for (QChar ch : QString::fromUtf8(utf8))
       RealKey(GetFocus(), ch.toUpper().unicode(), Qt::NoModifier, QString(ch));
@@ -34,8 +44,7 @@ TEST_F(DataGridEditorTest, TypedTextReachesTheFieldWhenTheRecordIsLeft) {
   Data->SetRecNo(4);
   Grid->SetSelectedIndex(2);
   PressKey(VK_F2);
-  ASSERT_TRUE(Editor());
-  EXPECT_TRUE(Editor()->Visible());
+  ASSERT_TRUE(EditorShown());
   EXPECT_EQ(Editor()->MaxLength(), 20);
   Editor()->SelectAll();
   Type("Срочно");
@@ -56,12 +65,69 @@ TEST_F(DataGridEditorTest, TypedTextReachesTheFieldWhenTheRecordIsLeft) {
   EXPECT_EQ(Data->FieldByName("NOTE")->AsString(), "Срочно"_a);
 }
 
+// The editor is on screen with its text wherever it opens, and so is the
+// drop-down button of a pick-list cell: a click on the text moves the caret,
+// a click on the button opens the list.
+TEST_F(DataGridEditorTest, TheEditorAndItsButtonShowOnScreenAndTakeTheirClicks) {
+  Data->SetRecNo(3);
+  Grid->SetSelectedIndex(0);
+  PressKey(VK_F2);
+  ASSERT_TRUE(EditorShown());
+  Editor()->SelectAll();
+  SystemClientClick(Editor()->Handle(), Editor()->Width() - 6, Editor()->Height() / 2);
+  Application->ProcessMessages();
+  EXPECT_EQ(Editor()->SelLength(), 0) << "the click did not reach the editor";
+  EXPECT_EQ(Editor()->SelStart(), static_cast<Integer>(Editor()->Text().size()));
+  PressKey(VK_ESCAPE);
+  EXPECT_TRUE(OffScreen(Editor()));
+
+  Type("я");
+  EXPECT_TRUE(EditorShown());
+  EXPECT_EQ(Editor()->Text(), "я"_a);
+  PressKey(VK_ESCAPE);
+  PressKey(VK_ESCAPE);
+
+  (*Grid->Columns())[2]->PickList()->SetText("Аренда\r\nСвязь"_a);
+  Grid->SetSelectedIndex(2);
+  PressKey(VK_F2);
+  ASSERT_TRUE(EditorShown());
+  TEditButtonControlXo* button = Editor()->ButtonControl(0);
+  ASSERT_TRUE(button->Visible());
+  auto* panel = dynamic_cast<TWinControl*>(button->Parent());
+  ASSERT_TRUE(panel);
+  EXPECT_TRUE(ShownOnScreen(panel, "the drop-down button"));
+  SystemClientClick(panel->Handle(), button->Left() + button->Width() / 2,
+                    button->Top() + button->Height() / 2);
+  Application->ProcessMessages();
+  EXPECT_TRUE(Editor()->ListVisible()) << "the click on the button did not open the list";
+  PressKey(VK_ESCAPE);
+}
+
+// The grid that always shows its editor and gets the focus back hands it
+// on to its editor, which takes the keys.
+TEST_F(DataGridEditorTest, TheFocusComingBackToTheGridGoesOnToItsEditor) {
+  auto* button = new TButton(Form);
+  button->SetParent(Form);
+  button->SetBounds(10, 268, 80, 24);
+  Grid->SetOptions(Grid->Options().Include(dgAlwaysShowEditor));
+  Data->SetRecNo(3);
+  Grid->SetSelectedIndex(2);
+  ASSERT_TRUE(EditorShown());
+  button->SetFocus();
+  ASSERT_EQ(GetFocus(), button->WindowHandle());
+  Grid->SetFocus();
+  EXPECT_EQ(GetFocus(), Editor()->WindowHandle());
+  EXPECT_TRUE(EditorShown());
+  Type("ок");
+  EXPECT_EQ(Editor()->Text(), "ок"_a);
+}
+
 // The editor of a second edit sits on its own cell: after the first edit
 // was taken, after the rows scrolled, on a row picked with the mouse in the
 // middle of the grid, and after the column was widened by a drag.
 TEST_F(DataGridEditorTest, ASecondEditSitsOnItsOwnCell) {
   const auto expectOnTheCurrentCell = [&](const char* when) {
-    ASSERT_TRUE(Editor() && Editor()->Visible()) << when;
+    ASSERT_TRUE(EditorShown()) << when;
     const TRect cell = Grid->CellRect(Grid->Col(), Grid->Row());
     const TRect editor = Editor()->BoundsRect();
     EXPECT_TRUE(editor.Left >= cell.Left - 1 && editor.Right <= cell.Right + 1 &&
@@ -123,7 +189,7 @@ TEST_F(DataGridEditorTest, ClipboardAndDeleteKeysWorkOnTheEditedText) {
   Grid->SetSelectedIndex(2);
   Clipboard()->SetAsText("прежнее"_a);
   PressKey(VK_F2);
-  ASSERT_TRUE(Editor() && Editor()->Visible());
+  ASSERT_TRUE(EditorShown());
   Type("срочно");
   PressKey('A', {ssCtrl});
   EXPECT_EQ(Grid->Selection()->SelectionType(), gstNon) << "Ctrl+A selected the grid";
@@ -164,7 +230,7 @@ TEST_F(DataGridEditorTest, ARefusedTextIsReportedAndKeptForMending) {
   PressKey(VK_DOWN);
   EXPECT_EQ(errors, std::vector<AnsiString>{"Недопустимое примечание"_a});
   EXPECT_EQ(Data->RecNo(), 6) << "the grid left the record with the refused text";
-  ASSERT_TRUE(Editor() && Editor()->Visible()) << "the refused text is no longer shown";
+  ASSERT_TRUE(EditorShown()) << "the refused text is no longer shown";
   EXPECT_EQ(Editor()->Text(), "плохо"_a);
   // Mended and taken on the second try.
   PressKey(VK_BACK);
@@ -228,7 +294,7 @@ TEST_F(DataGridEditorTest, CtrlQuoteCopiesTheValueOfTheRowAbove) {
   ASSERT_GT(Grid->DataLink()->ActiveRecord(), 0);
   PressKey(VK_OEM_7, {ssCtrl});
   EXPECT_EQ(Data->FieldByName("NAME")->AsString(), "Клиент 2"_a);
-  EXPECT_TRUE(Editor() && Editor()->Visible());
+  EXPECT_TRUE(EditorShown());
   Data->Cancel();
   // Nothing on the first record, or on a read-only column.
   Data->First();
@@ -245,11 +311,10 @@ TEST_F(DataGridEditorTest, NoEditorInRectangleSelectionOrWhileSearching) {
   Grid->SetSelectedIndex(1);
   PressKey(VK_RIGHT, {ssShift});
   PressKey(VK_F2);
-  EXPECT_FALSE(Editor() && Editor()->Visible());
+  EXPECT_TRUE(OffScreen(Editor()));
   PressKey(VK_ESCAPE);
   PressKey(VK_F2);
-  ASSERT_TRUE(Editor());
-  EXPECT_TRUE(Editor()->Visible());
+  EXPECT_TRUE(EditorShown());
 }
 
 TEST_F(DataGridEditorTest, EditStylesFromTheButtonStyle) {
@@ -595,7 +660,7 @@ struct WordWrapEditorTest : DataGridEditorTest {
     Data->SetRecNo(4);
     Grid->SetSelectedIndex(2);
     PressKey(VK_F2);
-    ASSERT_TRUE(Editor() && Editor()->Visible());
+    ASSERT_TRUE(EditorShown());
     // Laying out its buttons does not shrink the editor off the cell.
     EXPECT_EQ(Editor()->BoundsRect(), Grid->CellRect(Grid->Col(), Grid->Row()));
     Editor()->SelectAll();
@@ -617,7 +682,7 @@ TEST_F(WordWrapEditorTest, CtrlEnterBreaksTheLineOnlyInAWrappingEditor) {
   Grid->SetRowLines(0);
   Grid->SetRowHeight(0);
   PressKey(VK_F2);
-  ASSERT_TRUE(Editor() && Editor()->Visible());
+  ASSERT_TRUE(EditorShown());
   EXPECT_FALSE(Editor()->WordWrap());
   Editor()->SelectAll();
   Type("Одна");

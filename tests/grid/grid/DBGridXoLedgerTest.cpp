@@ -9,6 +9,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/WidgetBridge.h"
 #include "tests/app/UserInput.h"
+#include "tests/grid/grid/OnScreen.h"
 #include "tests/platform/ui/UiTestControls.h"
 #include "tests/support/LedgerDatabase.h"
 
@@ -157,7 +158,8 @@ TEST_F(DBGridLedgerTest, AnAmountTypedInTheGridReachesTheBookAndTheFooter) {
   Grid->SetFocus();
   Application->ProcessMessages();
   PressKey(VK_F2);
-  ASSERT_TRUE(Grid->InplaceEditor() && Grid->InplaceEditor()->Visible());
+  ASSERT_TRUE(Grid->InplaceEditor());
+  ASSERT_TRUE(ShownOnScreen(Grid->InplaceEditor(), "the editor F2 opened"));
   PressKey(VK_HOME);
   PressKey(VK_END, {ssShift});
   UserType("1234,5");

@@ -19,6 +19,7 @@
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/ui/Forms.h"
 #include "tests/app/EditingKeys.h"
+#include "tests/grid/grid/OnScreen.h"
 #include "tests/support/LedgerDatabase.h"
 
 namespace {
@@ -274,7 +275,8 @@ TEST_F(GridEditorKeysTest, EditingKeysInTheCellEditorOfEveryKindOfColumn) {
     SCOPED_TRACE(test.Name);
     StartOnTheFirstEntry(test.Column);
     Give({F2});
-    ASSERT_TRUE(Editor() && Editor()->Visible()) << "F2 showed no editor";
+    ASSERT_TRUE(Editor());
+    ASSERT_TRUE(ShownOnScreen(Editor(), "the editor F2 opened"));
     Give(test.Keys);
     const AnsiString shown = Editor()->Text();
     EXPECT_EQ(AnsiToUtf8(shown), test.Shown);
@@ -394,7 +396,8 @@ TEST_F(GridEditorKeysTest, TypingInACellOutlivesAResizeOfTheForm) {
                           [&] { return Grid->Width() == 760 && Grid->Height() == 300; }));
     StartOnTheFirstEntry(ckText);
     Give({F2, CtrlA, Typed("Н-8")});
-    ASSERT_TRUE(Editor() && Editor()->Visible());
+    ASSERT_TRUE(Editor());
+    ASSERT_TRUE(ShownOnScreen(Editor(), "the editor with the typed text"));
     switch (test.Change) {
       case chFormSize:
         Form->SetClientSize(test.Width, test.Height);
@@ -420,7 +423,8 @@ TEST_F(GridEditorKeysTest, TypingInACellOutlivesAResizeOfTheForm) {
       }
     }
     Application->ProcessMessages();
-    ASSERT_TRUE(Editor() && Editor()->Visible()) << "the editor went with the new layout";
+    ASSERT_TRUE(Editor());
+    ASSERT_TRUE(ShownOnScreen(Editor(), "the editor in the new layout"));
     EXPECT_EQ(AnsiToUtf8(Editor()->Text()), "Н-8") << "the typed text was lost";
     const TRect cellRect = Grid->CellRect(Grid->Col(), Grid->Row());
     const TRect editorRect = Editor()->BoundsRect();

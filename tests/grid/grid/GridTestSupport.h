@@ -38,6 +38,9 @@ class TTestGrid : public TCustomGridXo {
   std::function<bool(Integer, Integer)> OnSelectCell;
   std::function<bool(TGridCoord)> OnCanDblClick;
   bool HotTracking = false;
+  // Cells painted without their text: whatever text shows over one is the
+  // editor's.
+  bool PlainCells = false;
 
   AnsiString CellText(Integer col, Integer row) const {
     const auto it = Texts.find({col, row});
@@ -63,7 +66,8 @@ class TTestGrid : public TCustomGridXo {
  protected:
   void DrawCell(Integer col, Integer row, const TRect& rect, TGridDrawState state) override {
     Drawn.push_back(TDrawn{col, row, rect, state});
-    Canvas()->TextRect(rect, rect.Left + 2, rect.Top + 2, CellText(col, row));
+    Canvas()->TextRect(rect, rect.Left + 2, rect.Top + 2,
+                       PlainCells ? AnsiString() : CellText(col, row));
   }
   AnsiString GetEditText(Integer col, Integer row) override { return CellText(col, row); }
   AnsiString GetEditMask(Integer, Integer) override { return EditMask; }

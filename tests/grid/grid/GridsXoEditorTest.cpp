@@ -1,4 +1,6 @@
 #include "GridTestSupport.h"
+#include "OnScreen.h"
+#include "platform/ui/Buttons.h"
 
 namespace {
 
@@ -7,9 +9,16 @@ struct GridEditorTest : GridFixture {
     MakeGrid(400, 200);
     Grid->SetRowCount(30);
     Grid->SetGridOptions(Grid->GridOptions() + TGridOptions{goEditing});
+    Grid->PlainCells = true;
   }
   TInplaceEdit* Editor() const { return Grid->InplaceEditor(); }
-  bool EditorShown() const { return Editor() && Editor()->IsVisible(); }
+  // The editor as the user sees it: on screen with its text.
+  testing::AssertionResult EditorShown() const {
+    if (!Editor() || !Editor()->IsVisible())
+      return testing::AssertionFailure() << "the grid holds no shown editor";
+    return ShownOnScreen(Editor(), "the editor");
+  }
+  bool EditorHidden() const { return OffScreen(Editor()); }
   void SetAlwaysShowEditor() {
     Grid->SetGridOptions(Grid->GridOptions() + TGridOptions{goAlwaysShowEditor});
   }
@@ -30,7 +39,7 @@ TEST_F(GridEditorTest, TypingOnTheGridReplacesTheCellText) {
   // only when it is shown again.
   PressKey(VK_DOWN);
   EXPECT_EQ(Grid->Row(), 2);
-  EXPECT_FALSE(EditorShown());
+  EXPECT_TRUE(EditorHidden());
   EXPECT_EQ(Grid->InplaceRow(), -1);
 }
 
@@ -56,7 +65,7 @@ TEST_F(GridEditorTest, EnterTogglesTheEditorOrItsSelection) {
   PressKey(VK_RETURN);
   EXPECT_TRUE(EditorShown());
   PressKey(VK_RETURN);
-  EXPECT_FALSE(EditorShown());
+  EXPECT_TRUE(EditorHidden());
   EXPECT_FALSE(Grid->EditorMode());
 
   SetAlwaysShowEditor();
@@ -104,7 +113,7 @@ TEST_F(GridEditorTest, TheEditorFollowsScrollingAndHidesWhenItsCellLeaves) {
   for (int i = 0; i < 5; ++i)
     Scroll(WM_VSCROLL, SB_LINEDOWN);
   EXPECT_TRUE(gridrect::IsEmpty(Grid->CellRect(1, 5)));
-  EXPECT_FALSE(EditorShown());
+  EXPECT_TRUE(EditorHidden());
 }
 
 // A grid whose cells refuse some texts.
@@ -130,7 +139,7 @@ TEST_F(GridEditorTest, HidingTheEditorHidesItEvenWhenTheCellRefusesTheText) {
   grid->ShowEditor();
   ASSERT_TRUE(grid->InplaceEditor());
   EXPECT_THROW(grid->HideEditor(), Exception);
-  EXPECT_FALSE(grid->InplaceEditor()->IsVisible());
+  EXPECT_TRUE(OffScreen(grid->InplaceEditor()));
   EXPECT_EQ(grid->InplaceCol(), -1);
 }
 
@@ -151,7 +160,53 @@ TEST_F(GridEditorTest, AClickOnTheCurrentCellOpensTheEditorAndAQuickSecondClickI
   Click(other.Left + 5, other.Top + 5);
   EXPECT_EQ(Grid->Col(), 2);
   EXPECT_EQ(Grid->Row(), 3);
-  EXPECT_FALSE(EditorShown());
+  EXPECT_TRUE(EditorHidden());
+}
+
+// The editor that F2 or a typed character opens is on screen with its
+// text, and a click on it reaches it rather than the grid beneath.
+TEST_F(GridEditorTest, TheEditorShowsOnScreenAndTakesTheClicksOnIt) {
+  PressKey(VK_F2);
+  ASSERT_TRUE(EditorShown());
+  PressKey('A', {ssCtrl});
+  ASSERT_EQ(Editor()->SelLength(), 3);
+  SystemClientClick(Editor()->Handle(), Editor()->Width() - 6, Editor()->Height() / 2);
+  Application->ProcessMessages();
+  EXPECT_EQ(Editor()->SelLength(), 0) << "the click did not reach the editor";
+  EXPECT_EQ(Editor()->SelStart(), 3) << "the caret is not where the click was";
+  PressKey(VK_ESCAPE);
+  PressKey(VK_DOWN);
+  EXPECT_TRUE(EditorHidden());
+
+  TypeChar('q');
+  ASSERT_TRUE(EditorShown());
+  EXPECT_EQ(Editor()->Text(), "q");
+}
+
+// The grid that always shows its editor and gets the focus back, from the
+// focus being set on it or from Tab, hands it on to its editor.
+TEST_F(GridEditorTest, TheFocusComingBackToTheGridGoesOnToItsEditor) {
+  auto* button = new TButton(Form);
+  button->SetParent(Form);
+  button->SetBounds(10, 205, 80, 24);
+  SetAlwaysShowEditor();
+  ASSERT_TRUE(EditorShown());
+  // The editor keeps its text and caret meanwhile: each "w" goes after the
+  // last.
+  const auto expectBackInTheEditor = [&](const char* how, const char* typed) {
+    SCOPED_TRACE(how);
+    EXPECT_EQ(GetFocus(), Editor()->WindowHandle());
+    EXPECT_TRUE(EditorShown());
+    TypeChar('w');
+    EXPECT_EQ(Grid->CellText(1, 1), typed);
+  };
+  button->SetFocus();
+  ASSERT_EQ(GetFocus(), button->WindowHandle());
+  Grid->SetFocus();
+  expectBackInTheEditor("the focus set on the grid", "w");
+  button->SetFocus();
+  PressKey(VK_TAB);
+  expectBackInTheEditor("Tab from the button", "ww");
 }
 
 }  // namespace

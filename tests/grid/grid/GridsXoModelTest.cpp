@@ -233,4 +233,29 @@ TEST(GridStreaming, WidthsAndHeightsOfTheNormalCellsGoWithTheForm) {
   EXPECT_FALSE(same.HasColWidths());
 }
 
+// A new column or row count ends a range selection: the selection is the
+// current cell again.
+TEST_F(GridModelTest, ACountChangeEndsTheRangeSelection) {
+  Grid->SetRowCount(10);
+  Grid->SetColCount(6);
+  const struct {
+    const char* Name;
+    std::function<void()> Change;
+  } cases[] = {
+      {"RowCount", [&] { Grid->SetRowCount(12); }},
+      {"ColCount", [&] { Grid->SetColCount(7); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Grid->SetCol(1);
+    Grid->SetRow(1);
+    PressKey(VK_DOWN, {ssShift});
+    PressKey(VK_RIGHT, {ssShift});
+    ASSERT_EQ(Grid->Selection(), (TGridRect{1, 1, 2, 2}));
+    c.Change();
+    const TGridCoord current{Grid->Col(), Grid->Row()};
+    EXPECT_EQ(Grid->Selection(), (TGridRect{current.X, current.Y, current.X, current.Y}));
+  }
+}
+
 }  // namespace

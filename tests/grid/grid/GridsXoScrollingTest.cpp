@@ -228,3 +228,24 @@ TEST_F(GridScrollingTest, AClickOnAThumbLeavesTheViewWhereItIs) {
     EXPECT_EQ(Grid->LeftCol(), left);
   }
 }
+
+// A row-select grid with its bars: columns added beyond its width bring the
+// horizontal bar, which stays and reaches the last column; fewer columns
+// take it away again.
+TEST_F(GridScrollingTest, ARowSelectGridKeepsTheBarThatItsColumnsNeed) {
+  TearDown();
+  MakeGrid(400, 200, ssBoth);
+  Grid->SetGridOptions(Grid->GridOptions() + TGridOptions{goRowSelect});
+  Grid->SetColCount(12);
+  Application->ProcessMessages();
+  EXPECT_TRUE(Grid->WindowHandle()->ScrollBarShown(SB_HORZ));
+  QScrollBar* bar = SystemScrollBarOf(Grid->Handle(), Qt::Horizontal);
+  ASSERT_TRUE(bar);
+  Grid->ScrollByPixels(10000, 0);
+  TGridDrawInfoXo info;
+  Grid->CalcDrawInfo(info);
+  EXPECT_EQ(info.Horz.CellsEnd, Grid->ClientWidth()) << "the last column is not reached";
+  Grid->SetColCount(3);
+  Application->ProcessMessages();
+  EXPECT_FALSE(Grid->WindowHandle()->ScrollBarShown(SB_HORZ));
+}
