@@ -103,7 +103,8 @@ bash "$source_dir/scripts/create-db.sh" "$work/empty.fdb" || fail "the empty led
 Xvfb -displayfd 3 -screen 0 1280x1000x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 </dev/null &
 xvfb_pid=$!
 wait_until "the X server names no display" test -s "$work/display"
-export DISPLAY=:$(cat "$work/display")
+DISPLAY=:$(cat "$work/display")
+export DISPLAY
 # The window manager on one desktop and without its root menu, whose items
 # would end the window manager or start other programs.
 sed -e 's|<number>4</number>|<number>1</number>|' -e 's|<menu>root-menu</menu>|<menu>client-list-combined-menu</menu>|' \
@@ -226,8 +227,8 @@ main_thread_waits() {
   [[ $call == 7 || $call == 271 ]]
 }
 check_answers() {
-  local sample
-  for sample in 1 2 3 4 5; do
+  local _
+  for _ in 1 2 3 4 5; do
     if main_thread_waits; then
       last_wait=$SECONDS
       return 0
@@ -294,6 +295,15 @@ random_action() {
   esac
 }
 
+# The program has the ledger's file open: it has connected.
+holds_database() {
+  local descriptor
+  for descriptor in "/proc/$inferior/fd"/*; do
+    [[ "$(readlink "$descriptor")" == */data/orvek.fdb ]] && return 0
+  done
+  return 1
+}
+
 # The program ends on SIGTERM, the database is whole and the program opens
 # it again with the walk's first settings.
 finish_walk() {
@@ -328,7 +338,7 @@ $checks"
   log=()
   start_program
   deadline=$((SECONDS + ceiling))
-  until main_window >/dev/null && ls -l "/proc/$inferior/fd" 2>/dev/null | grep -q 'orvek\.fdb$'; do
+  until main_window >/dev/null && holds_database; do
     if ((SECONDS >= deadline)) || ! kill -0 "$inferior" 2>/dev/null; then
       report REOPEN "the program does not open the database again; its windows: $(for w in $(program_windows); do printf "'%s' " "$(xdotool getwindowname "$w")"; done)"
       break
@@ -357,7 +367,7 @@ walk() {
   printf '[db]\r\nmode=fbembed\r\n' >"$walk_dir/orvek.ini"
   cp "$walk_dir/orvek.ini" "$folder/orvek.ini"
   if [ "$start_kind" = empty ]; then cp "$work/empty.fdb" "$folder/data/orvek.fdb"; else cp "$work/ledger.fdb" "$folder/data/orvek.fdb"; fi
-  echo "walk: seed $seed on the $start_kind ledger, $seconds s"
+  echo "walk: seed $seed, start $start_kind, $seconds s"
 
   start_program
   [ "$start_kind" = designer ] && open_designer
