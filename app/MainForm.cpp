@@ -15,6 +15,7 @@
 #include "app/z_WorkDate.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/SysUtils.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ShellApi.h"
 #include "platform/ui/WindowPos.h"
@@ -463,6 +464,7 @@ void TMainForm::StartVersionCheck() {
 void TMainForm::CloseOnSignal() {
   ClosingOnSignal = true;
   // The open cards and dialogs are cancelled, as their Esc would.
+  CancelRunningDialogs();
   for (Integer i = 0; i < Screen->FormCount(); ++i)
     if (TCustomForm* form = Screen->Forms(i); form->FormState().Contains(fsModal))
       form->SetModalResult(mrCancel);

@@ -8,6 +8,7 @@
 #include <QFormLayout>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QTimer>
@@ -15,6 +16,7 @@
 
 #include <deque>
 #include <functional>
+#include <vector>
 
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/SysUtils.h"
@@ -38,6 +40,12 @@ QWidget* DialogParent() {
   return form ? form->WindowHandle() : nullptr;
 }
 
+// The dialogs running now, the innermost last.
+std::vector<QPointer<QDialog>>& RunningDialogs() {
+  static std::vector<QPointer<QDialog>> running;
+  return running;
+}
+
 // Runs the dialog modally. A waiting test answer is taken: once the dialog
 // shows, its picture is kept and `answer` applies the answer.
 int RunDialog(QDialog* dialog, const std::function<void(const TDialogAnswer&)>& answer) {
@@ -51,6 +59,10 @@ int RunDialog(QDialog* dialog, const std::function<void(const TDialogAnswer&)>& 
       answer(taken);
     });
   }
+  RunningDialogs().emplace_back(dialog);
+  struct TLeave {
+    ~TLeave() { RunningDialogs().pop_back(); }
+  } leave;
   return dialog->exec();
 }
 
@@ -549,6 +561,12 @@ bool TPrinterSetupDialog::Execute() {
     device->SetBin(boxes.Bin->currentData().toInt());
   device->SetDuplex(boxes.Duplex->currentData().toInt());
   return true;
+}
+
+void CancelRunningDialogs() {
+  for (auto dialog = RunningDialogs().rbegin(); dialog != RunningDialogs().rend(); ++dialog)
+    if (*dialog)
+      (*dialog)->reject();
 }
 
 // ---------------------------------------------------------------------------

@@ -304,6 +304,10 @@ struct TShownDialog {
   QImage Picture;
 };
 
+// Ends every dialog of these that is up, as its Cancel would: the program
+// closing on a termination signal does not wait for the user to answer.
+void CancelRunningDialogs();
+
 void AnswerNextDialog(const TDialogAnswer& answer);
 // Forgets the answers not taken yet.
 void ClearDialogAnswers();

@@ -3,9 +3,13 @@
 // date, the service folders and the question on closing.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
 #include <QProcess>
 #include <QTcpServer>
+#include <QTimer>
 
 #include <csignal>
 #include <cstdlib>
@@ -382,6 +386,49 @@ TEST_F(MainFormTest, ATerminationSignalClosesWithoutTheQuestion) {
   raise(SIGTERM);
   Application->ProcessMessages();
   EXPECT_FALSE(window->Visible());
+}
+
+// A termination signal while a common dialog is up (the folder browser of
+// the settings card, opened with Ins on the backup folder) closes it as its
+// Cancel would, then the card and the window: the dialog's own loop does not
+// keep the program waiting for the user.
+TEST_F(MainFormTest, ATerminationSignalClosesACommonDialogToo) {
+  folder.WriteIni("[db]\r\nmode=fbembed\r\n");
+  folder.CreateDatabase();
+  Start();
+  ASSERT_TRUE(QZDm->Connected);
+
+  // The signal comes once the dialog is up; a dialog still up well after it
+  // is rejected here, so that the test ends.
+  bool signalled = false;
+  bool outlived = false;
+  QElapsedTimer sinceSignal;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog || !dialog->isVisible())
+      return;
+    if (!signalled) {
+      signalled = true;
+      sinceSignal.start();
+      raise(SIGTERM);
+    } else if (sinceSignal.elapsed() > 5000) {
+      outlived = true;
+      dialog->reject();
+    }
+  });
+  watch.start(10);
+  ModalWatcher<Tz_Progr_bk> card([&](Tz_Progr_bk* c) {
+    for (Integer i = 0; i < 20 && !c->eBackDir->Focused(); ++i)
+      UserKey(Qt::Key_Tab);
+    ASSERT_TRUE(c->eBackDir->Focused()) << "Tab never reached the backup folder";
+    UserKey(Qt::Key_Insert);
+  });
+  ChooseMenuItem(mtProgram);
+  ASSERT_TRUE(WaitUntil("the main window closed", [this] { return !window->Visible(); }));
+  EXPECT_TRUE(signalled) << "the folder dialog never came up";
+  EXPECT_FALSE(outlived) << "the folder dialog stayed up after the signal";
+  EXPECT_EQ(card.Count(), 1);
 }
 
 // A termination signal while the start shows why it could not connect ends
