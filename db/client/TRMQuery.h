@@ -14,6 +14,7 @@
 #include "db/client/TRMXSQLDA.h"
 #include "platform/runtime/Classes.h"
 #include "platform/runtime/Strings.h"
+#include "platform/runtime/TypInfo.h"
 
 class TTRMBase;
 class TTRMDatabase;
@@ -29,6 +30,9 @@ enum class TpTRMQueryOption {
 };
 using TpTRMQueryOptions = TSet<TpTRMQueryOption>;
 using enum TpTRMQueryOption;
+RUNTIME_ENUM_TYPE(TpTRMQueryOption, qoStartTransaction, qoAutoCommit, qoTrimCharFields,
+                  qoNoForceIsNull, qoFreeHandleAfterExecute)
+RUNTIME_SET_TYPE(TpTRMQueryOptions, TpTRMQueryOption)
 
 // Statement types the server reports (isc_info_sql_stmt_type).
 enum : Byte {
