@@ -152,8 +152,9 @@ TRecords Write(TComponent* root, TPersistent* subject) {
   return records;
 }
 
-// Reads the records into subject as a form loader does.
-void Read(TComponent* root, TComponent* subject, const TRecords& records) {
+// Reads the records into subject as a form loader does; Loaded runs when
+// the caller has nothing more to read.
+void Read(TComponent* root, TComponent* subject, const TRecords& records, bool finish = true) {
   TMemoryStream stream;
   {
     TWriter writer(&stream);
@@ -169,7 +170,15 @@ void Read(TComponent* root, TComponent* subject, const TRecords& records) {
   subject->SetLoading(true);
   while (!reader.EndOfList())
     reader.ReadProperty(subject);
-  subject->Loaded();
+  if (finish)
+    subject->Loaded();
+}
+
+std::set<std::string> NamesOf(const TRecords& records) {
+  std::set<std::string> names;
+  for (const auto& record : records)
+    names.insert(record.first);
+  return names;
 }
 
 // The components a stored component may refer to, and the one under test.
@@ -513,4 +522,67 @@ TEST(ComponentStreams, PasswordStaysOutOfTheStream) {
   EXPECT_NE(text.find("CLERK"), std::string::npos) << text;
   EXPECT_EQ(text.find("Secret-77"), std::string::npos) << text;
   EXPECT_EQ(database.ConnectParams()->Password(), "Secret-77");
+}
+
+// An open connection stores Connected, its started default transaction
+// Active; loaded again, the connection opens and starts the transaction only
+// once everything is read. A stream that names a missing database reads
+// without connecting and fails at the end of loading with the server's
+// error naming the file.
+TEST(ComponentStreams, ConnectionOpensWhenLoadedAndAMissingDatabaseFailsThen) {
+  TestDatabase files;
+  const std::string file = files.Create("stored.fdb");
+  TRecords database, transaction;
+  {
+    TComponent root;
+    auto* db = new TTRMDatabase(&root);
+    db->SetName("db");
+    auto* tr = new TTRMTransaction(&root);
+    tr->SetName("tr");
+    OpenTestConnection(*db, file);
+    db->SetDefaultTransaction(tr);
+    tr->StartTransaction();
+    database = Write(&root, db);
+    transaction = Write(&root, tr);
+    tr->Commit();
+  }
+  EXPECT_EQ(NamesOf(database).count("Connected"), 1u);
+  EXPECT_EQ(NamesOf(transaction).count("Active"), 1u);
+  {
+    TComponent root;
+    auto* db = new TTRMDatabase(&root);
+    db->SetName("db");
+    auto* tr = new TTRMTransaction(&root);
+    tr->SetName("tr");
+    Read(&root, tr, transaction, false);
+    Read(&root, db, database, false);
+    EXPECT_FALSE(db->Connected());
+    EXPECT_FALSE(tr->Active());
+    db->Loaded();
+    tr->Loaded();
+    EXPECT_TRUE(db->Connected());
+    EXPECT_TRUE(tr->Active());
+    EXPECT_EQ(db->DefaultTransaction(), tr);
+    tr->Commit();
+  }
+
+  const std::string missing = files.Folder() + "/missing.fdb";
+  TRecords stored;
+  {
+    TComponent root;
+    TTRMDatabase closed(&root);
+    SetTestLogin(closed);
+    closed.SetDBName(missing.c_str());
+    EXPECT_EQ(NamesOf(Write(&root, &closed)).count("Connected"), 0u);
+    stored = Write(&root, &closed);
+  }
+  stored.emplace_back("Connected", std::string(1, char(vaTrue)));
+  TComponent root;
+  TTRMDatabase loaded(&root);
+  EXPECT_NO_THROW(Read(&root, &loaded, stored, false));
+  EXPECT_FALSE(loaded.Connected());
+  const TRaised raised = Raised<ETRMInterBaseError>([&] { loaded.Loaded(); });
+  EXPECT_NE(raised.Message.find("missing.fdb"), AnsiString::npos) << raised.Message;
+  EXPECT_FALSE(loaded.Connected());
+  EXPECT_EQ(loaded.DBName(), missing);
 }
