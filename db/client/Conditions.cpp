@@ -1,6 +1,7 @@
 #include "db/client/Conditions.h"
 
 #include "db/client/StrUtil.h"
+#include "platform/runtime/ComponentStreams.h"
 #include "platform/runtime/SysUtils.h"
 
 namespace {
@@ -333,4 +334,48 @@ void TConditions::ReadEnabled(const AnsiString& flags) {
   const Integer length = static_cast<Integer>(flags.size());
   for (Integer n = 0; 2 * n + 2 < length && n < Count(); ++n)
     Condition(n)->FEnabled = flags[static_cast<std::size_t>(2 * n + 1)] == '1';
+}
+
+void TConditions::DefineProperties(TFiler* filer) {
+  filer->DefineProperty(
+      "Strings",
+      [this](TReader* reader) {
+        TStringList lines;
+        reader->ReadListBegin();
+        while (!reader->EndOfList())
+          lines.Add(reader->ReadString());
+        reader->ReadListEnd();
+        ReadStrings(&lines);
+      },
+      nullptr, false);
+  filer->DefineProperty(
+      "Enabled", [this](TReader* reader) { ReadEnabled(reader->ReadString()); }, nullptr, false);
+  filer->DefineProperty(
+      "Data",
+      [this](TReader* reader) {
+        TConditionsData data;
+        reader->ReadListBegin();
+        while (!reader->EndOfList()) {
+          const TValueType next = reader->NextValue();
+          if (next == vaTrue || next == vaFalse)
+            data.emplace_back(reader->ReadBoolean());
+          else
+            data.emplace_back(reader->ReadString());
+        }
+        reader->ReadListEnd();
+        ReadData(data);
+      },
+      [this, filer](TWriter* writer) {
+        TConditionsData data;
+        WriteData(data, filer->Ancestor());
+        writer->WriteListBegin();
+        for (const TConditionsDataItem& item : data) {
+          if (const bool* flag = std::get_if<bool>(&item))
+            writer->WriteBoolean(*flag);
+          else
+            writer->WriteString(std::get<AnsiString>(item));
+        }
+        writer->WriteListEnd();
+      },
+      HasStoredData(filer->Ancestor()));
 }

@@ -109,6 +109,8 @@ class TConditions : public TStringList {
   void Delete(Integer index) override;
 
  protected:
+  // "Data" read and written, "Strings" and "Enabled" read.
+  void DefineProperties(TFiler* filer) override;
   void Put(Integer index, const AnsiString& s) override;
   // Every line gets a condition of its own.
   void InsertItem(Integer index, const AnsiString& s, TObject* object) override;

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "db/client/CacheQueries.h"
+#include "db/client/NestedProperties.h"
 #include "db/client/SQLLogger.h"
 #include "db/client/StdFuncs.h"
 #include "db/client/StrUtil.h"
@@ -1151,3 +1152,73 @@ Int64 TTRMDatabase::GenId(const AnsiString& generatorName, TTRMTransaction* tran
     tr->Commit();
   return result;
 }
+
+// --- Published properties
+
+bool TTRMDatabase::IsConnectedStored() const {
+  return Connected() && DesignDBOptions.Contains(ddoStoreConnected);
+}
+
+bool TTRMDatabase::IsLibraryNameStored() const {
+  return FLibraryName != "gds32.dll";
+}
+
+void TTRMDatabase::DefineProperties(TFiler* filer) {
+  TComponent::DefineProperties(filer);
+  DefinePublishedObjects(filer, this);
+}
+
+[[maybe_unused]] const bool kTIBConnectParamsProperties = RegisterProperties<TIBConnectParams>(
+    Property("InstanceName", &TIBConnectParams::InstanceName, &TIBConnectParams::SetInstanceName));
+
+[[maybe_unused]] const bool kTConnectParamsProperties = RegisterProperties<TConnectParams>(
+    Property("UserName", &TConnectParams::UserName, &TConnectParams::SetUserName),
+    Property("RoleName", &TConnectParams::RoleName, &TConnectParams::SetRoleName),
+    Property("Password", &TConnectParams::Password, &TConnectParams::SetPassword),
+    Property("CharSet", &TConnectParams::CharSet, &TConnectParams::SetCharSet),
+    Property("IB2007", &TConnectParams::IB2007));
+
+[[maybe_unused]] const bool kTTRMDatabaseProperties = RegisterProperties<TTRMDatabase>(
+    Property("Connected", &TTRMDatabase::Connected, &TTRMDatabase::SetConnected)
+        .Default(false)
+        .Stored(&TTRMDatabase::IsConnectedStored),
+    Property("DBName", &TTRMDatabase::DBName, &TTRMDatabase::SetDBName),
+    Property("DBParams", &TTRMDatabase::DBParams, &TTRMDatabase::SetDBParams),
+    // Its values are the parameter lines', stored with them.
+    Property("ConnectParams", &TTRMDatabase::ConnectParams).Stored(false),
+    Property("LibraryName", &TTRMDatabase::LibraryName, &TTRMDatabase::SetLibraryName)
+        .Stored(&TTRMDatabase::IsLibraryNameStored),
+    Property("SQLDialect", &TTRMDatabase::SQLDialect, &TTRMDatabase::SetSQLDialect).Default(1),
+    Property("DefaultTransaction", &TTRMDatabase::DefaultTransaction,
+             &TTRMDatabase::SetDefaultTransaction),
+    Property("DefaultUpdateTransaction", &TTRMDatabase::DefaultUpdateTransaction,
+             &TTRMDatabase::SetDefaultUpdateTransaction),
+    Property("Timeout", &TTRMDatabase::Timeout, &TTRMDatabase::SetTimeout).Default(0),
+    Property("AutoReconnect", &TTRMDatabase::AutoReconnect, &TTRMDatabase::AutoReconnect)
+        .Default(false),
+    Property("UseLoginPrompt", &TTRMDatabase::UseLoginPrompt, &TTRMDatabase::UseLoginPrompt)
+        .Default(false),
+    Property("UpperOldNames", &TTRMDatabase::UpperOldNames, &TTRMDatabase::UpperOldNames)
+        .Default(false),
+    Property("SynchronizeTime", &TTRMDatabase::SynchronizeTime, &TTRMDatabase::SynchronizeTime)
+        .Default(true),
+    Property("DesignDBOptions", &TTRMDatabase::DesignDBOptions, &TTRMDatabase::DesignDBOptions)
+        .Default(TDesignDBOptions{ddoStoreConnected}),
+    Property("UseRepositories", &TTRMDatabase::UseRepositories, &TTRMDatabase::UseRepositories)
+        .Default(TTRMUseRepositories{urFieldsInfo, urDataSetInfo, urErrorMessagesInfo}),
+    Property("UseBlrToTextFilter", &TTRMDatabase::UseBlrToTextFilter,
+             &TTRMDatabase::UseBlrToTextFilter)
+        .Default(false),
+    Property("OnConnect", &TTRMDatabase::OnConnect, &TTRMDatabase::OnConnect),
+    Property("BeforeDisconnect", &TTRMDatabase::BeforeDisconnect, &TTRMDatabase::BeforeDisconnect),
+    Property("AfterDisconnect", &TTRMDatabase::AfterDisconnect, &TTRMDatabase::AfterDisconnect),
+    Property("OnTimeout", &TTRMDatabase::OnTimeout, &TTRMDatabase::OnTimeout),
+    Property("OnIdleConnect", &TTRMDatabase::OnIdleConnect, &TTRMDatabase::OnIdleConnect),
+    Property("BeforeSaveBlobToSwap", &TTRMDatabase::BeforeSaveBlobToSwap,
+             &TTRMDatabase::BeforeSaveBlobToSwap),
+    Property("AfterSaveBlobToSwap", &TTRMDatabase::AfterSaveBlobToSwap,
+             &TTRMDatabase::AfterSaveBlobToSwap),
+    Property("BeforeLoadBlobFromSwap", &TTRMDatabase::BeforeLoadBlobFromSwap,
+             &TTRMDatabase::BeforeLoadBlobFromSwap),
+    Property("AfterLoadBlobFromSwap", &TTRMDatabase::AfterLoadBlobFromSwap,
+             &TTRMDatabase::AfterLoadBlobFromSwap));

@@ -17,6 +17,7 @@
 #include "platform/runtime/Classes.h"
 #include "platform/runtime/Sets.h"
 #include "platform/runtime/Strings.h"
+#include "platform/runtime/TypInfo.h"
 #include "platform/runtime/Variants.h"
 
 class TReader;
@@ -34,12 +35,20 @@ using enum TDesignDBOption;
 enum class TTRMUseRepository { urFieldsInfo, urDataSetInfo, urErrorMessagesInfo };
 using TTRMUseRepositories = TSet<TTRMUseRepository>;
 using enum TTRMUseRepository;
+RUNTIME_ENUM_TYPE(TDesignDBOption, ddoIsDefaultDatabase, ddoStoreConnected, ddoNotSavePassword)
+RUNTIME_SET_TYPE(TDesignDBOptions, TDesignDBOption)
+RUNTIME_ENUM_TYPE(TTRMUseRepository, urFieldsInfo, urDataSetInfo, urErrorMessagesInfo)
+RUNTIME_SET_TYPE(TTRMUseRepositories, TTRMUseRepository)
+RUNTIME_METHOD_TYPE(TBeforeSaveBlobToSwap)
+RUNTIME_METHOD_TYPE(TBeforeLoadBlobFromSwap)
+RUNTIME_METHOD_TYPE(TAfterSaveLoadBlobSwap)
 
 enum class TActionOnIdle { aiCloseConnect, aiKeepLiveConnect };
 using enum TActionOnIdle;
 
 using TOnIdleConnect =
     std::function<void(TTRMDatabase* sender, Cardinal idleTicks, TActionOnIdle& action)>;
+RUNTIME_METHOD_TYPE(TOnIdleConnect)
 
 // The login prompt: answers True and the changed values when the user
 // accepted. Unset, the prompt answers False. A plain function pointer, so
@@ -88,7 +97,7 @@ class TConnectParams : public TPersistent {
   RUNTIME_CLASS(TConnectParams, TPersistent)
  public:
   explicit TConnectParams(TTRMDatabase* database) : FDatabase(database), FIB2007(database) {}
-  TIBConnectParams* IB2007() { return &FIB2007; }
+  TIBConnectParams* IB2007() const { return &FIB2007; }
   AnsiString UserName() const;
   void SetUserName(const AnsiString& value);
   AnsiString Password() const;
@@ -103,7 +112,8 @@ class TConnectParams : public TPersistent {
   void SetParam(Integer code, const AnsiString& value);
 
   TTRMDatabase* FDatabase;
-  TIBConnectParams FIB2007;
+  // Handed out by the const accessor the property registry reads.
+  mutable TIBConnectParams FIB2007;
 };
 
 // The connection's parameter lines, one "name=value" line per DPB item.
@@ -267,7 +277,14 @@ class TTRMDatabase : public TComponent {
 
   void Loaded() override;
 
+  // --- Streaming: Connected is stored only while open and with
+  // ddoStoreConnected, LibraryName only when it is not "gds32.dll".
+  bool IsConnectedStored() const;
+  bool IsLibraryNameStored() const;
+
  protected:
+  // Stores the parameter lines, ConnectParams and the default transactions.
+  void DefineProperties(TFiler* filer) override;
   void Notification(TComponent* component, TOperation operation) override;
   bool ShowLoginPrompt();
   bool InDesigner() const { return ComponentState().Contains(csDesigning); }

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "db/client/Conditions.h"
+#include "db/client/NestedProperties.h"
 #include "db/client/SQLLogger.h"
 #include "db/client/SqlTxtRtns.h"
 #include "db/client/StdFuncs.h"
@@ -173,6 +174,7 @@ void TTRMQuery::SetParamCheck(bool value) {
 
 void TTRMQuery::DefineProperties(TFiler* filer) {
   TComponent::DefineProperties(filer);
+  DefinePublishedObjects(filer, this);
   struct TStoredOption {
     const char* Name;
     TpTRMQueryOption Option;
@@ -1608,3 +1610,18 @@ AnsiString TTRMQuery::ModifiedTable() {
     FModifiedTableCache = GetModifiedTableName(FParser->Text(), false);
   return FModifiedTableCache;
 }
+
+// --- Published properties
+
+[[maybe_unused]] const bool kTTRMQueryProperties = RegisterProperties<TTRMQuery>(
+    Property("SQL", &TTRMQuery::SQL, &TTRMQuery::SetSQL),
+    Property("Database", &TTRMQuery::Database, &TTRMQuery::SetDatabase),
+    Property("Transaction", &TTRMQuery::Transaction, &TTRMQuery::SetTransaction),
+    Property("GoToFirstRecordOnExecute", &TTRMQuery::GoToFirstRecordOnExecute,
+             &TTRMQuery::GoToFirstRecordOnExecute)
+        .Default(true),
+    Property("ParamCheck", &TTRMQuery::ParamCheck, &TTRMQuery::SetParamCheck).Default(true),
+    // Stored one option at a time (DefineProperties).
+    Property("Options", &TTRMQuery::Options, &TTRMQuery::Options).Stored(false),
+    Property("Conditions", &TTRMQuery::Conditions),
+    Property("OnSQLChanging", &TTRMQuery::OnSQLChanging, &TTRMQuery::OnSQLChanging));

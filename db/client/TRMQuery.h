@@ -15,6 +15,7 @@
 #include "db/client/TRMXSQLDA.h"
 #include "platform/runtime/Classes.h"
 #include "platform/runtime/Strings.h"
+#include "platform/runtime/TypInfo.h"
 
 class TTRMBase;
 class TTRMDatabase;
@@ -30,6 +31,9 @@ enum class TpTRMQueryOption {
 };
 using TpTRMQueryOptions = TSet<TpTRMQueryOption>;
 using enum TpTRMQueryOption;
+RUNTIME_ENUM_TYPE(TpTRMQueryOption, qoStartTransaction, qoAutoCommit, qoTrimCharFields,
+                  qoNoForceIsNull, qoFreeHandleAfterExecute)
+RUNTIME_SET_TYPE(TpTRMQueryOptions, TpTRMQueryOption)
 
 // Statement types the server reports (isc_info_sql_stmt_type).
 enum : Byte {

@@ -4,6 +4,7 @@
 #include <array>
 #include <map>
 
+#include "db/client/NestedProperties.h"
 #include "db/client/SQLLogger.h"
 #include "db/client/StdFuncs.h"
 #include "db/client/TRMBase.h"
@@ -597,3 +598,27 @@ void TTRMTransaction::RemoveEndEvent(Integer kind, const TEndCallBack& handler) 
   if (TEndCallBackList* list = EndEventList(kind))
     list->Remove(handler);
 }
+
+// --- Published properties
+
+bool TTRMTransaction::IsActiveStored() const {
+  const TTRMDatabase* database = GetMainDatabase();
+  return Active() && database && database->IsConnectedStored();
+}
+
+void TTRMTransaction::DefineProperties(TFiler* filer) {
+  TComponent::DefineProperties(filer);
+  DefinePublishedObjects(filer, this);
+}
+
+[[maybe_unused]] const bool kTTRMTransactionProperties = RegisterProperties<TTRMTransaction>(
+    Property("Active", &TTRMTransaction::Active, &TTRMTransaction::SetActive)
+        .Default(false)
+        .Stored(&TTRMTransaction::IsActiveStored),
+    Property("DefaultDatabase", &TTRMTransaction::DefaultDatabase,
+             &TTRMTransaction::SetDefaultDatabase),
+    Property("TRParams", &TTRMTransaction::TRParams, &TTRMTransaction::SetTRParams),
+    Property("Timeout", &TTRMTransaction::Timeout, &TTRMTransaction::SetTimeout).Default(0),
+    Property("TimeoutAction", &TTRMTransaction::TimeoutAction, &TTRMTransaction::TimeoutAction)
+        .Default(TARollback),
+    Property("OnTimeout", &TTRMTransaction::OnTimeout, &TTRMTransaction::OnTimeout));

@@ -13,6 +13,7 @@
 #include "db/client/TRMTimer.h"
 #include "platform/runtime/Classes.h"
 #include "platform/runtime/Strings.h"
+#include "platform/runtime/TypInfo.h"
 
 class TTRMBase;
 class TTRMDatabase;
@@ -20,6 +21,7 @@ class TTRMTransaction;
 
 enum class TTransactionAction { TARollback, TARollbackRetaining, TACommit, TACommitRetaining };
 using enum TTransactionAction;
+RUNTIME_ENUM_TYPE(TTransactionAction, TARollback, TARollbackRetaining, TACommit, TACommitRetaining)
 
 enum class TTransactionState {
   trsActive,
@@ -34,6 +36,7 @@ using enum TTransactionState;
 // Handlers of the end of a transaction: (transaction, action, force).
 using TEndTrEvent =
     std::function<void(TTRMTransaction* endingTR, TTransactionAction action, bool force)>;
+RUNTIME_METHOD_TYPE(TEndTrEvent)
 using TEndCallBackList = TCallBackList<TTRMTransaction*, TTransactionAction, bool>;
 using TEndCallBack = TCallBack<TTRMTransaction*, TTransactionAction, bool>;
 
@@ -113,7 +116,13 @@ class TTRMTransaction : public TComponent {
 
   void Loaded() override;
 
+  // --- Streaming: Active is stored only while active and when the
+  // database's Connected is stored.
+  bool IsActiveStored() const;
+
  protected:
+  // Stores the parameter lines and the default database.
+  void DefineProperties(TFiler* filer) override;
   void Notification(TComponent* component, TOperation operation) override;
   bool InDesigner() const { return ComponentState().Contains(csDesigning); }
   void DoBeforeEnd(TTransactionAction action, bool force);

@@ -450,3 +450,49 @@ void TpTRMTransaction::NotifySQLExecute(TObject* query, Integer stage) {
   if (stage == 1 && AfterSQLExecute)
     AfterSQLExecute(query, type);
 }
+
+// --- Published properties
+
+[[maybe_unused]] const bool kTpTRMDatabaseProperties = RegisterProperties<TpTRMDatabase>(
+    Property("AliasName", &TpTRMDatabase::AliasName, &TpTRMDatabase::SetAliasName),
+    Property("SaveAliasParamsAfterConnect", &TpTRMDatabase::SaveAliasParamsAfterConnect,
+             &TpTRMDatabase::SaveAliasParamsAfterConnect)
+        .Default(true),
+    Property("WaitForRestoreConnect", &TpTRMDatabase::WaitForRestoreConnect,
+             &TpTRMDatabase::SetWaitForRestoreConnect)
+        .Default(30000),
+    Property("CacheSchemaOptions", &TpTRMDatabase::CacheSchemaOptions),
+    Property("BeforeConnect", &TpTRMDatabase::BeforeConnect, &TpTRMDatabase::BeforeConnect),
+    Property("OnLogin", &TpTRMDatabase::GetOnLogin, &TpTRMDatabase::SetOnLogin),
+    Property("AfterConnect", &TpTRMDatabase::GetAfterConnect, &TpTRMDatabase::SetAfterConnect),
+    Property("OnLostConnect", &TpTRMDatabase::OnLostConnect, &TpTRMDatabase::OnLostConnect),
+    Property("OnErrorRestoreConnect", &TpTRMDatabase::OnErrorRestoreConnect,
+             &TpTRMDatabase::OnErrorRestoreConnect),
+    Property("AfterRestoreConnect", &TpTRMDatabase::AfterRestoreConnect,
+             &TpTRMDatabase::AfterRestoreConnect),
+    Property("BeforeStartTransaction", &TpTRMDatabase::BeforeStartTransaction,
+             &TpTRMDatabase::BeforeStartTransaction),
+    Property("AfterStartTransaction", &TpTRMDatabase::AfterStartTransaction,
+             &TpTRMDatabase::AfterStartTransaction),
+    Property("BeforeEndTransaction", &TpTRMDatabase::BeforeEndTransaction,
+             &TpTRMDatabase::BeforeEndTransaction),
+    Property("AfterEndTransaction", &TpTRMDatabase::AfterEndTransaction,
+             &TpTRMDatabase::AfterEndTransaction),
+    Property("About", &TpTRMDatabase::About));
+
+[[maybe_unused]] const bool kTpTRMTransactionProperties = RegisterProperties<TpTRMTransaction>(
+    Property("TRParams", &TpTRMTransaction::TRParams, &TpTRMTransaction::SetTRParams)
+        .Stored(&TpTRMTransaction::IsTRParamsStored),
+    Property("TPBMode", &TpTRMTransaction::TPBMode, &TpTRMTransaction::TPBMode)
+        .Default(tpbReadCommitted),
+    Property("UserKindTransaction", &TpTRMTransaction::UserKindTransaction,
+             &TpTRMTransaction::SetUserKindTransaction)
+        .Stored(&TpTRMTransaction::IsUserKindTransactionStored),
+    Property("BeforeStart", &TpTRMTransaction::BeforeStart, &TpTRMTransaction::BeforeStart),
+    Property("AfterStart", &TpTRMTransaction::AfterStart, &TpTRMTransaction::AfterStart),
+    Property("BeforeEnd", &TpTRMTransaction::BeforeEnd, &TpTRMTransaction::BeforeEnd),
+    Property("AfterEnd", &TpTRMTransaction::AfterEnd, &TpTRMTransaction::AfterEnd),
+    Property("BeforeSQLExecute", &TpTRMTransaction::BeforeSQLExecute,
+             &TpTRMTransaction::BeforeSQLExecute),
+    Property("AfterSQLExecute", &TpTRMTransaction::AfterSQLExecute,
+             &TpTRMTransaction::AfterSQLExecute));

@@ -24,6 +24,9 @@ using TTRMLoginEvent =
 using TTRMLostConnectEvent =
     std::function<void(TTRMDatabase* database, ETRMError& e, TOnLostConnectActions& actions)>;
 using TTRMRestoreConnectEvent = std::function<void(TTRMDatabase* database)>;
+RUNTIME_METHOD_TYPE(TTRMLoginEvent)
+RUNTIME_METHOD_TYPE(TTRMLostConnectEvent)
+RUNTIME_METHOD_TYPE(TTRMRestoreConnectEvent)
 
 // Asked for each table description of a loaded schema cache; a name not
 // accepted is dropped from the cache.
@@ -81,6 +84,11 @@ class TpTRMDatabase : public TTRMDatabase {
   // names.
   TNotifyEvent& AfterConnect = OnConnect;
   TTRMLoginEvent& OnLogin = BeforeConnect;
+  // The same, for the property registry.
+  TNotifyEvent GetAfterConnect() const { return OnConnect; }
+  void SetAfterConnect(TNotifyEvent value) { OnConnect = std::move(value); }
+  TTRMLoginEvent GetOnLogin() const { return BeforeConnect; }
+  void SetOnLogin(TTRMLoginEvent value) { BeforeConnect = std::move(value); }
 
   void OpenConnection(bool raiseErrors) override;
   void CloseConnection(bool force) override;
@@ -123,8 +131,10 @@ class TpTRMDatabase : public TTRMDatabase {
 
 enum class TTPBMode { tpbDefault, tpbReadCommitted, tpbRepeatableRead };
 using enum TTPBMode;
+RUNTIME_ENUM_TYPE(TTPBMode, tpbDefault, tpbReadCommitted, tpbRepeatableRead)
 
 using TOnSQLExecute = std::function<void(TObject* query, Integer sqlType)>;
+RUNTIME_METHOD_TYPE(TOnSQLExecute)
 
 class TpTRMTransaction : public TTRMTransaction {
   RUNTIME_CLASS(TpTRMTransaction, TTRMTransaction)
@@ -145,6 +155,11 @@ class TpTRMTransaction : public TTRMTransaction {
   void StartTransaction() override;
   void EndTransaction(TTransactionAction action, bool force) override;
   void NotifySQLExecute(TObject* query, Integer stage) override;
+
+  // TRParams is stored only with tpbDefault, UserKindTransaction only when
+  // it is not "NoUserKind".
+  bool IsTRParamsStored() const { return TPBMode == tpbDefault; }
+  bool IsUserKindTransactionStored() const { return FUserKindTransaction != "NoUserKind"; }
 
  private:
   AnsiString FUserKindTransaction = "NoUserKind";

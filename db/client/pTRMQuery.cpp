@@ -184,3 +184,25 @@ void AssignParamsFromSQLObjects(ISQLObject* target, const std::vector<ISQLObject
     }
   }
 }
+
+// --- Published properties
+
+[[maybe_unused]] const bool kTpTRMQueryProperties = RegisterProperties<TpTRMQuery>(
+    Property("Description", &TpTRMQuery::Description, &TpTRMQuery::Description),
+    Property("OnExecuteError", &TpTRMQuery::OnExecuteError, &TpTRMQuery::OnExecuteError),
+    Property("About", &TpTRMQuery::About, &TpTRMQuery::SetAbout).Stored(false),
+    Property("BeforeExecute", &TpTRMQuery::BeforeExecute, &TpTRMQuery::BeforeExecute),
+    Property("AfterExecute", &TpTRMQuery::AfterExecute, &TpTRMQuery::AfterExecute));
+
+[[maybe_unused]] const bool kTpTRMStoredProcProperties =
+    RegisterProperties<TpTRMStoredProc>(Property("StoredProcName", &TpTRMStoredProc::StoredProcName,
+                                                 &TpTRMStoredProc::SetStoredProcName));
+
+[[maybe_unused]] const bool kTpTRMUpdateObjectProperties = RegisterProperties<TpTRMUpdateObject>(
+    Property("DataSet", &TpTRMUpdateObject::DataSet, &TpTRMUpdateObject::SetDataSet),
+    Property("OrderInList", &TpTRMUpdateObject::OrderInList, &TpTRMUpdateObject::SetOrderInList),
+    Property("KindUpdate", &TpTRMUpdateObject::KindUpdate, &TpTRMUpdateObject::SetKindUpdate)
+        .Default(ukModify),
+    Property("Active", &TpTRMUpdateObject::Active, &TpTRMUpdateObject::Active).Default(true),
+    Property("ExecuteOrder", &TpTRMUpdateObject::ExecuteOrder, &TpTRMUpdateObject::ExecuteOrder)
+        .Default(oeBeforeDefault));

@@ -16,6 +16,7 @@
 class TpTRMQuery;
 using TTRMQueryErrorEvent =
     std::function<void(TpTRMQuery* query, ETRMError& error, TDataAction& action)>;
+RUNTIME_METHOD_TYPE(TTRMQueryErrorEvent)
 
 class TpTRMQuery : public TTRMQuery {
   RUNTIME_CLASS(TpTRMQuery, TTRMQuery)
@@ -58,6 +59,9 @@ AnsiString GetExecProcSQL(TTRMDatabase* database, const AnsiString& procName);
 
 enum class TTRMOrderExecUO { oeBeforeDefault, oeAfterDefault };
 using enum TTRMOrderExecUO;
+RUNTIME_ENUM_TYPE(TTRMOrderExecUO, oeBeforeDefault, oeAfterDefault)
+RUNTIME_ENUM_TYPE(TUpdateKind, ukModify, ukInsert, ukDelete)
+RUNTIME_SET_TYPE(TUpdateKinds, TUpdateKind)
 
 class TpTRMUpdateObject;
 

@@ -1,5 +1,6 @@
 #include "db/client/pTrmErrorHandler.h"
 
+#include "db/client/NestedProperties.h"
 #include "db/client/TRMDatabase.h"
 #include "db/client/TRMQuery.h"
 #include "db/client/TRMTransaction.h"
@@ -230,3 +231,26 @@ void TpTrmErrorHandler::BroadcastLostConnect(TTRMDatabase* database, ETRMError& 
     db->DoOnLostConnect(e, actions);
   }
 }
+
+// --- Published properties
+
+void TpTrmErrorHandler::DefineProperties(TFiler* filer) {
+  TComponent::DefineProperties(filer);
+  DefinePublishedObjects(filer, this);
+}
+
+[[maybe_unused]] const bool kTErrorLexemsProperties = RegisterProperties<TErrorLexems>(
+    Property("Constraint", &TErrorLexems::Constraint, &TErrorLexems::Constraint)
+        .Stored(&TErrorLexems::IsConstraintStored),
+    Property("Index", &TErrorLexems::Index, &TErrorLexems::Index)
+        .Stored(&TErrorLexems::IsIndexStored),
+    Property("Exception", &TErrorLexems::Exception, &TErrorLexems::Exception)
+        .Stored(&TErrorLexems::IsExceptionStored),
+    Property("At", &TErrorLexems::At, &TErrorLexems::At).Stored(&TErrorLexems::IsAtStored));
+
+[[maybe_unused]] const bool kTpTrmErrorHandlerProperties = RegisterProperties<TpTrmErrorHandler>(
+    Property("Options", &TpTrmErrorHandler::Options, &TpTrmErrorHandler::Options)
+        .Default(TOptionsErrorHandler{oeException, oeLostConnect}),
+    Property("ErrorLexems", &TpTrmErrorHandler::ErrorLexems),
+    Property("OnTRMErrorEvent", &TpTrmErrorHandler::OnTRMErrorEvent,
+             &TpTrmErrorHandler::OnTRMErrorEvent));

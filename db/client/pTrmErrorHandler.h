@@ -8,6 +8,7 @@
 #include "db/client/TRMErrors.h"
 #include "platform/runtime/Classes.h"
 #include "platform/runtime/Sets.h"
+#include "platform/runtime/TypInfo.h"
 
 class TTRMDatabase;
 class TTRMTransaction;
@@ -21,6 +22,9 @@ enum class TOptionErrorHandler {
 };
 using TOptionsErrorHandler = TSet<TOptionErrorHandler>;
 using enum TOptionErrorHandler;
+RUNTIME_ENUM_TYPE(TOptionErrorHandler, oeException, oeForeignKey, oeLostConnect, oeCheck,
+                  oeUniqueViolation)
+RUNTIME_SET_TYPE(TOptionsErrorHandler, TOptionErrorHandler)
 
 enum class TKindIBError {
   keNoError,
@@ -36,6 +40,7 @@ using enum TKindIBError;
 
 using TOnTRMErrorEvent = std::function<void(TObject* sender, ETRMError& errorValue,
                                             TKindIBError kindIBError, bool& doRaise)>;
+RUNTIME_METHOD_TYPE(TOnTRMErrorEvent)
 
 // The words the handler looks for in server messages.
 class TErrorLexems : public TPersistent {
@@ -46,6 +51,12 @@ class TErrorLexems : public TPersistent {
   AnsiString Exception = "exception";
   AnsiString At = "at";
   void Assign(TPersistent* source) override;
+
+  // Each word is stored only when it differs from its default.
+  bool IsConstraintStored() const { return Constraint != "constraint"; }
+  bool IsIndexStored() const { return Index != "index"; }
+  bool IsExceptionStored() const { return Exception != "exception"; }
+  bool IsAtStored() const { return At != "at"; }
 };
 
 class TpTrmErrorHandler : public TComponent {
@@ -57,7 +68,7 @@ class TpTrmErrorHandler : public TComponent {
   ~TpTrmErrorHandler() override;
 
   TOptionsErrorHandler Options{oeException, oeLostConnect};
-  TErrorLexems* ErrorLexems() { return &FErrorLexems; }
+  TErrorLexems* ErrorLexems() const { return &FErrorLexems; }
   TOnTRMErrorEvent OnTRMErrorEvent;
 
   TKindIBError LastErrorKind = keNoError;
@@ -74,10 +85,15 @@ class TpTrmErrorHandler : public TComponent {
   static TTRMDatabase* DatabaseOf(TObject* sender);
   static bool IsLostConnectionCode(Integer code);
 
+ protected:
+  // Stores ErrorLexems.
+  void DefineProperties(TFiler* filer) override;
+
  private:
   void ShortenUserException(TObject* sender, AnsiString& message);
   AnsiString RepositoryText(TObject* sender, const AnsiString& constraintName);
-  TErrorLexems FErrorLexems;
+  // Handed out by the const accessor the property registry reads.
+  mutable TErrorLexems FErrorLexems;
 };
 
 // The registered handler, or none.

@@ -2,6 +2,7 @@
 // and connection notifications, opening, closing and reopening.
 #include "db/dataset/TRMDataSet.h"
 
+#include "db/client/NestedProperties.h"
 #include "db/client/StdFuncs.h"
 #include "db/client/StrUtil.h"
 #include "db/client/TRMDatabase.h"
@@ -983,6 +984,7 @@ void SetLegacyBit(TTRMCustomDataSet& dataSet, const TLegacyFlag& flag, bool valu
 
 void TTRMCustomDataSet::DefineProperties(TFiler* filer) {
   TDataSet::DefineProperties(filer);
+  DefinePublishedObjects(filer, this);
   // A form of the designer may come from the time of the single option
   // names, which were stored against defaults of their own: the sets start
   // from today's defaults before the first property is read.
@@ -1104,3 +1106,14 @@ bool TTRMCustomDataSet::IsActiveStored() const {
     Property("OnWriteBlobField", &TTRMDataSet::OnWriteBlobField, &TTRMDataSet::OnWriteBlobField),
     Property("OnCompareFieldValues", &TTRMDataSet::OnCompareFieldValues,
              &TTRMDataSet::OnCompareFieldValues));
+
+// The property objects of the dataset. SQLs holds the same texts as
+// SelectSQL ... RefreshSQL, which are stored in their place.
+[[maybe_unused]] const bool kTTRMDataSetObjectProperties =
+    RegisterProperties<TTRMDataSet>(Property("SQLs", &TTRMDataSet::SQLs).Stored(false),
+                                    Property("Conditions", &TTRMDataSet::Conditions),
+                                    Property("CacheModelOptions", &TTRMDataSet::CacheModelOptions),
+                                    Property("AutoUpdateOptions", &TTRMDataSet::AutoUpdateOptions),
+                                    Property("AllowedUpdateKinds", &TTRMDataSet::AllowedUpdateKinds,
+                                             &TTRMDataSet::AllowedUpdateKinds)
+                                        .Default(TUpdateKinds{ukModify, ukInsert, ukDelete}));

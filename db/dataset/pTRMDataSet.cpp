@@ -1392,3 +1392,21 @@ void TpTRMDataSet::Prepare() {
   TTRMDataSet::Prepare();
   FAppliedDataSetID = FDataSetID;
 }
+
+// --- Published properties
+
+[[maybe_unused]] const bool kTpTRMDataSetProperties = RegisterProperties<TpTRMDataSet>(
+    Property("DefaultFormats", &TpTRMDataSet::DefaultFormats),
+    Property("OnPostError", &TpTRMDataSet::OnPostError, &TpTRMDataSet::OnPostError),
+    Property("OnDeleteError", &TpTRMDataSet::OnDeleteError, &TpTRMDataSet::OnDeleteError),
+    Property("OnLockError", &TpTRMDataSet::OnLockError, &TpTRMDataSet::OnLockError),
+    Property("DataSet_ID", &TpTRMDataSet::DataSet_ID, &TpTRMDataSet::SetDataSet_ID).Default(0),
+    Property("Description", &TpTRMDataSet::Description, &TpTRMDataSet::Description),
+    Property("Container", &TpTRMDataSet::Container, &TpTRMDataSet::SetContainer),
+    Property("OnAskRecordCount", &TpTRMDataSet::OnAskRecordCount, &TpTRMDataSet::OnAskRecordCount),
+    Property("About", &TpTRMDataSet::About, &TpTRMDataSet::SetAbout).Stored(false),
+    Property("OnApplyDefaultValue", &TpTRMDataSet::OnApplyDefaultValue,
+             &TpTRMDataSet::OnApplyDefaultValue),
+    Property("OnApplyFieldRepository", &TpTRMDataSet::OnApplyFieldRepository,
+             &TpTRMDataSet::OnApplyFieldRepository),
+    Property("OnLockSQLText", &TpTRMDataSet::OnLockSQLText, &TpTRMDataSet::OnLockSQLText));

@@ -239,6 +239,13 @@ TValueType TReader::NextValue() {
   return value;
 }
 
+bool TReader::EndOfList() {
+  Byte next = 0;
+  FStream->ReadBuffer(&next, 1);
+  FStream->Seek(-1, soFromCurrent);
+  return next == Byte(vaNull);
+}
+
 void TReader::CheckValue(TValueType expected) {
   if (ReadValue() != expected) {
     FStream->Seek(-1, soFromCurrent);

@@ -84,7 +84,9 @@ class TReader : public TFiler {
   TValueType ReadValue();
   // The next tag, without consuming it.
   TValueType NextValue();
-  bool EndOfList() { return NextValue() == vaNull; }
+  // The next byte ends the list: also before a property name, whose
+  // length byte need not be a value tag.
+  bool EndOfList();
   void ReadListBegin() { CheckValue(vaList); }
   void ReadListEnd() { CheckValue(vaNull); }
   AnsiString ReadPropName();

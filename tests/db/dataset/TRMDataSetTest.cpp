@@ -2,6 +2,7 @@
 // definitions and record layout, fetching on demand, navigation, bookmarks,
 // opening and closing.
 #include <cstring>
+#include <set>
 #include <type_traits>
 #include <vector>
 
@@ -638,15 +639,27 @@ TEST_F(DataSetTest, LegacyOptionNamesAreReadAndWrittenWhenTheyCarryInformation) 
   EXPECT_TRUE(loaded.DetailConditions() == TDetailConditions({dcWaitEndMasterScroll}));
   EXPECT_EQ(loaded.CacheModelOptions()->BufferChunks(), 64);
 
+  // The single names the dataset writes; its property objects' values
+  // ("CacheModelOptions.BufferChunks") go under dotted names.
   auto written = [](TTRMDataSet& source, TTRMDataSet* ancestor) {
     TMemoryStream stream;
     TWriter writer(&stream);
     writer.SetAncestor(ancestor);
     writer.DefinePropertiesOf(&source);
-    return stream.Size();
+    writer.WriteListEnd();
+    stream.SetPosition(0);
+    TReader reader(&stream);
+    std::set<AnsiString> names;
+    while (!reader.EndOfList()) {
+      const AnsiString name = reader.ReadPropName();
+      reader.SkipValue();
+      if (name.find('.') == AnsiString::npos)
+        names.insert(name);
+    }
+    return names;
   };
   TTRMDataSet fresh;
-  EXPECT_EQ(written(fresh, nullptr), 0);
+  EXPECT_TRUE(written(fresh, nullptr).empty());
   TMemoryStream changed;
   {
     TWriter writer(&changed);
@@ -658,9 +671,9 @@ TEST_F(DataSetTest, LegacyOptionNamesAreReadAndWrittenWhenTheyCarryInformation) 
   EXPECT_TRUE(reread.Options() == loaded.Options());
   EXPECT_TRUE(reread.PrepareOptions() == loaded.PrepareOptions());
   EXPECT_TRUE(reread.DetailConditions() == loaded.DetailConditions());
-  EXPECT_EQ(reread.CacheModelOptions()->BufferChunks(), TCacheModelOptions::DefaultBufferChunks);
-  EXPECT_EQ(written(loaded, &reread), 0);
-  EXPECT_GT(written(loaded, &fresh), 0);
+  EXPECT_EQ(written(loaded, nullptr).count("BufferChunks"), 0u);
+  EXPECT_TRUE(written(loaded, &reread).empty());
+  EXPECT_FALSE(written(loaded, &fresh).empty());
 
   // In the designer the sets start from their defaults at the first
   // property read, once: a later reading keeps what the first one set.

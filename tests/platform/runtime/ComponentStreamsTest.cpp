@@ -23,6 +23,19 @@ class TStreamedItem : public TCollectionItem {
     Property("Ratio", &TStreamedItem::Ratio, &TStreamedItem::Ratio),
     Property("Wide", &TStreamedItem::Wide, &TStreamedItem::Wide));
 
+// A name longer than 20 characters: its length byte is no value tag.
+class TLongNamedItem : public TCollectionItem {
+  RUNTIME_CLASS(TLongNamedItem, TCollectionItem)
+ public:
+  using TCollectionItem::TCollectionItem;
+  Integer GoToFirstRecordOnExecute = 0;
+};
+
+[[maybe_unused]] const bool kLongNamedProperties = RegisterProperties<TLongNamedItem>(
+    Property("GoToFirstRecordOnExecute", &TLongNamedItem::GoToFirstRecordOnExecute,
+             &TLongNamedItem::GoToFirstRecordOnExecute)
+        .Default(0));
+
 std::vector<Byte> Bytes(TMemoryStream& s) {
   const Byte* p = static_cast<const Byte*>(s.Memory());
   return std::vector<Byte>(p, p + s.Size());
@@ -130,6 +143,18 @@ TEST(ComponentStreams, CollectionsRoundTrip) {
   TReader skipper(&stream);
   skipper.SkipValue();
   EXPECT_TRUE(skipper.AtEnd());
+}
+
+TEST(ComponentStreams, ListsEndAfterLongPropertyNames) {
+  TCollection source(CollectionItemClass<TLongNamedItem>());
+  static_cast<TLongNamedItem*>(source.Add())->GoToFirstRecordOnExecute = 7;
+  TMemoryStream stream;
+  TWriter(&stream).WriteCollection(&source);
+  stream.SetPosition(0);
+  TCollection target(CollectionItemClass<TLongNamedItem>());
+  TReader(&stream).ReadCollection(&target);
+  ASSERT_EQ(1, target.Count());
+  EXPECT_EQ(7, static_cast<TLongNamedItem*>(target.Items(0))->GoToFirstRecordOnExecute);
 }
 
 TEST(ComponentStreams, BrokenStreamsRaiseInsteadOfReadingWild) {
