@@ -246,7 +246,6 @@ TEST_F(EditCommandsOnPageTest, ThePageMenuCarriesTheMemosOwnEntries) {
 TEST_F(EditCommandsOnPageTest, TheCommandsFollowWhatIsPickedAndShown) {
   Design([&](TktxDesignerForm* form) {
     TDesignerWorkspace* surface = form->Workspace();
-    ClickOn(surface, Sum, 20, 10);  // the bands take their places
     form->SetModified(false);
     struct TState {
       const char* name;
@@ -330,7 +329,6 @@ TEST_F(EditCommandsOnPageTest, PasteOnTheCodePageGivesTextToTheCode) {
 TEST_F(EditCommandsOnPageTest, TheBandsMenuEntryAndTheScrollKeptPerTab) {
   Design([&](TktxDesignerForm* form) {
     TDesignerWorkspace* surface = form->Workspace();
-    ClickOn(surface, Sum, 20, 10);  // the bands take their places
     auto* band = dynamic_cast<TktxDataBand*>(Sum->Parent());
     ASSERT_NE(band, nullptr);
     ClickOn(surface, band, 650, 30);
