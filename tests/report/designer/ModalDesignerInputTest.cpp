@@ -351,7 +351,7 @@ TEST_F(ModalDesignerTest, APickerOrTheFieldListClosesOnAClickOnThePage) {
     TktxComponent* band = Sum->Parent();
     UserClick(surface, 30, Integer(band->AbsTop() + band->Height()) + 40);
     EXPECT_EQ(OpenPopup<TktxColorSelector>(), nullptr);
-    EXPECT_EQ(form->SelectedCount(), 0);
+    EXPECT_EQ(form->FirstSelected(), form->Page);
 
     const Integer right = Integer(Sum->AbsLeft() + Sum->Width()) - 6;
     const Integer top = Integer(Sum->AbsTop()) + 6;

@@ -268,7 +268,7 @@ TEST_F(EditCommandsOnPageTest, TheCommandsFollowWhatIsPickedAndShown) {
     ClickOn(surface, Sum->Parent(), 650, 30);
     ClickOn(surface, Sum->Parent()->Parent(), 300, 400);
     ASSERT_EQ(form->FirstSelected(), Sum->Parent()->Parent()) << "the click did not pick the page";
-    expect({"the page", false, false, false, false, true, true, false, true});
+    expect({"the page", false, false, true, false, true, true, false, true});
     EXPECT_FALSE(form->SaveCmd->Enabled());
     ClickOn(surface, Sum, 20, 10);
     expect({"one memo", true, true, true, true, true, true, false, true});

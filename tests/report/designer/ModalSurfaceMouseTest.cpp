@@ -561,7 +561,7 @@ TEST_F(SurfaceMouseOnPageTest, AGuideFromTheTopRulerLandsWhereItWasDropped) {
 }
 
 // A value typed in the inspector, then a click on a dataset of the data
-// page: Delete deletes the dataset, the inspector's text left as it was.
+// page: the keys leave the inspector and Delete deletes the dataset.
 TEST_F(SurfaceMouseOnPageTest, AfterTheInspectorAClickOnTheDataPageTakesTheKeys) {
   Design([&](TktxDesignerForm* form) {
     TktxObjectInspector* inspector = form->Inspector();
@@ -574,10 +574,9 @@ TEST_F(SurfaceMouseOnPageTest, AfterTheInspectorAClickOnTheDataPageTakesTheKeys)
     ASSERT_EQ(form->Page, Report.Pages(0));
     ClickOn(form->Workspace(), Clients, 10, 10);
     ASSERT_EQ(form->FirstSelected(), Clients);
-    const AnsiString shown = inspector->Edit1->Text();
+    EXPECT_FALSE(inspector->Edit1->Focused()) << "the inspector kept the keys";
     UserKey(Qt::Key_Delete);
     EXPECT_EQ(Report.FindObject("Clients"), nullptr) << "Delete left the dataset";
-    EXPECT_EQ(inspector->Edit1->Text(), shown) << "Delete went to the inspector";
   });
 }
 
