@@ -339,10 +339,17 @@ void TTreeNodes::Delete(TTreeNode* node) {
 }
 
 void TTreeNodes::Clear() {
+  // The selection leaves at once and is announced once no node is left:
+  // it must not move onto, nor announce, the nodes being deleted, whose
+  // data their owner may already have freed.
+  const bool hadSelection = FOwner->FSelected != nullptr;
+  FOwner->FSelected = nullptr;
   BeginUpdate();
   while (!FRoots.empty())
     Delete(FRoots.back().get());
   EndUpdate();
+  if (hadSelection && !FOwner->FDestroying)
+    FOwner->Change(nullptr);
 }
 
 void TTreeNodes::BeginUpdate() {

@@ -146,8 +146,12 @@ void TktxDesignerForm::CreateControls() {
   FTabs->SetAlign(alClient);
   FTabs->OnChange = [this](TObject* sender, Integer newTab, bool& allow) {
     TabChanging(sender, newTab, allow);
-    if (allow)
-      TabChange(newTab);
+    if (!allow)
+      return;
+    TabChange(newTab);
+    // A refused tab shows another page, whose tab the strip then keeps.
+    if (GetPageIndex() + 1 != newTab)
+      allow = false;
   };
 
   FScrollBoxPanel = new TPanel(this);

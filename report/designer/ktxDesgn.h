@@ -178,7 +178,10 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   void UpdateSaveCommand();
   // Index of the current page among the report's pages, -1 for the code page.
   Integer GetPageIndex() const;
+  // The page's size and margins to the workspace, scrolled to the start.
   void UpdatePageDimensions();
+  // The same where the page is scrolled to.
+  void PassPageDimensions();
   // Writes the code editor's text into the report's script.
   void StoreCode();
   // Moves the dragged tab to the target tab, and its page with it.
@@ -305,7 +308,8 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   void SetShowGuides(bool value);
   // Passed to the workspace unless a dialog page shows its own colour.
   void SetWorkspaceColor(TColor value);
-  void SetToolsColor(TColor value) { ToolsColor = value; }
+  // Passed to the inspector, the data tree and the report tree.
+  void SetToolsColor(TColor value);
   void OptionsCmdExecute(TObject* sender);
   void ReportDataCmdExecute(TObject* sender);
   void ReportStylesCmdExecute(TObject* sender);
@@ -534,6 +538,7 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   TList* SelectedList() { return &FSelectedList; }
   // The first selected object, or nullptr.
   TktxComponent* FirstSelected() const;
+  // The number of selected objects: 1 with the page alone.
   Integer SelectedCount() const;
   void SelectObjects(const std::vector<TktxComponent*>& objects);
 

@@ -42,7 +42,7 @@ TktxComponent* TktxDesignerForm::FirstSelected() const {
 }
 
 Integer TktxDesignerForm::SelectedCount() const {
-  return FWorkspace->SelectedCount();
+  return FSelectedList.Count();
 }
 
 void TktxDesignerForm::SelectObjects(const std::vector<TktxComponent*>& objects) {
@@ -87,12 +87,14 @@ void TktxDesignerForm::SetPage(TktxPage* value) {
   FCodePanel->SetVisible(value == nullptr);
   UpdateObjectsToolbar();
   UpdateControls();
+  // The new page's settings below lay out the objects the workspace holds:
+  // those of the page left must not be laid out by them.
+  FObjectsList.Clear();
+  FSelectedList.Clear();
+  FWorkspace->Page = nullptr;
+  SyncBaseLists();
   if (!value) {
     FWorkspace->SetParent(nullptr);
-    FObjectsList.Clear();
-    FSelectedList.Clear();
-    FWorkspace->Page = nullptr;
-    SyncBaseLists();
     if (Visible() && FCodeWindow->CanFocus())
       FCodeWindow->SetFocus();
     return;
@@ -138,6 +140,10 @@ void TktxDesignerForm::SetPage(TktxPage* value) {
 void TktxDesignerForm::UpdatePageDimensions() {
   FScrollBox->HorzScrollBar()->SetPosition(0);
   FScrollBox->VertScrollBar()->SetPosition(0);
+  PassPageDimensions();
+}
+
+void TktxDesignerForm::PassPageDimensions() {
   if (auto* page = dynamic_cast<TktxReportPage*>(Page)) {
     FWorkspace->SetOrigin(Point(10, 10));
     Integer height = MmToPixels(page->PaperHeight);
@@ -246,6 +252,7 @@ void TktxDesignerForm::ReloadObjects() {
     FSelectedList.Add(static_cast<TObject*>(Page));
   SyncBaseLists();
   FWorkspace->Page = Page;
+  FWorkspace->AdjustBands(true);
   FWorkspace->UpdateView();
   FInspector->FillObjectList(Objects);
   FInspector->AssignSelection(&SelectionList);
@@ -299,9 +306,12 @@ void TktxDesignerForm::SetModified(bool value) {
     UpdateControls();
   else
     UpdateCommands();
-  // A page renamed in the inspector shows its new name on its tab at once.
-  if (FModifiedBy == FInspector && Page && FirstSelected() == Page)
+  // A page changed in the inspector shows its new name on its tab and its
+  // new size at once.
+  if (FModifiedBy == FInspector && Page && FirstSelected() == Page) {
     ReloadTabTexts();
+    PassPageDimensions();
+  }
   if (FModifiedBy != FWorkspace) {
     FWorkspace->UpdateView();
     FWorkspace->Repaint();
@@ -425,8 +435,12 @@ void TktxDesignerForm::DoSelectionChanged(TObject* sender) {
   SyncBaseLists();
   if (!fromTree)
     FReportTree->SelectCurrent();
-  if (sender != FWorkspace)
+  // The workspace's marks and the status texts follow a selection made
+  // elsewhere.
+  if (sender != FWorkspace) {
+    FWorkspace->UpdateView();
     FWorkspace->Repaint();
+  }
   if (sender != FInspector)
     FInspector->AssignSelection(&SelectionList);
   FDataTree->SelectDatasetOfSelection();

@@ -294,7 +294,7 @@ void TktxDesignerForm::ApplyState(TCustomIniFile* ini, bool formOnly) {
   WorkspaceColor = TColor(ini->ReadInteger(kSection, "WorkspaceColor", kWindowColor));
   if (!dynamic_cast<TktxDialogPage*>(Page))
     FWorkspace->SetColor(WorkspaceColor);
-  ToolsColor = TColor(ini->ReadInteger(kSection, "ToolsColor", kWindowColor));
+  SetToolsColor(TColor(ini->ReadInteger(kSection, "ToolsColor", kWindowColor)));
   FWorkspace->GridLCD = ini->ReadBool(kSection, "GridLCD", false);
   EditAfterInsert = ini->ReadBool(kSection, "EditAfterInsert", false);
   LoadRecentFiles(ini->ReadString(kSection, "RecentFiles", ""));

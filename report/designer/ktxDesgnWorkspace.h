@@ -240,6 +240,8 @@ class TktxDesignerWorkspace : public TPanel {
   void DrawSelectionHandles(TktxReportComponent* obj);
 
   // Mouse steps.
+  // The press gives the keyboard to the page shown.
+  void TakeKeys();
   void SelectByPress(TShiftState shift, Extended px, Extended py);
   void StartRubberBand(Integer x, Integer y);
   TktxReportComponent* ContainerTarget(TktxReportComponent* container, Integer x, Integer y);

@@ -194,10 +194,14 @@ void TDesignerWorkspace::DrawDropDownButton() {
 // --- tools -------------------------------------------------------------------------
 
 void TDesignerWorkspace::MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y) {
-  if (Locked())
+  // The middle button only zooms out, with the zoom tool; the hand pans
+  // with the left button alone (only its release ends the panning).
+  if (Locked() || (button == TMouseButton::mbMiddle && Tool != dtZoom))
     return;
   switch (Tool) {
     case dtHand:
+      if (button != TMouseButton::mbLeft)
+        return;
       Mode = dmIdle;
       ButtonDown = true;
       LastMousePoint = {Extended(x), Extended(y)};

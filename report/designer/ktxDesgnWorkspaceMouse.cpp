@@ -218,10 +218,27 @@ void TktxDesignerWorkspace::SelectByPress(TShiftState shift, Extended px, Extend
   }
 }
 
+void TktxDesignerWorkspace::TakeKeys() {
+  TCustomForm* form = GetParentForm(this);
+  if (!form)
+    return;
+  // Keys go to the scroll box around a report page; on the other pages to
+  // the window, which hands them to the workspace. None stays in a tool
+  // window's edit box, as the inspector's.
+  if (dynamic_cast<TktxReportPage*>(Page) && Parent() != form && Parent()->CanFocus()) {
+    form->SetActiveControl(Parent());
+  } else if (form->Active() && form->CanFocus()) {
+    form->SetActiveControl(nullptr);
+    form->SetFocus();
+  }
+}
+
 void TktxDesignerWorkspace::MouseDown(TMouseButton button, TShiftState shift, Integer x,
                                       Integer y) {
   TPanel::MouseDown(button, shift, x, y);
-  if (FDesignLocked || ButtonDown)
+  // Only the left button drags: the right one selects and shows the menu,
+  // and the others, whose release ends nothing, start nothing.
+  if (FDesignLocked || ButtonDown || button == TMouseButton::mbMiddle)
     return;
   if (FDblClicked) {
     FDblClicked = false;
@@ -230,10 +247,7 @@ void TktxDesignerWorkspace::MouseDown(TMouseButton button, TShiftState shift, In
   if (FInplaceMemo->Visible())
     FInplaceMemo->Done();
   const std::vector<Pointer> before = CopyOf(SelectedObjects);
-  // Keys go to the scroll box around a report page.
-  TCustomForm* form = GetParentForm(this);
-  if (dynamic_cast<TktxReportPage*>(Page) && form && Parent() != form && Parent()->CanFocus())
-    form->SetActiveControl(Parent());
+  TakeKeys();
 
   const Extended px = x / Scale, py = y / Scale;
   ButtonDown = true;
@@ -270,12 +284,14 @@ void TktxDesignerWorkspace::MouseDown(TMouseButton button, TShiftState shift, In
     else
       SelectionChanged();
   }
-  if (button == TMouseButton::mbRight && PopupMenu()) {
+  if (button == TMouseButton::mbRight) {
     Mode = dmIdle;
     ButtonDown = false;
     Invalidate();
-    const TPoint p = ClientToScreen(Point(x, y));
-    PopupMenu()->Popup(p.X, p.Y);
+    if (PopupMenu()) {
+      const TPoint p = ClientToScreen(Point(x, y));
+      PopupMenu()->Popup(p.X, p.Y);
+    }
     return;
   }
   if (Mode == dmMove) {

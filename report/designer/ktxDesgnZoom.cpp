@@ -3,9 +3,12 @@
 
 #include "platform/runtime/Format.h"
 #include "platform/runtime/SysUtils.h"
+#include "report/designer/ktxDataTree.h"
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxDesgnEditors.h"
 #include "report/designer/ktxDesgnWorkspace.h"
+#include "report/designer/ktxInsp.h"
+#include "report/designer/ktxReportTree.h"
 #include "report/designer/ktxRuler.h"
 #include "report/designer/ktxSyntaxMemo.h"
 #include "report/engine/ktxBands.h"
@@ -352,4 +355,11 @@ void TktxDesignerForm::SetWorkspaceColor(TColor value) {
   WorkspaceColor = value;
   if (!dynamic_cast<TktxDialogPage*>(Page))
     FWorkspace->SetColor(value);
+}
+
+void TktxDesignerForm::SetToolsColor(TColor value) {
+  ToolsColor = value;
+  FInspector->SetListColor(value);
+  FDataTree->SetTreeColor(value);
+  FReportTree->SetTreeColor(value);
 }

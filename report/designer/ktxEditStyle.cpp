@@ -196,7 +196,9 @@ void TktxStyleEditorForm::DeleteBClick(TObject*) {
   if (!node)
     return;
   const Integer index = node->Index();
-  delete SelectedStyle();
+  TktxStyleItem* style = SelectedStyle();
+  StylesTV->Items()->Clear();
+  delete style;
   FillTree(index);
 }
 
@@ -278,8 +280,9 @@ void TktxStyleEditorForm::LoadBClick(TObject*) {
     dialog.SetInitialDir(comp->OpenDir);
   if (!dialog.Execute())
     return;
-  // A broken file leaves the collection emptied or half read: the tree is
-  // rebuilt either way so that no node keeps a freed style.
+  // Loading frees every style, and a broken file leaves the collection
+  // emptied or half read: no node may keep a style meanwhile.
+  StylesTV->Items()->Clear();
   TryFinally([&] { Styles->LoadFromFile(dialog.FileName()); }, [&] { FillTree(0); });
 }
 

@@ -426,11 +426,13 @@ void TktxStdWizardForm::CreateLayoutTab() {
 
   LayoutSB = new TScrollBox(this);
   LayoutSB->SetParent(LayoutTab);
-  LayoutSB->SetBounds(196, 28, 224, 208);
+  LayoutSB->SetBounds(190, 28, 234, 208);
   LayoutSB->SetColor(clGray);
+  // The preview fits whole: no scroll bar takes room from it.
+  LayoutSB->SetAutoScroll(false);
   LayoutPB = new TPaintBox(this);
   LayoutPB->SetParent(LayoutSB);
-  LayoutPB->SetBounds(0, 0, 220, 198);
+  LayoutPB->SetBounds(0, 0, 228, 198);
   LayoutPB->OnPaint = [this](TObject* sender) { LayoutPBPaint(sender); };
 }
 
@@ -441,11 +443,13 @@ void TktxStdWizardForm::CreateStyleTab() {
   StyleLB->OnClick = [this](TObject* sender) { StyleLBClick(sender); };
   StyleSB = new TScrollBox(this);
   StyleSB->SetParent(StyleTab);
-  StyleSB->SetBounds(156, 28, 264, 208);
+  StyleSB->SetBounds(150, 28, 273, 208);
   StyleSB->SetColor(clGray);
+  // The preview fits whole: no scroll bar takes room from it.
+  StyleSB->SetAutoScroll(false);
   StylePB = new TPaintBox(this);
   StylePB->SetParent(StyleSB);
-  StylePB->SetBounds(0, 0, 260, 201);
+  StylePB->SetBounds(0, 0, 267, 201);
   StylePB->OnPaint = [this](TObject* sender) { StylePBPaint(sender); };
 }
 

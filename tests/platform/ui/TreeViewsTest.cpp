@@ -171,7 +171,14 @@ TEST_F(TreeTest, DeletingTheSelectedNodeMovesTheSelection) {
   EXPECT_EQ(Log, std::vector<AnsiString>{"change Страница2"_a});
   Page2->Delete();
   EXPECT_EQ(SelectedText(), "Отчет"_a);
+  // Cleared, the tree announces no selection once, after the last node.
+  Log.clear();
+  Tree->OnChange = [this](TObject*, TTreeNode* n) {
+    Log.push_back("change " + (n ? n->Text() : AnsiString("-")) + " of " +
+                  IntToStr(Tree->Items()->Count()));
+  };
   Tree->Items()->Clear();
+  EXPECT_EQ(Log, std::vector<AnsiString>{"change - of 0"});
   EXPECT_EQ(Tree->Selected(), nullptr);
   EXPECT_EQ(Tree->Items()->Count(), 0);
 }

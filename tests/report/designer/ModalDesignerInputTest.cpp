@@ -351,7 +351,7 @@ TEST_F(ModalDesignerTest, APickerOrTheFieldListClosesOnAClickOnThePage) {
     TktxComponent* band = Sum->Parent();
     UserClick(surface, 30, Integer(band->AbsTop() + band->Height()) + 40);
     EXPECT_EQ(OpenPopup<TktxColorSelector>(), nullptr);
-    EXPECT_EQ(form->SelectedCount(), 0);
+    EXPECT_EQ(form->FirstSelected(), form->Page);
 
     const Integer right = Integer(Sum->AbsLeft() + Sum->Width()) - 6;
     const Integer top = Integer(Sum->AbsTop()) + 6;
@@ -374,13 +374,10 @@ TEST_F(ModalDesignerTest, TextTheCodePageLacksSurvivesTheTextEditors) {
   Sum->SetText(u"Müller 日本\r\n");
   Design([&](TktxDesignerForm* form) {
     TDesignerWorkspace* surface = form->Workspace();
-    // The page stacks its bands on the first release: the memo's place is
-    // taken anew each time.
-    auto x = [&] { return Integer(Sum->AbsLeft()) + 20; };
-    auto y = [&] { return Integer(Sum->AbsTop()) + 10; };
+    const Integer x = Integer(Sum->AbsLeft()) + 20, y = Integer(Sum->AbsTop()) + 10;
     auto openEditor = [&] {
-      UserClick(surface, x(), y());
-      UserDoubleClickPress(surface, x(), y());
+      UserClick(surface, x, y);
+      UserDoubleClickPress(surface, x, y);
     };
     for (const bool typing : {false, true}) {
       SCOPED_TRACE(typing ? "typed" : "unchanged");
@@ -394,13 +391,13 @@ TEST_F(ModalDesignerTest, TextTheCodePageLacksSurvivesTheTextEditors) {
       });
       openEditor();
       EXPECT_EQ(editor.Count(), 1);
-      UserMouse(surface, QEvent::MouseButtonRelease, x(), y());
+      UserMouse(surface, QEvent::MouseButtonRelease, x, y);
     }
     EXPECT_EQ(Sum->Text(), u"Müller 日本 Straße ünd 東京\r\n");
 
     UserClick(PaletteButton(form, "Редактор текста"_a));
     ASSERT_EQ(form->CurrentTool(), dtText);
-    UserClick(surface, x(), y());
+    UserClick(surface, x, y);
     TInplaceMemo* inplace = surface->InplaceMemo();
     ASSERT_TRUE(inplace->Visible());
     EXPECT_EQ(GetWideText(inplace), u"Müller 日本 Straße ünd 東京");

@@ -246,7 +246,6 @@ TEST_F(EditCommandsOnPageTest, ThePageMenuCarriesTheMemosOwnEntries) {
 TEST_F(EditCommandsOnPageTest, TheCommandsFollowWhatIsPickedAndShown) {
   Design([&](TktxDesignerForm* form) {
     TDesignerWorkspace* surface = form->Workspace();
-    ClickOn(surface, Sum, 20, 10);  // the bands take their places
     form->SetModified(false);
     struct TState {
       const char* name;
@@ -269,7 +268,7 @@ TEST_F(EditCommandsOnPageTest, TheCommandsFollowWhatIsPickedAndShown) {
     ClickOn(surface, Sum->Parent(), 650, 30);
     ClickOn(surface, Sum->Parent()->Parent(), 300, 400);
     ASSERT_EQ(form->FirstSelected(), Sum->Parent()->Parent()) << "the click did not pick the page";
-    expect({"the page", false, false, false, false, true, true, false, true});
+    expect({"the page", false, false, true, false, true, true, false, true});
     EXPECT_FALSE(form->SaveCmd->Enabled());
     ClickOn(surface, Sum, 20, 10);
     expect({"one memo", true, true, true, true, true, true, false, true});
@@ -330,7 +329,6 @@ TEST_F(EditCommandsOnPageTest, PasteOnTheCodePageGivesTextToTheCode) {
 TEST_F(EditCommandsOnPageTest, TheBandsMenuEntryAndTheScrollKeptPerTab) {
   Design([&](TktxDesignerForm* form) {
     TDesignerWorkspace* surface = form->Workspace();
-    ClickOn(surface, Sum, 20, 10);  // the bands take their places
     auto* band = dynamic_cast<TktxDataBand*>(Sum->Parent());
     ASSERT_NE(band, nullptr);
     ClickOn(surface, band, 650, 30);

@@ -159,19 +159,16 @@ TEST_F(ModalEditingKeysTest, TheMemoEditor) {
   Sum->SetText(u"Итого");
   Design([&](TktxDesignerForm* form) {
     TDesignerWorkspace* surface = form->Workspace();
-    // The page stacks its bands on the first release: the memo's place is
-    // taken anew each time.
-    auto x = [&] { return Integer(Sum->AbsLeft()) + 20; };
-    auto y = [&] { return Integer(Sum->AbsTop()) + 10; };
+    const Integer x = Integer(Sum->AbsLeft()) + 20, y = Integer(Sum->AbsTop()) + 10;
     auto inEditor = [&](const std::function<void(TktxMemoEditorForm*)>& steps) {
       ModalWatcher<TktxMemoEditorForm> editor([&](TktxMemoEditorForm* f) {
         ASSERT_TRUE(f->MemoEdit->Focused());
         steps(f);
       });
-      UserClick(surface, x(), y());
-      UserDoubleClickPress(surface, x(), y());
+      UserClick(surface, x, y);
+      UserDoubleClickPress(surface, x, y);
       EXPECT_EQ(editor.Count(), 1);
-      UserMouse(surface, QEvent::MouseButtonRelease, x(), y());
+      UserMouse(surface, QEvent::MouseButtonRelease, x, y);
     };
 
     inEditor([&](TktxMemoEditorForm* f) {

@@ -27,7 +27,6 @@ class InsertionTest : public ModalDesignerFixture {};
 TEST_F(InsertionTest, ASubreportGetsItsOwnPageAndTakesItAlongWhenDeleted) {
   Design([&](TktxDesignerForm* form) {
     TDesignerWorkspace* surface = form->Workspace();
-    ClickOn(surface, Sum, 20, 10);  // the bands take their places
     TktxComponent* band = Sum->Parent();
     const Integer pages = Report.PagesCount(), tabs = form->Tabs()->Tabs()->Count();
     TToolButton* button = PaletteButton(form, GetResources()->Get("obSubRep"));
@@ -157,7 +156,6 @@ TEST_F(InsertionTest, ChildBandsAddedFromThePageMenuStackUnderTheirBand) {
   second->SetBounds(0, 200, 718, 40);
   Design([&](TktxDesignerForm* form) {
     TDesignerWorkspace* surface = form->Workspace();
-    ClickOn(surface, Sum, 20, 10);  // the bands take their places
     auto* band = dynamic_cast<TktxMasterData*>(Report.FindObject("MasterData1"));
     ASSERT_NE(band, nullptr);
     const auto addChild = [&] {

@@ -344,7 +344,6 @@ TEST_F(ObjectEditorsTest, TheMemoEditorInsertsAnAggregateAndAFormatTag) {
   Report.DataSets->Add(Clients);
   Design([&](TktxDesignerForm* form) {
     TDesignerWorkspace* surface = form->Workspace();
-    ClickOn(surface, Sum, 20, 10);  // the bands take their places
     const Integer x = Integer(Sum->AbsLeft()) + 20, y = Integer(Sum->AbsTop()) + 10;
     ModalWatcher<TktxMemoEditorForm> editor([&](TktxMemoEditorForm* f) {
       UserKey(Qt::Key_End, Qt::ControlModifier);

@@ -86,7 +86,6 @@ TEST_F(PageDialogTest, TheGroupDialogFromADoubleClickSetsTheCondition) {
   group->Condition = "Клиенты.\"Город\""_a;
   Design([&](TktxDesignerForm* form) {
     TDesignerWorkspace* surface = form->Workspace();
-    ClickOn(surface, Sum, 20, 10);  // the bands take their places
     const Integer x = 650, y = Integer(group->AbsTop()) + 10;
     form->SetModified(false);
     AnsiString shownSet, shownField;
@@ -132,7 +131,6 @@ TEST_F(PageDialogTest, TheDataBandDialogFromADoubleClickSetsTheDataset) {
   Report.DataSets->Add(Clients);
   Design([&](TktxDesignerForm* form) {
     TDesignerWorkspace* surface = form->Workspace();
-    ClickOn(surface, Sum, 20, 10);  // the bands take their places
     auto* band = dynamic_cast<TktxDataBand*>(Sum->Parent());
     ASSERT_NE(band, nullptr);
     const Integer x = 650, y = Integer(band->AbsTop()) + 30;
@@ -161,6 +159,33 @@ TEST_F(PageDialogTest, TheDataBandDialogFromADoubleClickSetsTheDataset) {
       EXPECT_EQ(dialog.Count(), 1);
     }
     EXPECT_EQ(band->DataSet(), Clients);
+  });
+}
+
+// A page just shown has its bands stacked: a detail band standing where
+// the master band stands comes below it, its caption strip between them,
+// and a double click on it opens its own dialog, not the page's.
+TEST_F(PageDialogTest, ADetailBandOfAPageJustShownOpensItsOwnDialog) {
+  auto* master = static_cast<TktxBand*>(Sum->Parent());
+  auto* detail = new TktxDetailData(&Report);
+  detail->SetParent(master->Parent());
+  detail->SetName("DetailData1");
+  detail->SetBounds(0, 100, 718, 40);
+  Design([&](TktxDesignerForm* form) {
+    TDesignerWorkspace* surface = form->Workspace();
+    const Extended strip = surface->BandHeaderHeight;
+    EXPECT_GT(strip, 0);
+    EXPECT_GE(master->Top(), strip);
+    EXPECT_GE(detail->Top(), master->Top() + master->Height() + strip);
+    EXPECT_EQ(Sum->Parent(), master);
+    ModalWatcher<TktxDataBandEditorForm> dialog(
+        [](TktxDataBandEditorForm* f) { UserClick(f->CancelB); });
+    ModalWatcher<TktxPageEditorForm> pageDialog(
+        [](TktxPageEditorForm* f) { UserClick(f->CancelB); });
+    UserDoubleClick(surface, 650, Integer(detail->AbsTop()) + 20);
+    EXPECT_EQ(dialog.Count(), 1) << "the double click opened no dataset dialog";
+    EXPECT_EQ(pageDialog.Count(), 0) << "the double click opened the page dialog";
+    EXPECT_EQ(form->FirstSelected(), detail);
   });
 }
 

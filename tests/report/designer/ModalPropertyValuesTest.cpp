@@ -122,7 +122,6 @@ TEST_F(InspectorValuesTest, CyrillicDatasetAndFieldBindTheMemo) {
 TEST_F(InspectorValuesTest, APageRenamedInTheInspectorRetitlesItsTabAtOnce) {
   Design([&](TktxDesignerForm* form) {
     TktxComponent* page = Sum->Parent()->Parent();
-    ClickOn(form->Workspace(), Sum, 20, 10);  // the bands take their places
     ClickOn(form->Workspace(), page, 300, 300);
     ASSERT_EQ(form->FirstSelected(), page);
     const Integer tab = form->Tabs()->TabIndex();

@@ -27,7 +27,9 @@
 #include "report/designer/ktxEditPicture.h"
 #include "report/designer/ktxEditReport.h"
 #include "report/designer/ktxEditReportData.h"
+#include "report/designer/ktxEditVar.h"
 #include "report/designer/ktxInsp.h"
+#include "report/engine/ktxBands.h"
 #include "report/engine/ktxReport.h"
 #include "report/engine/ktxReportOptions.h"
 #include "report/engine/ktxRes.h"
@@ -294,7 +296,9 @@ TEST_F(SettingsDialogsTest, WrongNumbersConfirmedAreToldAndTheDesignerGoesOn) {
 
     // Both open again.
     ModalWatcher<TForm> again([](TForm*) { UserKey(Qt::Key_Escape); },
-                              [form](TForm* dialog) { return dialog != form; });
+                              [form](TForm* dialog) {
+                                return dialog != form && !dynamic_cast<TktxVarEditorForm*>(dialog);
+                              });
     ChooseFromMenu(form, form->ViewMI, form->OptionsCmd);
     ChooseFromMenu(form, form->ReportMI, form->ReportOptionsCmd);
     Application->ProcessMessages();
@@ -379,7 +383,19 @@ class THelpTopicsSeen {
 // the dialog open; Esc then closes it.
 TEST_F(SettingsDialogsTest, F1InTheDialogsOpensTheirHelp) {
   THelpTopicsSeen help;
+  Report.Variables.Add()->SetName(" Итоги"_a);
+  auto* band = static_cast<TktxBand*>(Sum->Parent());
+  auto* group = new TktxGroupHeader(&Report);
+  group->SetParent(band->Parent());
+  group->SetName("GroupHeader1");
+  group->SetBounds(0, 60, 718, 30);
   Design([&](TktxDesignerForm* form) {
+    TDesignerWorkspace* surface = form->Workspace();
+    // The string list is opened from the variables editor, closed after it.
+    ModalWatcher<TktxVarEditorForm> variables([](TktxVarEditorForm* f) {
+      UserClick(f->EditListB);
+      UserClick(f->CancelB);
+    });
     struct TDialogCase {
       const char* name;
       std::function<void()> open;
@@ -391,6 +407,11 @@ TEST_F(SettingsDialogsTest, F1InTheDialogsOpensTheirHelp) {
         {"report settings", [&] { ChooseFromMenu(form, form->ReportMI, form->ReportOptionsCmd); },
          "Report_options.htm"},
         {"report data", [&] { ChooseFromMenu(form, form->ReportMI, form->ReportDataCmd); }, ""},
+        {"page", [&] { UserClick(form->PageSettingsB); }, "Page_options.htm"},
+        {"data band", [&] { UserDoubleClick(surface, 650, Integer(band->AbsTop()) + 30); }, ""},
+        {"group", [&] { UserDoubleClick(surface, 650, Integer(group->AbsTop()) + 10); },
+         "Report_with_groups.htm"},
+        {"string list", [&] { ChooseFromMenu(form, form->ReportMI, form->VariablesCmd); }, ""},
     };
     for (const TDialogCase& c : cases) {
       SCOPED_TRACE(c.name);
@@ -402,7 +423,9 @@ TEST_F(SettingsDialogsTest, F1InTheDialogsOpensTheirHelp) {
             stayed = dialog->Visible() && dialog->ModalResult() == mrNone;
             UserKey(Qt::Key_Escape);
           },
-          [form](TForm* dialog) { return dialog != form; });
+          [form](TForm* dialog) {
+            return dialog != form && !dynamic_cast<TktxVarEditorForm*>(dialog);
+          });
       c.open();
       Application->ProcessMessages();
       EXPECT_EQ(watcher.Count(), 1);
@@ -421,7 +444,6 @@ TEST_F(SettingsDialogsTest, TheExpressionEditorKeepsItsPlacementAndOpensItsHelp)
   THelpTopicsSeen help;
   Design([&](TktxDesignerForm* form) {
     TDesignerWorkspace* surface = form->Workspace();
-    ClickOn(surface, Sum, 20, 10);  // the bands take their places
     const Integer x = Integer(Sum->AbsLeft()) + 20, y = Integer(Sum->AbsTop()) + 10;
     const QRect placed(120, 90, 700, 480);
     QRect seen;

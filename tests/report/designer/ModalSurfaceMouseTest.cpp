@@ -61,7 +61,6 @@ class SurfaceMouseOnPageTest : public ModalDesignerFixture {
 TEST_F(SurfaceMouseOnPageTest, ALeftHandleDraggedAcrossTheRightSideTurnsAndASecondDragWidens) {
   Design([&](TktxDesignerForm* form) {
     TDesignerWorkspace* surface = form->Workspace();
-    ClickOn(surface, Sum, 20, 10);  // the bands take their places
     ASSERT_EQ(form->FirstSelected(), Sum);
     const Extended grid = surface->GridX;
     const Integer left = Integer(Sum->AbsLeft()), width = Integer(Sum->Width());
@@ -98,7 +97,6 @@ TEST_F(SurfaceMouseOnPageTest, ALeftHandleDraggedAcrossTheRightSideTurnsAndASeco
 TEST_F(SurfaceMouseOnPageTest, ARubberBandPicksWhatItTouchesAndTheDragMovesThemAll) {
   Design([&](TktxDesignerForm* form) {
     TDesignerWorkspace* surface = form->Workspace();
-    ClickOn(surface, Sum, 20, 10);  // the bands take their places
     auto* other = Report.FindObject("Memo2");
     const Integer top = Integer(Sum->AbsTop());
     HandDrag(surface, Integer(Sum->AbsLeft()) - 30, top - 5, Integer(other->AbsLeft()) + 5, top + 5,
@@ -129,7 +127,6 @@ TEST_F(SurfaceMouseOnPageTest, ARubberBandPicksWhatItTouchesAndTheDragMovesThemA
 TEST_F(SurfaceMouseOnPageTest, TheRightButtonPicksAndNeverDrags) {
   Design([&](TktxDesignerForm* form) {
     TDesignerWorkspace* surface = form->Workspace();
-    ClickOn(surface, Sum, 20, 10);  // the bands take their places
     auto* other = Report.FindObject("Memo2");
     const Extended left = other->Left();
     const Integer x = Integer(other->AbsLeft()) + 20, y = Integer(other->AbsTop()) + 10;
@@ -156,7 +153,6 @@ TEST_F(SurfaceMouseOnPageTest, TheRightButtonPicksAndNeverDrags) {
 TEST_F(SurfaceMouseOnPageTest, TheGroupsCornerDraggedScalesTheGroup) {
   Design([&](TktxDesignerForm* form) {
     TDesignerWorkspace* surface = form->Workspace();
-    ClickOn(surface, Sum, 20, 10);  // the bands take their places
     auto* other = Report.FindObject("Memo2");
     const Integer top = Integer(Sum->AbsTop());
     HandDrag(surface, Integer(Sum->AbsLeft()) - 30, top - 5, Integer(other->AbsLeft()) + 5, top + 5,
@@ -180,7 +176,6 @@ TEST_F(SurfaceMouseOnPageTest, TheGroupsCornerDraggedScalesTheGroup) {
 TEST_F(SurfaceMouseOnPageTest, AnAltClickOpensTheMemoUnderThePointerInPlace) {
   Design([&](TktxDesignerForm* form) {
     TDesignerWorkspace* surface = form->Workspace();
-    ClickOn(surface, Sum, 20, 10);  // the bands take their places
     auto* other = dynamic_cast<TktxMemoView*>(Report.FindObject("Memo2"));
     const Integer x = Integer(other->AbsLeft()) + 20, y = Integer(other->AbsTop()) + 10;
     // Alt goes down on the keyboard first and up after the click.
@@ -205,7 +200,6 @@ TEST_F(SurfaceMouseOnPageTest, DeleteSkipsAnUndeletableMemoOfThePick) {
   Sum->Restrictions.Include(rfDontDelete);
   Design([&](TktxDesignerForm* form) {
     TDesignerWorkspace* surface = form->Workspace();
-    ClickOn(surface, Sum, 20, 10);  // the bands take their places
     auto* other = Report.FindObject("Memo2");
     const Integer top = Integer(Sum->AbsTop());
     HandDrag(surface, Integer(Sum->AbsLeft()) - 30, top - 5, Integer(other->AbsLeft()) + 5, top + 5,
@@ -234,7 +228,6 @@ TEST_F(SurfaceMouseOnPageTest, DeleteOfAnInheritedMemoIsRefusedWithItsReason) {
   InstallExceptionDialog();
   Design([&](TktxDesignerForm* form) {
     TDesignerWorkspace* surface = form->Workspace();
-    ClickOn(surface, Sum, 20, 10);  // the bands take their places
     auto* other = Report.FindObject("Memo2");
     other->FromAncestor = true;
     const Integer top = Integer(Sum->AbsTop());
@@ -261,7 +254,6 @@ TEST_F(SurfaceMouseOnPageTest, DeleteOfAnInheritedMemoIsRefusedWithItsReason) {
 TEST_F(SurfaceMouseOnPageTest, ABandsBottomEdgeDraggedDownMakesItHigher) {
   Design([&](TktxDesignerForm* form) {
     TDesignerWorkspace* surface = form->Workspace();
-    ClickOn(surface, Sum, 20, 10);  // the bands take their places
     TktxComponent* band = Sum->Parent();
     const Extended height = band->Height(), sumTop = Sum->AbsTop();
     const Integer bottom = Integer(std::lround(double(band->Top() + band->Height())));
@@ -286,7 +278,6 @@ TEST_F(SurfaceMouseOnPageTest, AGuideIsDraggedThenDraggedOffAndPullsAMovedMemo) 
   page->VGuides()->Add("190");
   Design([&](TktxDesignerForm* form) {
     TDesignerWorkspace* surface = form->Workspace();
-    ClickOn(surface, Sum, 20, 10);  // the bands take their places
     const Extended grid = surface->GridX;
     const Integer y = 400;  // below the band, on no object
     form->SetModified(false);
@@ -389,7 +380,6 @@ TEST_F(SurfaceMouseOnPageTest, WithTheGuidesOffNothingSnapsButAGuideStillDrags) 
   page->VGuides()->Add("190");
   Design([&](TktxDesignerForm* form) {
     TDesignerWorkspace* surface = form->Workspace();
-    ClickOn(surface, Sum, 20, 10);  // the bands take their places
     ASSERT_TRUE(surface->ShowGuides);
     ChooseFromMenu(form, form->ViewMI, form->ShowGuidesCmd);
     ASSERT_FALSE(surface->ShowGuides) << "the View menu did not switch the guides off";
@@ -412,7 +402,6 @@ TEST_F(SurfaceMouseOnPageTest, WithTheGuidesOffNothingSnapsButAGuideStillDrags) 
 TEST_F(SurfaceMouseOnPageTest, AnObjectToInsertIsParkedWhileThePointerIsAway) {
   Design([&](TktxDesignerForm* form) {
     TDesignerWorkspace* surface = form->Workspace();
-    ClickOn(surface, Sum, 20, 10);  // the bands take their places
     TktxComponent* band = Sum->Parent();
     const size_t before = band->Objects().size();
     // The memo editor that opens on the new memo is closed with Esc.
@@ -457,7 +446,6 @@ TEST_F(SurfaceMouseOnPageTest, AFieldDraggedOverThePageAndBackInsertsNothing) {
   Report.DataSets->Add(Clients);
   Design([&](TktxDesignerForm* form) {
     TDesignerWorkspace* surface = form->Workspace();
-    ClickOn(surface, Sum, 20, 10);  // the bands take their places
     TktxComponent* band = Sum->Parent();
     const size_t before = band->Objects().size();
     TTreeView* fields = form->DataTree()->DataTree;
@@ -493,7 +481,6 @@ TEST_F(SurfaceMouseOnPageTest, AFieldDraggedOverThePageAndBackInsertsNothing) {
 TEST_F(SurfaceMouseOnPageTest, AnInheritedMemoStaysInsideItsBand) {
   Design([&](TktxDesignerForm* form) {
     TDesignerWorkspace* surface = form->Workspace();
-    ClickOn(surface, Sum, 20, 10);  // the bands take their places
     auto* other = Report.FindObject("Memo2");
     other->FromAncestor = true;
     TktxComponent* band = other->Parent();
@@ -526,7 +513,6 @@ TEST_F(SurfaceMouseOnPageTest, AMemoDraggedIntoAnotherBandJoinsIt) {
   second->SetBounds(0, 300, 718, 60);
   Design([&](TktxDesignerForm* form) {
     TDesignerWorkspace* surface = form->Workspace();
-    ClickOn(surface, Sum, 20, 10);  // the bands take their places
     const AnsiString first = Sum->Parent()->Name();
     const Integer x = Integer(Sum->AbsLeft()) + 20, y = Integer(Sum->AbsTop()) + 10;
     const Integer down = Integer(second->AbsTop() + 20 - Sum->AbsTop());
@@ -571,6 +557,64 @@ TEST_F(SurfaceMouseOnPageTest, AGuideFromTheTopRulerLandsWhereItWasDropped) {
     EXPECT_NEAR(double(TextToFloat(page->HGuides()->Strings(0))), 50, 1e-6);
     EXPECT_EQ(page->VGuides()->Count(), 0);
     EXPECT_TRUE(form->Modified);
+  });
+}
+
+// A value typed in the inspector, then a click on a dataset of the data
+// page: the keys leave the inspector and Delete deletes the dataset.
+TEST_F(SurfaceMouseOnPageTest, AfterTheInspectorAClickOnTheDataPageTakesTheKeys) {
+  Design([&](TktxDesignerForm* form) {
+    TktxObjectInspector* inspector = form->Inspector();
+    GoToRow(inspector, "Width");
+    UserReplaceText(inspector->Edit1, "3");
+    UserKey(Qt::Key_Return);
+    ASSERT_NE(Sum->Width(), 100);
+    ASSERT_TRUE(inspector->Edit1->Focused());
+    ClickTab(form, 1);
+    ASSERT_EQ(form->Page, Report.Pages(0));
+    ClickOn(form->Workspace(), Clients, 10, 10);
+    ASSERT_EQ(form->FirstSelected(), Clients);
+    EXPECT_FALSE(inspector->Edit1->Focused()) << "the inspector kept the keys";
+    UserKey(Qt::Key_Delete);
+    EXPECT_EQ(Report.FindObject("Clients"), nullptr) << "Delete left the dataset";
+  });
+}
+
+// Pressed and released with the middle or the right button, the memo stays
+// where it is while the pointer moves on with no button held; the next left
+// press picks what lies under it.
+TEST_F(SurfaceMouseOnPageTest, OnlyTheLeftButtonDrags) {
+  Design([&](TktxDesignerForm* form) {
+    TDesignerWorkspace* surface = form->Workspace();
+    if (surface->GridAlign)
+      UserClick(form->AlignToGridB);
+    auto* other = static_cast<TktxReportComponent*>(Report.FindObject("Memo2"));
+    const Extended left = Sum->Left(), top = Sum->Top();
+    QWidget* widget = surface->Handle();
+    const auto at = [surface](Integer x, Integer y) {
+      HWND handle = UserWindowPoint(surface, x, y);
+      return handle->ClientRectInWidget().topLeft() + QPoint(x, y);
+    };
+    const Integer x = Integer(Sum->AbsLeft()) + 20, y = Integer(Sum->AbsTop()) + 10;
+    for (const Qt::MouseButton button : {Qt::MiddleButton, Qt::RightButton}) {
+      SCOPED_TRACE(button == Qt::MiddleButton ? "middle" : "right");
+      MenuCatcher menus;
+      SystemMouse(widget, QEvent::MouseMove, at(x, y), Qt::NoButton);
+      SystemMouse(widget, QEvent::MouseButtonPress, at(x, y), button);
+      SystemMouse(widget, QEvent::MouseButtonRelease, at(x, y), button);
+      Application->ProcessMessages();
+      for (Integer i = 1; i <= 8; ++i) {
+        SystemMouse(widget, QEvent::MouseMove, at(x + 10 * i, y + 3 * i), Qt::NoButton);
+        Application->ProcessMessages();
+      }
+      EXPECT_EQ(Sum->Left(), left);
+      EXPECT_EQ(Sum->Top(), top);
+      EXPECT_FALSE(surface->ButtonDown);
+      EXPECT_EQ(menus.Opened(), button == Qt::RightButton ? 1 : 0);
+      ClickOn(surface, other, 20, 10);
+      EXPECT_EQ(form->FirstSelected(), other) << "the next press was taken for the drag";
+      EXPECT_EQ(Sum->Left(), left);
+    }
   });
 }
 

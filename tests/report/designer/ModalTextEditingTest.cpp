@@ -93,7 +93,6 @@ std::vector<bool> DarkMask(const QImage& image) {
 TEST_F(TextEditingTest, TheInplaceEditorShowsItsWholeTextAfterASmallMemo) {
   Design([&](TktxDesignerForm* form) {
     TDesignerWorkspace* surface = form->Workspace();
-    ClickOn(surface, Sum, 20, 10);  // the bands take their places
     ChooseTextTool(form);
     TktxComponent* band = Sum->Parent();
     const Integer top = Integer(band->AbsTop()) + 4;
@@ -125,7 +124,6 @@ TEST_F(TextEditingTest, TheInplaceEditorShowsItsWholeTextAfterASmallMemo) {
 TEST_F(TextEditingTest, AMemoDrawnWithTheTextToolBelongsToTheBandUnderIt) {
   Design([&](TktxDesignerForm* form) {
     TDesignerWorkspace* surface = form->Workspace();
-    ClickOn(surface, Sum, 20, 10);  // the bands take their places
     ChooseTextTool(form);
     TktxComponent* band = Sum->Parent();
     const Integer top = Integer(band->AbsTop()) + 4;
@@ -259,8 +257,7 @@ TEST_F(TextEditingTest, TextTheCodePageLacksSurvivesTheSystemTextEditor) {
   sys->SetText(u"Müller Łódź\r\n");
   Design([&](TktxDesignerForm* form) {
     TDesignerWorkspace* surface = form->Workspace();
-    auto x = [&] { return Integer(sys->AbsLeft()) + 20; };
-    auto y = [&] { return Integer(sys->AbsTop()) + 10; };
+    const Integer x = Integer(sys->AbsLeft()) + 20, y = Integer(sys->AbsTop()) + 10;
     for (const bool typing : {false, true}) {
       SCOPED_TRACE(typing ? "typed" : "unchanged");
       ModalWatcher<TktxSysMemoEditorForm> editor([&](TktxSysMemoEditorForm* f) {
@@ -272,10 +269,10 @@ TEST_F(TextEditingTest, TextTheCodePageLacksSurvivesTheSystemTextEditor) {
         }
         UserClick(f->OkB);
       });
-      UserClick(surface, x(), y());
-      UserDoubleClickPress(surface, x(), y());
+      UserClick(surface, x, y);
+      UserDoubleClickPress(surface, x, y);
       EXPECT_EQ(editor.Count(), 1);
-      UserMouse(surface, QEvent::MouseButtonRelease, x(), y());
+      UserMouse(surface, QEvent::MouseButtonRelease, x, y);
     }
     EXPECT_EQ(sys->Text(), u"Müller Łódź Straße\r\n");
   });
@@ -373,7 +370,6 @@ TEST_F(TextEditingTest, AFieldDroppedFromTheDataTreeIsADesignersNewObject) {
 TEST_F(TextEditingTest, LinesDrawnOneAfterAnotherKeepTheLineTool) {
   Design([&](TktxDesignerForm* form) {
     TDesignerWorkspace* surface = form->Workspace();
-    ClickOn(surface, Sum, 20, 10);  // the bands take their places
     TToolButton* draw = PaletteButton(form, "Рисование"_a);
     ASSERT_NE(draw, nullptr);
     WhenReady choose(MenuTracking, [] {
@@ -405,7 +401,6 @@ TEST_F(TextEditingTest, TheExpressionEditorsCancelInsertsNothingAndOkInserts) {
   Sum->SetText(u"Итого ");
   Design([&](TktxDesignerForm* form) {
     TDesignerWorkspace* surface = form->Workspace();
-    ClickOn(surface, Sum, 20, 10);  // the bands take their places
     const Integer x = Integer(Sum->AbsLeft()) + 20, y = Integer(Sum->AbsTop()) + 10;
     ModalWatcher<TktxMemoEditorForm> editor([&](TktxMemoEditorForm* f) {
       UserKey(Qt::Key_End, Qt::ControlModifier);
@@ -440,7 +435,6 @@ TEST_F(TextEditingTest, ADroppedFieldWithItsCaptionGivesTwoMemosOneAboveTheOther
   TktxComponent* band = Sum->Parent();
   band->SetHeight(120);
   Design([&](TktxDesignerForm* form) {
-    ClickOn(form->Workspace(), Sum, 20, 10);  // the bands take their places
     TktxDataTreeForm* tree = form->DataTree();
     for (TCheckBox* box : {tree->InsFieldCB, tree->InsCaptionCB})
       if (!box->Checked())

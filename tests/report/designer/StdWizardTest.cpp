@@ -27,6 +27,7 @@
 #include "report/engine/ktxUtils.h"
 #include "tests/app/UserInput.h"
 #include "tests/platform/ui/WindowSystemEvents.h"
+#include "tests/platform/ui/WindowSystemInput.h"
 #include "tests/report/designer/ModalDesigner.h"
 #include "tests/support/LedgerDatabase.h"
 
@@ -329,6 +330,33 @@ TEST_F(StdWizardTest, NextBackAndTheCloseButtonAsTheUserGivesThem) {
   EXPECT_TRUE(Page1()->Objects().empty());
 }
 
+// The layout and style previews are shown whole, without scroll bars.
+TEST_F(StdWizardTest, ThePreviewsShowWhole) {
+  TktxStdWizard wizard(Designer.get());
+  RunWizard(wizard, [&](TktxStdWizardForm& f) {
+    struct TPreviewCase {
+      const char* name;
+      TScrollBox* box;
+      TPaintBox* preview;
+      Integer width, height;
+    };
+    const TPreviewCase cases[] = {{"layout", f.LayoutSB, f.LayoutPB, 228, 198},
+                                  {"style", f.StyleSB, f.StylePB, 267, 201}};
+    for (const TPreviewCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      while (f.Pages->ActivePage() != c.preview->Parent()->Parent() && f.NextB->Enabled())
+        UserClick(f.NextB);
+      EXPECT_EQ(c.preview->Width(), c.width);
+      EXPECT_EQ(c.preview->Height(), c.height);
+      for (const Qt::Orientation way : {Qt::Horizontal, Qt::Vertical})
+        EXPECT_EQ(SystemScrollBarOf(c.box->Handle(), way), nullptr) << "a scroll bar shows";
+      EXPECT_GE(c.box->ClientWidth(), c.width);
+      EXPECT_GE(c.box->ClientHeight(), c.height);
+    }
+    SystemCloseRequest(f.Handle());
+  });
+}
+
 TEST_F(StdWizardTest, FieldAndGroupListsFollowTheSteps) {
   TktxStdWizard wizard(Designer.get());
   const bool done = RunWizard(wizard, [&](TktxStdWizardForm& f) {
@@ -444,7 +472,8 @@ TEST_F(StdWizardTest, GroupedTabularReportRunsOverTheLedger) {
   EXPECT_EQ("Group header", Memos(group)[0]->Style());
   EXPECT_TRUE(Memos(group)[0]->Frame()->Typ.Contains(ftBottom));
   ASSERT_EQ(1u, Bands<TktxGroupFooter>().size());
-  EXPECT_DOUBLE_EQ(1000, Bands<TktxGroupFooter>()[0]->Top());
+  // Put last by its place, the footer is stacked under the data once shown.
+  EXPECT_GT(Bands<TktxGroupFooter>()[0]->Top(), master->Top() + master->Height());
   EXPECT_EQ(Report.Pages(1), Designer->Page);
 
   ASSERT_TRUE(Report.PrepareReport()) << AnsiToUtf8(Report.Errors->Text());
