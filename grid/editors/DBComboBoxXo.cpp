@@ -171,18 +171,20 @@ void TCustomDBComboBoxXo::InternalSetText(const AnsiString& text) {
   TCustomDBEditXo::InternalSetText(text);
 }
 
-// The key is kept as given (an integer stays an integer); only the lookup
-// goes by its text. Null finds the item of an empty key, as a field without
-// a value shows as empty text: a new row shows that item as a stored one does.
 void TCustomDBComboBoxXo::InternalSetValue(const Variant& value) {
   if (!FKeyMode) {
     TCustomDBEditXo::InternalSetValue(value);
     SyncItemIndexFromText();
     return;
   }
+  const bool none = VarIsNull(value) || VarIsEmpty(value);
+  ShowKeyItem(value, none ? -1 : FKeyItems->IndexOf(VarToStr(value)));
+}
+
+// The key is kept as given (an integer stays an integer); only the lookup
+// goes by its text.
+void TCustomDBComboBoxXo::ShowKeyItem(const Variant& value, Integer index) {
   FKeyValue = value;
-  Integer index =
-      FKeyItems->IndexOf(VarIsNull(value) || VarIsEmpty(value) ? AnsiString() : VarToStr(value));
   if (index >= ItemCount())
     index = -1;
   FItemIndex = index;
@@ -202,7 +204,12 @@ void TCustomDBComboBoxXo::DataChanged() {
     // differs, so that the record entering edit state on the first typed key
     // leaves the selection that key replaces.
     const bool editing = Focused() && DataLink()->CanModify();
-    if (FKeyMode || (editing && field->Text() != Text()))
+    if (FKeyMode)
+      // A field without a value reads as empty text: it shows the item of
+      // the empty key, as a stored empty key does, and keeps no value.
+      ShowKeyItem(field->IsNull() ? Null() : Variant(field->Text()),
+                  FKeyItems->IndexOf(field->Text()));
+    else if (editing && field->Text() != Text())
       InternalSetValue(field->IsNull() ? Null() : Variant(field->Text()));
     else if (editing)
       SyncItemIndexFromText();

@@ -136,6 +136,8 @@ class TCustomDBComboBoxXo : public TCustomDBEditXo {
   void ItemsChanged(TObject* sender);
   void KeyItemsChanged(TObject* sender);
   void SyncItemIndexFromText();
+  // Shows the item at index (none when out of range) for the key value.
+  void ShowKeyItem(const Variant& value, Integer index);
   void SelectListItem(Integer index);
   void SelectTailFrom(Integer start);
   void CompleteTypedText(char key);

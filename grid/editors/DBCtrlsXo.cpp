@@ -581,6 +581,11 @@ void TCustomDBEditXo::DefineProperties(TFiler* filer) {
 void TCustomDBEditXo::SetFocused(bool value) {
   if (value == FFocused)
     return;
+  // An unbound edit first stores a value the program showed in it without
+  // storing it (a combo's item chosen in code): showing the value again
+  // then keeps it.
+  if (FDataLink->DataIndependent() && FDataLink->IsModified())
+    FDataLink->UpdateRecord();
   FFocused = value;
   if (Alignment() != taLeftJustify && !IsMasked())
     Invalidate();

@@ -120,7 +120,6 @@ void TFormStoragePropertyInterceptor::Readed() {
   if (!form)
     return;
   form->SetWindowState(FWindowState);
-  form->SetActiveControl(FActiveControl);
   if (form->WindowState() != wsNormal) {
     form->SetWindowState(wsNormal);
     form->SetBounds(FLeft, FTop, FWidth, FHeight);
@@ -132,6 +131,18 @@ void TFormStoragePropertyInterceptor::Readed() {
   if ((position == poScreenCenter || position == poDesktopCenter) &&
       !form->ComponentState().Contains(csDesigning) && FPositionGiven)
     form->SetPosition(poDesigned);
+  RestoreActiveControl(*form);
+}
+
+// The stored control is the one the form focuses when it is next
+// activated. Restoring never moves the focus of a form in use, and a
+// control that cannot take the focus now (disabled, hidden, on another
+// form) is left out rather than failing the restore.
+void TFormStoragePropertyInterceptor::RestoreActiveControl(TCustomForm& form) const {
+  if (!FActiveControl || FActiveControl == form.ActiveControl() || form.Active())
+    return;
+  if (GetParentForm(FActiveControl) == &form && FActiveControl->CanFocus())
+    form.SetActiveControl(FActiveControl);
 }
 
 namespace {

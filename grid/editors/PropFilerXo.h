@@ -61,6 +61,7 @@ class TFormStoragePropertyInterceptor : public TStoragePropertyInterceptor {
 
  private:
   TCustomForm* Form() const { return dynamic_cast<TCustomForm*>(Target()); }
+  void RestoreActiveControl(TCustomForm& form) const;
 
   Integer FLeft = 0;
   Integer FTop = 0;

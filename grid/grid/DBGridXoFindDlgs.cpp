@@ -128,11 +128,12 @@ void TDBGridXoFindDlg::FillColumns() {
 }
 
 void TDBGridXoFindDlg::OpenForGrid(TCustomDBGridXo* grid, const AnsiString& text, bool modal) {
-  // No dataset of this program shows a tree, so the tree range row stays
-  // hidden and the dialog ends above it.
-  Label4->SetVisible(false);
-  dbcTreeFindRange->SetVisible(false);
-  SetClientHeight(dbcTreeFindRange->Top());
+  // The tree range row only for a dataset shown as a tree; without it the
+  // dialog ends above the row.
+  const bool tree = grid->IsTreeView();
+  Label4->SetVisible(tree);
+  dbcTreeFindRange->SetVisible(tree);
+  SetClientHeight(tree ? FDesignHeight : dbcTreeFindRange->Top());
   cbText->SetText(text);
   if (FGrid && FGrid != grid)
     FGrid->RemoveFreeNotification(this);
@@ -218,10 +219,12 @@ void TDBGridXoFindDlg::FormKeyDown(TObject*, Word& key, TShiftState) {
     bFindClick(bFind);
   }
   key = 0;
-  // The sample box's own flag too: a modified box would take the next Esc
-  // to undo the typing instead of letting it close the dialog.
+  // The typed sample becomes the box's stored value, as leaving the box
+  // would make it: the box shows that value again when the focus leaves
+  // it, and a box left modified would take the next Esc to undo the typing
+  // instead of letting it close the dialog.
+  cbText->DataLink()->UpdateRecord();
   cbText->SetModified(false);
-  cbText->DataLink()->SetModified(false);
 }
 
 TDBGridXoFindDlg* DBGridXoFindDlg() {

@@ -260,6 +260,7 @@ void TDBLookupGridXo::SetShowTitles(bool value) {
   else
     options.Exclude(dgTitles);
   SetOptions(options);
+  SetHeightForRows(FRows);
 }
 
 void TDBLookupGridXo::SetUseMultiTitle(bool value) {

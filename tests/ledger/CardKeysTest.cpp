@@ -96,3 +96,27 @@ TEST_F(CardKeysTest, EditingKeysOnEveryEditorOfTheBookCard) {
                   "position(ascii_char(1) in DOKU || OSNOV) > 0"),
             0);
 }
+
+// The period box of an income card worked by the mouse: a click on its text
+// opens its list, a second click on the text closes it, twice, with the
+// period kept; the card then closes by Esc and the entry is unchanged.
+TEST_F(CardKeysTest, ClicksOnThePeriodsTextOpenAndCloseItsList) {
+  OpenOnRow(mtBook, 2004);
+  ModalWatcher<TORVEK_bk> card([&](TORVEK_bk* c) {
+    EXPECT_EQ(c->Caption(), " Доход"_a);
+    for (Integer round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round);
+      UserClick(c->cKV, 5);
+      ASSERT_TRUE(c->cKV->ListShown()) << "the click did not open the period's list";
+      EXPECT_TRUE(c->cKV->Focused());
+      UserClick(c->cKV, 5);
+      EXPECT_FALSE(c->cKV->ListShown()) << "the second click left the list open";
+      EXPECT_EQ(AnsiToUtf8(c->cKV->Text()), "2 квартал");
+      EXPECT_EQ(GetCaptureControl(), nullptr);
+    }
+    UserKey(Qt::Key_Escape);
+  });
+  UserKey(Qt::Key_Return);
+  ASSERT_EQ(card.Count(), 1);
+  EXPECT_EQ(Value("select KV from ORVEK where NMR = 2004"), "2");
+}

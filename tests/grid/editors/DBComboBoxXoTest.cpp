@@ -310,6 +310,7 @@ TEST_F(ComboTest, AutoDropOpensTheListOnTheFirstLetter) {
 TEST_F(ComboTest, APressElsewhereClosesTheListWithoutAPick) {
   SetLines(Edit->Items(), {"учитывать"_a, "не учитывать"_a});
   SetLines(Edit->KeyItems(), {"", "*"});
+  Edit->SetText("учитывать"_a);
   const TModalResult result = ShowModalWith([this] {
     for (const bool onOther : {false, true}) {
       SCOPED_TRACE(onOther ? "on another field" : "on the background");
@@ -327,6 +328,46 @@ TEST_F(ComboTest, APressElsewhereClosesTheListWithoutAPick) {
       EXPECT_TRUE(Form->Visible());
       if (onOther) {
         EXPECT_TRUE(Other->Focused());
+      }
+    }
+  });
+  EXPECT_EQ(result, mrCancel);
+}
+
+// A click on the box's own text while its list is open: the press gives the
+// box the mouse capture, and closing the list lets the capture go without
+// the box closing the list once more on its own notice. In key mode the
+// click closes the list; in text mode it goes to the text and Esc closes
+// the list. The value stays, and the box opens again.
+TEST_F(ComboTest, AClickOnTheTextClosesTheOpenList) {
+  SetLines(Edit->Items(), {"1 квартал"_a, "2 квартал"_a, "3 квартал"_a});
+  const TModalResult result = ShowModalWith([this] {
+    for (const bool keyMode : {true, false}) {
+      SCOPED_TRACE(keyMode ? "key mode" : "text mode");
+      SetLines(Edit->KeyItems(), {});
+      if (keyMode)
+        SetLines(Edit->KeyItems(), {"1", "2", "3"});
+      Edit->SetText("2 квартал"_a);
+      for (Integer round = 0; round < 2; ++round) {
+        if (keyMode)
+          SystemClick(Form->Handle(), OnForm(OnText()));
+        else
+          PressAltKey(VK_DOWN);
+        Application->ProcessMessages();
+        ASSERT_TRUE(Edit->ListShown()) << "round " << round;
+        PressKey(VK_DOWN);
+        SystemClick(Form->Handle(), OnForm(OnText()));
+        Application->ProcessMessages();
+        if (!keyMode)
+          PressKey(VK_ESCAPE);
+        EXPECT_FALSE(Edit->ListShown()) << "round " << round;
+        EXPECT_FALSE(IsWindowVisible(Edit->PopupList()->Handle()));
+        EXPECT_EQ(Edit->Text(), "2 квартал"_a);
+        if (keyMode) {
+          EXPECT_EQ(VarToStr(Edit->Value()), "2");
+        }
+        EXPECT_TRUE(Edit->Focused());
+        EXPECT_EQ(GetCaptureControl(), nullptr);
       }
     }
   });
@@ -610,17 +651,54 @@ TEST_F(ComboTest, PickStaysWhenItsHandlerWritesAnotherField) {
 }
 
 // A row without a value shows the item of the empty key, as one that stores
-// the empty key does.
-TEST_F(ComboTest, NullShowsTheItemOfTheEmptyKey) {
+// the empty key does, and keeps no value; an unbound box without a value
+// shows no item.
+TEST_F(ComboTest, ARowWithoutAValueShowsTheItemOfTheEmptyKey) {
+  TMemoryDataSet data;
+  data.FieldDefs()->Add("MARK", ftString, 1);
+  data.Open();
+  data.AppendRecord({Variant()});
+  TDataSource source;
+  source.SetDataSet(&data);
   SetLines(Edit->Items(), {"учитывать"_a, "не учитывать"_a});
   SetLines(Edit->KeyItems(), {"", "*"});
   Edit->SetValue(Null());
-  EXPECT_EQ(Edit->Text(), "учитывать"_a);
-  EXPECT_EQ(Edit->ItemIndex(), 0);
-  SetLines(Edit->KeyItems(), {"+", "*"});
-  Edit->SetValue(Null());
   EXPECT_EQ(Edit->Text(), "");
   EXPECT_EQ(Edit->ItemIndex(), -1);
+
+  Edit->SetDataSource(&source);
+  Edit->SetDataField("MARK");
+  EXPECT_EQ(Edit->Text(), "учитывать"_a);
+  EXPECT_EQ(Edit->ItemIndex(), 0);
+  EXPECT_TRUE(VarIsNull(Edit->Value()));
+  Other->SetFocus();
+  EXPECT_TRUE(data.FieldByName("MARK")->IsNull());
+  Edit->SetDataSource(nullptr);
+}
+
+// An unbound box in key mode keeps the item the program chose when the user
+// enters it, by Tab or by a click that opens its list, and leaves it.
+TEST_F(ComboTest, AnUnboundChoiceSetInCodeSurvivesTheFocus) {
+  SetLines(Edit->Items(), {"Вверх"_a, "Вниз"_a, "Все"_a});
+  SetLines(Edit->KeyItems(), {"Вверх"_a, "Вниз"_a, "Все"_a});
+  Other->SetFocus();
+  Edit->SetItemIndex(2);
+  PressKey(VK_TAB, {ssShift});
+  ASSERT_TRUE(Edit->Focused());
+  EXPECT_EQ(Edit->Text(), "Все"_a);
+  EXPECT_EQ(VarToStr(Edit->Value()), "Все"_a);
+  PressKey(VK_TAB);
+  EXPECT_EQ(Edit->Text(), "Все"_a);
+
+  Edit->SetItemIndex(1);
+  SystemClick(Form->Handle(), OnForm(OnText()));
+  Application->ProcessMessages();
+  ASSERT_TRUE(Edit->ListShown());
+  EXPECT_EQ(Edit->PopupList()->ItemIndex(), 1);
+  PressKey(VK_ESCAPE);
+  EXPECT_FALSE(Edit->ListShown());
+  EXPECT_EQ(Edit->Text(), "Вниз"_a);
+  EXPECT_EQ(Edit->ItemIndex(), 1);
 }
 
 TEST_F(ComboTest, ListWidthFollowsTheDropDownBox) {

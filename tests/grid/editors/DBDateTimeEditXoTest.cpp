@@ -242,6 +242,44 @@ TEST_F(DateEditTest, RecentDatesFilteredByTheTypedBeginning) {
   PressKey(VK_ESCAPE);
 }
 
+// The calendar or the list of recent dates closed by Esc while the press
+// on the editor's text holds the mouse: the press gives the editor the
+// capture, and closing lets the capture go without the editor closing once
+// more on its own notice. The date stays.
+TEST_F(DateEditTest, EscWhileThePressOnTheTextHoldsTheMouse) {
+  Edit->MRUList()->SetActive(true);
+  for (const char* date : {"15.03.2024", "15.04.2024"})
+    Edit->MRUList()->Items()->Add(date);
+  Edit->SetText("10.03.2024");
+  const TModalResult result = ShowModalWith([this] {
+    const auto escWithTheMouseHeld = [this] {
+      SystemMouse(Form->Handle(), QEvent::MouseButtonPress, OnForm(OnText()));
+      Application->ProcessMessages();
+      PressKey(VK_ESCAPE);
+      SystemMouse(Form->Handle(), QEvent::MouseButtonRelease, OnForm(OnText()));
+      Application->ProcessMessages();
+      EXPECT_EQ(GetCaptureControl(), nullptr);
+      EXPECT_TRUE(Form->Visible());
+    };
+    for (Integer round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round);
+      SystemClick(Form->Handle(), OnForm(OnButton()));
+      Application->ProcessMessages();
+      ASSERT_TRUE(Edit->CalendarShown()) << "the button did not open the calendar";
+      escWithTheMouseHeld();
+      EXPECT_FALSE(Edit->CalendarShown());
+      EXPECT_EQ(Edit->Text(), "10.03.2024");
+    }
+    PressKey(VK_HOME);
+    TypeText("15");
+    ASSERT_TRUE(Edit->MRUList()->DroppedDown()) << "typing did not offer the recent dates";
+    escWithTheMouseHeld();
+    EXPECT_FALSE(Edit->MRUList()->DroppedDown());
+    EXPECT_TRUE(Edit->Focused());
+  });
+  EXPECT_EQ(result, mrCancel);
+}
+
 TEST_F(DateEditTest, ClosingTheCalendarPostsItsNotice) {
   Edit->SetFocus();
   PressAltKey(VK_DOWN);

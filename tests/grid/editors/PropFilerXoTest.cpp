@@ -101,6 +101,40 @@ TEST(PropFilerXoTest, ResolutionStateAndActiveControlAreGivenByName) {
   EXPECT_EQ(form->Width(), 300) << "values saved at twice the resolution are halved";
 }
 
+// A stored control that cannot take the focus now does not stop the
+// bounds from being restored, and restoring a form in use leaves the focus
+// where the user has it.
+TEST(PropFilerXoTest, AStoredControlNeitherFailsTheRestoreNorMovesTheFocus) {
+  auto form = MakeForm();
+  auto* first = new TButton(form.get());
+  first->SetParent(form.get());
+  auto* second = new TButton(form.get());
+  second->SetParent(form.get());
+  second->SetTop(40);
+  second->SetEnabled(false);
+  {
+    TFormStoragePropertyInterceptor interceptor(form.get());
+    interceptor.SetActiveControl(second);
+    interceptor.SetWidth(320);
+    EXPECT_NO_THROW(interceptor.Readed());
+  }
+  EXPECT_EQ(form->Width(), 320);
+  EXPECT_NE(form->ActiveControl(), second);
+
+  second->SetEnabled(true);
+  form->Show();
+  first->SetFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->Active() && first->Focused(); }, 5000))
+      << "the form was not active within 5 s";
+  TFormStoragePropertyInterceptor interceptor(form.get());
+  interceptor.SetActiveControl(second);
+  interceptor.SetHeight(210);
+  interceptor.Readed();
+  EXPECT_EQ(form->Height(), 210);
+  EXPECT_TRUE(first->Focused());
+  EXPECT_EQ(form->ActiveControl(), first);
+}
+
 TEST(PropFilerXoTest, MaximisedFormIsReadAtTheBoundsItIsRestoredTo) {
   auto form = MakeForm();
   form->Show();

@@ -2,6 +2,8 @@
 
 #include "DBGridTestSupport.h"
 #include "grid/grid/DBGridXoCenter.h"
+#include "grid/grid/DBGridXoGrouping.h"
+#include "platform/runtime/CodePages.h"
 #include "platform/ui/Messages.h"
 #include "tests/app/ModalWatcher.h"
 #include "tests/app/UserInput.h"
@@ -68,6 +70,56 @@ TEST_F(FindDialogTest, OpensOnTheCurrentColumnWithoutTheTreeRow) {
   Dialog->cbFindIn->SetItemIndex(-1);
   Dialog->cbFindInChange(Dialog->cbFindIn);
   EXPECT_EQ(Dialog->cbFindIn->Text(), "<All>");
+}
+
+// Records offered as a tree (or, with Tree off, as a plain list) through
+// the in-memory table interface.
+class TTreeData : public TMemoryDataSet, public IMemTableXo {
+ public:
+  using TMemoryDataSet::TMemoryDataSet;
+  bool Tree = true;
+  Integer GetRowCount() override { return RecordCount(); }
+  Integer GetCurrentRowIndex() override { return RecNo() - 1; }
+  void BeginRowAccess(Integer index) override {
+    FSaved.push_back(RecNo());
+    DisableControls();
+    SetRecNo(index + 1);
+  }
+  void EndRowAccess() override {
+    SetRecNo(FSaved.back());
+    FSaved.pop_back();
+    EnableControls();
+  }
+  void RequestRows(Integer) override {}
+  void AttachGrid(TCustomDBGridXo*) override {}
+  void DetachGrid(TCustomDBGridXo*) override {}
+  bool IsTreeView() override { return Tree; }
+
+ private:
+  std::vector<Integer> FSaved;
+};
+
+// A dataset shown as a tree gets the row of the tree range and the height
+// the dialog was made with; a plain one does not.
+TEST_F(FindDialogTest, TheTreeRangeRowShowsForATree) {
+  auto* tree = new TTreeData(Form);
+  tree->FieldDefs()->Add("NAME", ftString, 30);
+  tree->Open();
+  for (const char* name : {"Активы", "Касса", "Банк"})
+    tree->AppendRecord({Utf8ToAnsi(name)});
+  Source->SetDataSet(tree);
+  Open("Касс"_a);
+  EXPECT_TRUE(Dialog->Label4->Visible());
+  EXPECT_TRUE(Dialog->dbcTreeFindRange->Visible());
+  EXPECT_EQ(Dialog->ClientHeight(), 141);
+  EXPECT_EQ(Dialog->dbcTreeFindRange->Text(), "Во всех ветвях"_a);
+  Dialog->Close();
+  tree->Tree = false;
+  Open("Касс"_a);
+  EXPECT_FALSE(Dialog->dbcTreeFindRange->Visible());
+  EXPECT_EQ(Dialog->ClientHeight(), 115);
+  Dialog->Close();
+  Source->SetDataSet(Data);
 }
 
 TEST_F(FindDialogTest, AllStartsAtTheFirstRecordThenGoesDown) {
@@ -185,6 +237,51 @@ TEST_F(FindFromTheGridTest, TypedSampleEnterFindsAgainAndEscReturnsToTheGrid) {
   // The grid takes keys again.
   PressKey(VK_DOWN);
   EXPECT_EQ(Data->RecNo(), 16);
+}
+
+// A search started with Enter goes on with the button; the choices keep
+// what they show when the user only opens their lists or passes through
+// them: "Все" goes on downward from the found cell, the column stays the
+// one searched. Twice, from a row in the middle.
+TEST_F(FindFromTheGridTest, EnterThenTheButtonAndChoicesTheUserOnlyLookedAt) {
+  Grid->SetSelectedIndex(0);
+  for (Integer round = 0; round < 2 && !HasFailure(); ++round) {
+    SCOPED_TRACE(round == 0 ? "first time" : "second time");
+    Data->SetRecNo(20);
+    FindWith([&](TDBGridXoFindDlg* dialog) {
+      EXPECT_EQ(dialog->cbFindIn->Text(), "Наименование"_a);
+      EXPECT_EQ(dialog->cbFindDirection->Text(), "Все"_a);
+      PressKey(VK_HOME);
+      PressKey(VK_END, {ssShift});
+      UserType("ромашк"_a);
+      PressKey(VK_RETURN);
+      EXPECT_EQ(Data->RecNo(), 7);
+      UserClick(dialog->bFind);
+      EXPECT_EQ(dialog->cbText->Text(), "ромашк"_a);
+      EXPECT_EQ(Data->RecNo(), 15);
+      // A look at the lists of the column and the direction, closed again
+      // by a second click on their text.
+      for (TDBComboBoxXo* choice : {dialog->cbFindIn, dialog->cbFindDirection}) {
+        UserClick(choice, 5);
+        EXPECT_TRUE(choice->ListShown());
+        UserClick(choice, 5);
+        EXPECT_FALSE(choice->ListShown());
+      }
+      // Passing through by Tab.
+      UserClick(dialog->cbText, 5);
+      for (Integer i = 0; i < 4; ++i)
+        UserKey(Qt::Key_Tab);
+      EXPECT_EQ(dialog->cbFindIn->Text(), "Наименование"_a);
+      EXPECT_EQ(dialog->cbMatchinType->Text(), "С любой части поля"_a);
+      EXPECT_EQ(dialog->cbFindDirection->Text(), "Все"_a);
+      EXPECT_EQ(dialog->cbText->Text(), "ромашк"_a);
+      // Down from the second one: no third in the names (the note of
+      // record 22 is not searched), so the grid stays.
+      UserClick(dialog->bFind);
+      EXPECT_EQ(Data->RecNo(), 15);
+      PressKey(VK_ESCAPE);
+    });
+  }
 }
 
 TEST_F(FindFromTheGridTest, TheButtonsSearchAndClose) {

@@ -156,6 +156,19 @@ TEST_F(LookupGridTest, HeightSnapsToWholeRows) {
   EXPECT_EQ(Grid->GetSubTitleRows(), 1);
 }
 
+// Titles shown or hidden on a shown list keep the rows it holds: the height
+// grows or shrinks by the title row.
+TEST_F(LookupGridTest, TitlesKeepTheRows) {
+  Grid->SetHeightForRows(3);
+  const Integer height = Grid->Height();
+  Grid->SetShowTitles(true);
+  EXPECT_EQ(Grid->Rows(), 3);
+  EXPECT_EQ(Grid->Height(), height + Grid->RowHeights(0));
+  Grid->SetShowTitles(false);
+  EXPECT_EQ(Grid->Rows(), 3);
+  EXPECT_EQ(Grid->Height(), height);
+}
+
 TEST_F(LookupGridTest, KeysStepAndTheSpecialRowSitsAboveTheFirstRecord) {
   Grid->SpecRow()->SetCellsText("(нет)"_a);
   Grid->SpecRow()->SetShowIfNotInKeyList(false);
