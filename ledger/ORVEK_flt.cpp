@@ -218,21 +218,24 @@ void TORVEK_sum::FormShow() {
 
 void TORVEK_sum::ShowTotals() {
   TpTRMStoredProc* sp = QZDm->sp;
-  const double sld = sp->FieldByName("SLD")->AsDouble();
-  const double income = sp->FieldByName("SUM_D")->AsDouble();
-  const double expense = sp->FieldByName("SUM_K")->AsDouble();
-  Place(eSLD, sld < 0 ? -sld : sld, sld < 0, sld < 0);
-  eSUM_D->SetValue(income);
-  eSUM_K->SetValue(expense);
+  // Money is added in Currency: in doubles a balance that comes to nothing
+  // can come out a trace below zero and show as a red expense.
+  const Currency sld = sp->FieldByName("SLD")->AsCurrency();
+  const Currency income = sp->FieldByName("SUM_D")->AsCurrency();
+  const Currency expense = sp->FieldByName("SUM_K")->AsCurrency();
+  const Currency none;
+  Place(eSLD, static_cast<double>(sld < none ? -sld : sld), sld < none, sld < none);
+  eSUM_D->SetValue(static_cast<double>(income));
+  eSUM_K->SetValue(static_cast<double>(expense));
   if (income >= expense) {
-    Place(eOBR, income - expense, false, false);
-    if (income - expense == 0)
+    Place(eOBR, static_cast<double>(income - expense), false, false);
+    if (income == expense)
       eOBR->SetVisible(false);
   } else {
-    Place(eOBR, expense - income, true, false);
+    Place(eOBR, static_cast<double>(expense - income), true, false);
   }
-  const double end = sld + income - expense;
-  Place(eITG, end < 0 ? -end : end, end < 0, end < 0);
+  const Currency end = sld + income - expense;
+  Place(eITG, static_cast<double>(end < none ? -end : end), end < none, end < none);
   TpTRMDataSet* book = Dm->qORVEK;
   for (const char* name : {"KLIEN_", "OPERA_", "STS_"})
     if (!VarIsNull(book->ParamByName(name)->AsVariant())) {

@@ -280,9 +280,9 @@ TEST_F(BookTest, FilterLineAndTotalsFollowTheFilter) {
   EXPECT_EQ(Keys().size(), 12u);
 }
 
-// Fails: a zero end balance reached from amounts with cents is shown red under the expense
-// (0,01 + 72999,73 - 72999,74 summed as doubles is just below zero).
-TEST_F(BookTest, DISABLED_ZeroEndBalanceStaysOnTheIncomeSide) {
+// A zero end balance reached from amounts with cents is a black nought under
+// the income (0,01 + 72999,73 - 72999,74 in doubles is just below zero).
+TEST_F(BookTest, ZeroEndBalanceStaysOnTheIncomeSide) {
   const char* insert =
       "insert into ORVEK (NMR, GOD_NMR, KV, OPER, KLIEN, OPERA, DATA, DOKU, SUMMA, OSNOV, NU, STS) "
       "values (%d, 1002, '4', '%s', 'АЛЬФА', 'ПРОДАЖА', '%s', '%d', %s, '', '', 0)";

@@ -1,3 +1,4 @@
+#include "platform/runtime/SysUtils.h"
 #include "platform/ui/TreeViews.h"
 
 #include "ListsTestHelpers.h"
