@@ -148,7 +148,7 @@ std::int64_t TCustomGridXo::SumExtents(const TIntegerArray& extents, Integer def
     return std::int64_t(to - from) * (defaultValue + lineWidth);
   std::int64_t sum = 0;
   for (Integer i = from; i < to; ++i)
-    sum += std::max(0, ReadExtent(extents, i, defaultValue)) + lineWidth;
+    sum += ReadExtent(extents, i, defaultValue) + lineWidth;
   return sum;
 }
 

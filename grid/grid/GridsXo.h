@@ -16,7 +16,6 @@
 // and GridsXoEditor.cpp (the in-place editor).
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -118,10 +117,9 @@ struct TGridAxisDrawInfoXo {
   const TIntegerArray* Extents = nullptr;
   Integer DefaultExtent = 0;
 
-  // The pixels of a cell: a hidden one (0 or less) takes none.
   Integer Extent(Integer index) const {
     if (Extents && !Extents->empty() && index >= 0 && index < (*Extents)[0])
-      return std::max(0, (*Extents)[index + 1]);
+      return (*Extents)[index + 1];
     return DefaultExtent;
   }
   // Cell on this axis under a position (left-to-right rule), -1 for none.
@@ -663,9 +661,6 @@ class TCustomGridXo : public TCustomControl {
       return extents[index + 1];
     return defaultValue;
   }
-  // The pixels a column or row takes: a hidden one (0 or less) takes none.
-  Integer ColPixels(Integer index) const { return std::max(0, ColWidths(index)); }
-  Integer RowPixels(Integer index) const { return std::max(0, RowHeights(index)); }
   // Sum of (extent + lineWidth) over the cells [from, to) of an axis; O(1)
   // without an extents array.
   static std::int64_t SumExtents(const TIntegerArray& extents, Integer defaultValue,

@@ -424,7 +424,7 @@ void TCustomGridXo::UpdateScrollPos() {
       SetAxisScrollInfo(SB_HORZ, FHorzExtent, FHorzPage, position);
     } else if (FColCount == 1) {
       setPos(SB_HORZ,
-             IsRightToLeft() ? ColPixels(FFixedCols) - (ClientWidth() - info.Horz.FixedEnd) : 0);
+             IsRightToLeft() ? ColWidths(FFixedCols) - (ClientWidth() - info.Horz.FixedEnd) : 0);
     } else {
       const Integer pos = cellPos(FTopLeft.X, FFixedCols, maxTopLeft.X);
       setPos(SB_HORZ, IsRightToLeft() ? 127 - pos : pos);
@@ -462,7 +462,7 @@ void TCustomGridXo::UpdateAxisRange(bool horz, Integer clientWidth, Integer clie
     CalcDrawInfoXY(after, clientWidth, clientHeight);
     SetAxisScrollInfo(bar, extent, page, ScrollPosition(horz ? after.Horz : after.Vert));
   } else if (horz && FColCount == 1) {
-    SetScrollRange(WindowHandle(), bar, 0, std::max(0, ColPixels(0) - client), true);
+    SetScrollRange(WindowHandle(), bar, 0, std::max(0, ColWidths(0) - client), true);
   } else {
     const TGridCoord maxTopLeft = CalcMaxTopLeft(TGridCoord{FColCount - 1, FRowCount - 1}, info);
     const Integer maxPos = horz ? maxTopLeft.X : maxTopLeft.Y;

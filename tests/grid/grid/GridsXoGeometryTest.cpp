@@ -158,46 +158,4 @@ TEST(GridGeometryNoWindow, InvalidatingBeforeTheWindowExistsDoesNothing) {
   EXPECT_EQ(grid.CellRect(4, 4), Rect(260, 100, 320, 120));
 }
 
-// A column or row whose extent is below 0 is hidden as one of 0: it takes
-// no pixels and keeps its line, so the cells around it stay in place.
-TEST_F(GridGeometryTest, ANegativeExtentHidesTheCellAsZeroDoes) {
-  struct TPicture {
-    std::vector<TRect> Cells;
-    std::vector<TGridCoord> Hits;
-    QImage Pixels;
-  };
-  const auto picture = [&] {
-    TPicture p;
-    for (Integer row = 0; row < 6; ++row)
-      for (Integer col = 0; col < 6; ++col)
-        p.Cells.push_back(Grid->CellRect(col, row));
-    for (Integer y = 2; y < 150; y += 7)
-      for (Integer x = 2; x < 400; x += 9)
-        p.Hits.push_back(Grid->CellAtPos(x, y));
-    p.Pixels = Render();
-    return p;
-  };
-  const struct {
-    const char* Name;
-    std::function<void(Integer)> SetExtent;
-  } cases[] = {
-      {"column 2", [&](Integer v) { Grid->SetColWidths(2, v); }},
-      {"row 2", [&](Integer v) { Grid->SetRowHeights(2, v); }},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Name);
-    c.SetExtent(0);
-    const TPicture hidden = picture();
-    c.SetExtent(-20);
-    const TPicture negative = picture();
-    EXPECT_EQ(negative.Cells, hidden.Cells);
-    EXPECT_EQ(negative.Hits, hidden.Hits);
-    EXPECT_TRUE(negative.Pixels == hidden.Pixels) << "the grid is painted otherwise";
-    c.SetExtent(Grid->DefaultColWidth());
-  }
-  // The line of the hidden column stays between its neighbours.
-  Grid->SetColWidths(2, -20);
-  EXPECT_EQ(Grid->CellRect(3, 1).Left, Grid->CellRect(1, 1).Right + 2);
-}
-
 }  // namespace
