@@ -220,10 +220,11 @@ program_ended() {
 # ceiling, the program hangs: its main thread's stack is printed and it
 # starts again.
 main_thread_waits() {
-  local wchan call
+  local wchan call=''
   wchan=$(cat "/proc/$inferior/wchan" 2>/dev/null) || return 1
   [[ $wchan == *poll* ]] && return 0
-  read -r call _ <"/proc/$inferior/syscall" 2>/dev/null
+  # The program may end between the two reads.
+  { read -r call _ <"/proc/$inferior/syscall"; } 2>/dev/null || return 1
   [[ $call == 7 || $call == 271 ]]
 }
 check_answers() {
