@@ -639,8 +639,17 @@ class TModalScope {
     for (TCustomForm* other : FDisabled)
       if (Screen->IndexOfForm(other) >= 0)
         other->SetEnabled(true);
-    // Qt takes a new modality only while the window is hidden.
-    FForm->Hide();
+    // Qt takes a new modality only while the window is hidden. A control of
+    // the form that refuses to give up the focus (a date it cannot take) is
+    // told as any handler's error: leaving this destructor, the exception
+    // would end the program.
+    try {
+      FForm->Hide();
+    } catch (...) {
+      Application->HandleException(FForm);
+      if (FForm->WindowHandle())
+        FForm->WindowHandle()->hide();
+    }
     if (FForm->WindowHandle())
       FForm->WindowHandle()->setWindowModality(Qt::NonModal);
   }
