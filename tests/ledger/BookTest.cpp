@@ -2,8 +2,6 @@
 // entries through the income/expense picker, the client and operation
 // pickers and the card; opening, marking, moving within a date, copying,
 // filtering and the totals against hand-computed sums.
-#include <cstdio>
-
 #include "db/dataset/pTRMDataSet.h"
 #include "ledger/ORVEKFrame.h"
 #include "ledger/ORVEK_bk.h"
@@ -278,40 +276,6 @@ TEST_F(BookTest, FilterLineAndTotalsFollowTheFilter) {
   });
   EXPECT_EQ(frame->lFlt->Caption(), "");
   EXPECT_EQ(Keys().size(), 12u);
-}
-
-// A zero end balance reached from amounts with cents is a black nought under
-// the income (0,01 + 72999,73 - 72999,74 in doubles is just below zero).
-TEST_F(BookTest, ZeroEndBalanceStaysOnTheIncomeSide) {
-  const char* insert =
-      "insert into ORVEK (NMR, GOD_NMR, KV, OPER, KLIEN, OPERA, DATA, DOKU, SUMMA, OSNOV, NU, STS) "
-      "values (%d, 1002, '4', '%s', 'АЛЬФА', 'ПРОДАЖА', '%s', '%d', %s, '', '', 0)";
-  struct {
-    int nmr;
-    const char *oper, *date, *amount;
-  } rows[] = {{10001, "k", "2024-12-28", "0.02"},  // the balance before becomes 72999,73
-              {10002, "d", "2024-12-30", "0.01"},
-              {10003, "k", "2024-12-30", "72999.74"}};
-  for (const auto& r : rows) {
-    char sql[512];
-    std::snprintf(sql, sizeof sql, insert, r.nmr, r.oper, r.date, r.nmr, r.amount);
-    Execute(Utf8ToAnsi(sql));
-  }
-  RunFilter([](TORVEK_flt* f) { f->dDF->SetValue(VarFromDateTime(EncodeDate(2024, 12, 29))); });
-  double end = -1, start = -1;
-  bool onIncomeSide = false, red = true;
-  ModalWatcher<TORVEK_sum> totals([&](TORVEK_sum* s) {
-    start = static_cast<double>(s->eSLD->Value());
-    end = static_cast<double>(s->eITG->Value());
-    onIncomeSide = s->eITG->Left() == s->eSUM_D->Left();
-    red = s->eITG->Font()->Color() == clRed;
-    s->aCancel->Execute();
-  });
-  frame->aSum->Execute();
-  ASSERT_DOUBLE_EQ(start, 72999.73);
-  EXPECT_EQ(end, 0.0);
-  EXPECT_TRUE(onIncomeSide);
-  EXPECT_FALSE(red);
 }
 
 TEST(BookFilterLineTest, KeepsEverySeparator) {

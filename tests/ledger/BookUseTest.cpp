@@ -6,6 +6,7 @@
 #include "ledger/ORVEK_flt.h"
 #include "ledger/Oper_fm.h"
 #include "ledger/ReferenceBooks.h"
+#include "platform/runtime/CodePages.h"
 #include "tests/ledger/LedgerFixture.h"
 #include "tests/ledger/MainWindowFixture.h"
 
@@ -337,4 +338,50 @@ TEST_F(BookUseTest, CardFilledWithTheMouseAndSavedByItsButton) {
                   "NMR = 2005 and SUMMA = 7500.25 and OSNOV = 'Аренда за май и июнь' and "
                   "KV = '2'"_a),
             1);
+}
+
+// Alt+F, the first date typed, Ctrl+Enter; Alt+S shows the totals, Esc
+// closes them. A zero end balance reached from amounts with cents is a black
+// nought under the income (0,01 + 72999,73 - 72999,74 in doubles is a trace
+// below zero).
+TEST_F(BookUseTest, ZeroEndBalanceStaysOnTheIncomeSide) {
+  struct {
+    int nmr;
+    const char *oper, *date, *amount;
+  } rows[] = {{10001, "k", "2024-12-28", "0.02"},  // the balance before becomes 72999,73
+              {10002, "d", "2024-12-30", "0.01"},
+              {10003, "k", "2024-12-30", "72999.74"}};
+  for (const auto& r : rows)
+    Sql(Utf8ToAnsi(
+        "insert into ORVEK (NMR, GOD_NMR, KV, OPER, KLIEN, OPERA, DATA, DOKU, SUMMA, OSNOV, NU, "
+        "STS) values (" +
+        std::to_string(r.nmr) + ", 1002, '4', '" + r.oper + "', 'АЛЬФА', 'ПРОДАЖА', '" + r.date +
+        "', '" + std::to_string(r.nmr) + "', " + r.amount + ", '', '', 0)"));
+  ModalWatcher<TORVEK_flt> filter(
+      [](TORVEK_flt*) {
+        UserKey(Qt::Key_Home);
+        UserType("29.12.2024");
+        UserKey(Qt::Key_Return, Qt::ControlModifier);
+      },
+      [](TORVEK_flt* f) { return f->dDF->Focused(); });
+  UserKey(Qt::Key_F, Qt::AltModifier);
+  ASSERT_EQ(filter.Count(), 1);
+  ASSERT_EQ(Book()->lFlt->Caption(), " [ 29.12.24-,,, ]");
+
+  double start = -1, end = -1;
+  bool onIncomeSide = false, red = true;
+  ModalWatcher<TORVEK_sum> totals([&](TORVEK_sum* s) {
+    start = static_cast<double>(s->eSLD->Value());
+    end = static_cast<double>(s->eITG->Value());
+    onIncomeSide = s->eITG->Left() == s->eSUM_D->Left();
+    red = s->eITG->Font()->Color() == clRed;
+    UserKey(Qt::Key_Escape);
+  });
+  UserKey(Qt::Key_S, Qt::AltModifier);
+  ASSERT_EQ(totals.Count(), 1);
+  EXPECT_DOUBLE_EQ(start, 72999.73);
+  EXPECT_EQ(end, 0.0);
+  EXPECT_TRUE(onIncomeSide);
+  EXPECT_FALSE(red);
+  EXPECT_TRUE(Book()->g->Focused());
 }
