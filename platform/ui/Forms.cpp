@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <exception>
 #include <iostream>
 
 #include "platform/runtime/CodePages.h"
@@ -618,7 +619,7 @@ void SendCancelModes(TCustomForm* sender) {
 // docks into itself when it shows take input.
 class TModalScope {
  public:
-  explicit TModalScope(TCustomForm* form) : FForm(form) {
+  TModalScope(TCustomForm* form, std::exception_ptr& refusal) : FForm(form), FRefusal(refusal) {
     // A menu left open on a window the form disables (a program may open
     // its menu again after a command) would take the keys meant for the form.
     CancelMenuTracking();
@@ -640,13 +641,14 @@ class TModalScope {
       if (Screen->IndexOfForm(other) >= 0)
         other->SetEnabled(true);
     // Qt takes a new modality only while the window is hidden. A control of
-    // the form that refuses to give up the focus (a date it cannot take) is
-    // told as any handler's error: leaving this destructor, the exception
-    // would end the program.
+    // the form may refuse to give up the focus (a date it cannot take): the
+    // window goes all the same, and the refusal is kept for ShowModal to
+    // raise once the scope is left, since leaving this destructor would end
+    // the program.
     try {
       FForm->Hide();
     } catch (...) {
-      Application->HandleException(FForm);
+      FRefusal = std::current_exception();
       if (FForm->WindowHandle())
         FForm->WindowHandle()->hide();
     }
@@ -658,6 +660,7 @@ class TModalScope {
 
  private:
   TCustomForm* FForm;
+  std::exception_ptr& FRefusal;
   std::vector<TCustomForm*> FDisabled;
 };
 
@@ -705,8 +708,9 @@ TModalResult TCustomForm::ShowModal() {
   SendCancelModes(this);
   TCustomForm* previous = Screen->ActiveForm();
   FModalResult = mrNone;
+  std::exception_ptr refusal;
   {
-    TModalScope modal(this);
+    TModalScope modal(this, refusal);
     Show();
     do {
       Application->HandleMessage();
@@ -719,6 +723,8 @@ TModalResult TCustomForm::ShowModal() {
   // The form active before may have been freed while this one was up.
   if (previous && previous != this && IsScreenForm(previous) && previous->Showing())
     Screen->SetActiveForm(previous);
+  if (refusal)
+    std::rethrow_exception(refusal);
   return FModalResult;
 }
 

@@ -230,6 +230,32 @@ TEST_F(MainFormTest, WorkDateCardRefusesABlankDateAndSetsTheMenuItem) {
   EXPECT_EQ(window->MenuItemByTag(mtWorkDate)->Caption(), "31.12.2024");
 }
 
+// A date the card cannot take, typed, and the card closed by the window
+// manager (Alt+F4): the card closes, the refused date is told, and the
+// program goes on with its work date (the refusal came as the card was
+// hidden, and ended the program).
+TEST_F(MainFormTest, WorkDateCardClosedOverADateItCannotTake) {
+  Start();
+  std::vector<DialogAnswerer::TSeen> told;
+  {
+    DialogAnswerer answerer(VK_RETURN);
+    ModalWatcher<Tz_WorkDate_bk> card([](Tz_WorkDate_bk*) {
+      UserKey(Qt::Key_Home);
+      UserType("29.02.2023");
+      UserKey(Qt::Key_F4, Qt::AltModifier);
+    });
+    ChooseMenuItem(mtWorkDate);
+    Application->ProcessMessages();
+    ASSERT_EQ(card.Count(), 1);
+    told = answerer.Seen;
+  }
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].Text2.find("29.02.2023"), AnsiString::npos) << told[0].Text2;
+  EXPECT_TRUE(window->Visible());
+  EXPECT_EQ(window->WorkDate, EncodeDate(2024, 3, 5));
+  EXPECT_EQ(window->MenuItemByTag(mtWorkDate)->Caption(), "05.03.2024");
+}
+
 // The settings card writes orvek.ini only for a database it has opened and
 // found to be ours. A foreign one is refused with the card left open, the
 // working database open again and the file as it was; after a start that
