@@ -1,12 +1,14 @@
 #include "platform/ui/WindowMapping.h"
 
 #include <QGuiApplication>
-#include <QTimer>
+#include <QPointer>
 #include <QWidget>
 #include <QWindow>
 
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/runtime/Timers.h"
 
 #if QT_CONFIG(xcb)
 #include <xcb/xcb.h>
@@ -17,7 +19,7 @@ namespace {
 #if QT_CONFIG(xcb)
 
 // How often a window not yet on the screen is looked at again.
-constexpr int kMappingCheckMs = 250;
+constexpr Cardinal kMappingCheckMs = 250;
 
 xcb_connection_t* XConnection() {
   // Other platforms (the offscreen one among them) may answer the X11
@@ -61,41 +63,22 @@ TMapping MappingOf(xcb_connection_t* connection, xcb_window_t id) {
   return managed ? TMapping::Managed : TMapping::Lost;
 }
 
-// Looks at the window now and then until it is on the screen, in the window
-// manager's hand, hidden or gone; deletes itself then, or with the window.
-class TMappingWatch : public QTimer {
- public:
-  explicit TMappingWatch(QWidget* window) : QTimer(window), FWindow(window) {
-    connect(this, &QTimer::timeout, this, [this] { Check(); });
-    start(kMappingCheckMs);
-  }
-
- private:
-  void Check() {
-    xcb_connection_t* connection = XConnection();
-    if (!connection || !FWindow->isVisible() || !FWindow->windowHandle() ||
-        FWindow->windowHandle()->isExposed()) {
-      deleteLater();
-      return;
-    }
-    const auto id = static_cast<xcb_window_t>(FWindow->internalWinId());
-    switch (MappingOf(connection, id)) {
-      case TMapping::Lost:
-        // Asked again; looked at again on the next round, as the manager
-        // may be starting still.
-        xcb_map_window(connection, id);
-        xcb_flush(connection);
-        return;
-      case TMapping::OnScreen:
-      case TMapping::Managed:
-      case TMapping::Gone:
-        deleteLater();
-        return;
-    }
-  }
-
-  QWidget* FWindow;
-};
+// Whether the watch over the window is done: it is on the screen, in the
+// window manager's hand, hidden or gone. A window still lost is asked for
+// again; the next look comes on the next round, as the manager may be
+// starting still.
+bool MappingSettled(QWidget* window) {
+  xcb_connection_t* connection = XConnection();
+  if (!window || !connection || !window->isVisible() || !window->windowHandle() ||
+      window->windowHandle()->isExposed())
+    return true;
+  const auto id = static_cast<xcb_window_t>(window->internalWinId());
+  if (MappingOf(connection, id) != TMapping::Lost)
+    return true;
+  xcb_map_window(connection, id);
+  xcb_flush(connection);
+  return false;
+}
 
 #endif
 
@@ -103,8 +86,13 @@ class TMappingWatch : public QTimer {
 
 void WatchWindowMapping(QWidget* window) {
 #if QT_CONFIG(xcb)
-  if (window->isWindow() && window->internalWinId() && XConnection())
-    new TMappingWatch(window);
+  if (!window->isWindow() || !window->internalWinId() || !XConnection())
+    return;
+  // The runtime's timer, so that tests may drive it by their clock.
+  SetTimer(kMappingCheckMs, [watched = QPointer<QWidget>(window)](TTimerID id) {
+    if (MappingSettled(watched))
+      KillTimer(id);
+  });
 #else
   (void)window;
 #endif
