@@ -3,6 +3,7 @@
 #include <QImage>
 
 #include "DBGridTestSupport.h"
+#include "OnScreen.h"
 #include "platform/runtime/Timers.h"
 #include "platform/ui/WidgetBridge.h"
 #include "tests/platform/ui/UiTestControls.h"
@@ -146,13 +147,19 @@ TEST_F(DBGridRowPanelTest, ParentColorRecoloursAnOpenPanelAndNoSettingsWhileLoad
   Grid->SetColor(clAqua);
   panel->SetShown(true);
   TRowDetailPanelControlXo* container = Grid->RowDetailPanelControl();
-  ASSERT_TRUE(container->Visible());
-  EXPECT_EQ(container->Color(), clYellow);
+  // The colour the screen shows in the middle of the open panel.
+  const auto shows = [container](QColor colour) {
+    return WaitUntil("the panel to show " + colour.name().toStdString(), [&] {
+      const QImage seen = OnScreen(container);
+      return !seen.isNull() && seen.pixelColor(seen.width() / 2, seen.height() / 2) == colour;
+    });
+  };
+  EXPECT_TRUE(shows(QColor(255, 255, 0)));  // its own yellow
   panel->SetParentColor(true);
-  EXPECT_EQ(container->Color(), clAqua);
+  EXPECT_TRUE(shows(QColor(0, 255, 255)));  // the grid's aqua
   panel->SetColor(clLime);
   EXPECT_FALSE(panel->ParentColor());
-  EXPECT_EQ(container->Color(), clLime);
+  EXPECT_TRUE(shows(QColor(0, 255, 0)));
 
   Grid->SetLoading(true);
   Grid->SetRowPanel(nullptr);
