@@ -5,7 +5,7 @@
 #include "grid/grid/DBLookupGridsXo.h"
 
 #include "DBGridTestSupport.h"
-#include "OnScreen.h"
+#include "tests/support/OnScreen.h"
 #include "grid/grid/DBGridXoSelection.h"
 #include "platform/runtime/CodePages.h"
 #include "platform/ui/Buttons.h"

@@ -9,7 +9,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/WidgetBridge.h"
 #include "tests/app/UserInput.h"
-#include "tests/grid/grid/OnScreen.h"
+#include "tests/support/OnScreen.h"
 #include "tests/platform/ui/UiTestControls.h"
 #include "tests/support/LedgerDatabase.h"
 

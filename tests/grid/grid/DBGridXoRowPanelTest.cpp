@@ -3,7 +3,7 @@
 #include <QImage>
 
 #include "DBGridTestSupport.h"
-#include "OnScreen.h"
+#include "tests/support/OnScreen.h"
 #include "platform/runtime/Timers.h"
 #include "platform/ui/WidgetBridge.h"
 #include "tests/platform/ui/UiTestControls.h"

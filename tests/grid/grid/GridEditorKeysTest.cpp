@@ -19,7 +19,7 @@
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/ui/Forms.h"
 #include "tests/app/EditingKeys.h"
-#include "tests/grid/grid/OnScreen.h"
+#include "tests/support/OnScreen.h"
 #include "tests/support/LedgerDatabase.h"
 
 namespace {

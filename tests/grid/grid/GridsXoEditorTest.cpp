@@ -1,5 +1,5 @@
 #include "GridTestSupport.h"
-#include "OnScreen.h"
+#include "tests/support/OnScreen.h"
 #include "platform/ui/Buttons.h"
 
 namespace {

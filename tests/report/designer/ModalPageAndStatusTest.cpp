@@ -21,6 +21,7 @@
 #include "tests/app/ModalWatcher.h"
 #include "tests/app/UserInput.h"
 #include "tests/report/designer/ModalDesigner.h"
+#include "tests/support/OnScreen.h"
 
 namespace {
 
@@ -107,18 +108,35 @@ TEST_F(PageAndStatusTest, TheToolWindowsTakeTheirColour) {
     });
     ChooseFromMenu(form, form->ViewMI, form->OptionsCmd);
     ASSERT_EQ(options.Count(), 1);
+    // On screen, where each window shows its own background: the inspector's
+    // first row not selected, right of its value; the trees' bottom-right corner.
     TktxObjectInspector* inspector = form->Inspector();
-    EXPECT_EQ(inspector->Box->Color(), clYellow);
-    EXPECT_EQ(form->ReportTree()->Tree->Color(), clYellow);
-    EXPECT_EQ(form->DataTree()->DataTree->Color(), clYellow);
-    // On screen: the grid's last row, right of its value.
-    Application->ProcessMessages();
-    const QImage grid = inspector->PB->Parent()->Handle()->grab().toImage();
-    const Integer row = inspector->RowCount() - 1;
-    ASSERT_NE(row, inspector->SelectedRow());
-    const QColor shown = grid.pixelColor(inspector->PB->Width() - 4,
-                                         row * inspector->RowHeight() + inspector->RowHeight() / 2);
-    EXPECT_EQ(shown, QColor(Qt::yellow));
+    const Integer row = inspector->SelectedRow() == 0 ? 1 : 0;
+    const struct {
+      const char* Name;
+      TWinControl* Window;
+      QPoint At;
+    } windows[] = {
+        {"the inspector", static_cast<TWinControl*>(inspector->PB->Parent()),
+         QPoint(inspector->PB->Width() - 4,
+                row * inspector->RowHeight() + inspector->RowHeight() / 2)},
+        {"the report tree", form->ReportTree()->Tree,
+         QPoint(form->ReportTree()->Tree->ClientWidth() - 6,
+                form->ReportTree()->Tree->ClientHeight() - 6)},
+        {"the data tree", form->DataTree()->DataTree,
+         QPoint(form->DataTree()->DataTree->ClientWidth() - 6,
+                form->DataTree()->DataTree->ClientHeight() - 6)},
+    };
+    for (const auto& w : windows) {
+      QColor seenColour;
+      EXPECT_TRUE(WaitUntil(std::string(w.Name) + " in yellow on screen",
+                            [&] {
+                              const QImage seen = OnScreen(w.Window);
+                              seenColour = seen.valid(w.At) ? seen.pixelColor(w.At) : QColor();
+                              return seenColour == QColor(Qt::yellow);
+                            }))
+          << seenColour.name().toStdString() << " at " << w.At.x() << "," << w.At.y();
+    }
   });
 }
 
