@@ -40,19 +40,9 @@ fail() {
   exit 1
 }
 
-wait_until() {
-  local what=$1
-  shift
-  local deadline=$((SECONDS + ceiling))
-  until "$@" >/dev/null 2>&1; do
-    ((SECONDS < deadline)) || fail "$what"
-    sleep 0.1
-  done
-}
+# shellcheck source=x-desktop.sh
+source "$(dirname "$0")/x-desktop.sh"
 
-active_window_named() {
-  [[ "$(xdotool getactivewindow getwindowname)" =~ $1 ]]
-}
 
 keys_to() {
   local name=$1
@@ -83,13 +73,8 @@ SQL
 bash "$source_dir/scripts/create-db.sh" "$folder/data/orvek.fdb" "$work/ledger.sql" ||
   fail "the ledger database is not made"
 
-Xvfb -displayfd 3 -screen 0 1280x1000x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 </dev/null &
-xvfb_pid=$!
-wait_until "the X server names no display" test -s "$work/display"
-export DISPLAY=:$(cat "$work/display")
-openbox >/dev/null 2>&1 </dev/null &
-wm_pid=$!
-wait_until "the window manager does not run" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
+start_x_server
+start_window_manager
 
 suppressions="suppressions=$source_dir/tests/desktop/lsan-suppressions.txt"
 (cd "$folder" && exec env QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$work/config" LSAN_OPTIONS="$suppressions${LSAN_OPTIONS:+:$LSAN_OPTIONS}" ./orvek) >"$work/program.log" 2>&1 </dev/null &

@@ -59,15 +59,8 @@ for tool in Xvfb openbox xdotool xprop setxkbmap gdb gfix isql-fb unshare; do
   command -v "$tool" >/dev/null || fail "$tool is not installed; scripts/setup.sh installs it"
 done
 
-wait_until() {
-  local what=$1
-  shift
-  local deadline=$((SECONDS + ceiling))
-  until "$@" >/dev/null 2>&1; do
-    ((SECONDS < deadline)) || fail "$what"
-    sleep 0.1
-  done
-}
+# shellcheck source=x-desktop.sh
+source "$(dirname "$0")/x-desktop.sh"
 
 # The program's read-only world: a mount namespace in which every mount but
 # the run's folder (and the kernel's own) is remounted read-only.
@@ -99,19 +92,12 @@ bash "$source_dir/scripts/create-db.sh" "$work/ledger.fdb" "$source_dir/tests/fi
   fail "the test ledger is not made"
 bash "$source_dir/scripts/create-db.sh" "$work/empty.fdb" || fail "the empty ledger is not made"
 
-# The X server picks a free display itself and names it on descriptor 3.
-Xvfb -displayfd 3 -screen 0 1280x1000x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 </dev/null &
-xvfb_pid=$!
-wait_until "the X server names no display" test -s "$work/display"
-DISPLAY=:$(cat "$work/display")
-export DISPLAY
+start_x_server
 # The window manager on one desktop and without its root menu, whose items
 # would end the window manager or start other programs.
 sed -e 's|<number>4</number>|<number>1</number>|' -e 's|<menu>root-menu</menu>|<menu>client-list-combined-menu</menu>|' \
   /etc/xdg/openbox/rc.xml >"$work/openbox.xml"
-openbox --sm-disable --config-file "$work/openbox.xml" >/dev/null 2>&1 </dev/null &
-wm_pid=$!
-wait_until "the window manager does not run" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
+start_window_manager --sm-disable --config-file "$work/openbox.xml"
 setxkbmap -layout us,ru
 
 # Files the program would open in other programs are only noted.

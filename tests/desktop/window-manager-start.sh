@@ -33,16 +33,8 @@ fail() {
   exit 1
 }
 
-# Runs the command until it succeeds, for at most the ceiling.
-wait_until() {
-  local what=$1
-  shift
-  local deadline=$((SECONDS + ceiling))
-  until "$@" >/dev/null 2>&1; do
-    ((SECONDS < deadline)) || fail "$what"
-    sleep 0.1
-  done
-}
+# shellcheck source=x-desktop.sh
+source "$(dirname "$0")/x-desktop.sh"
 
 viewable() {
   xwininfo -id "$1" | grep -q 'Map State: IsViewable'
@@ -52,11 +44,7 @@ for tool in Xvfb openbox xwininfo; do
   command -v "$tool" >/dev/null || fail "$tool is not installed; scripts/setup.sh installs it"
 done
 
-# The X server picks a free display itself and names it on descriptor 3.
-Xvfb -displayfd 3 -screen 0 1280x1000x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 </dev/null &
-xvfb_pid=$!
-wait_until "the X server names no display" test -s "$work/display"
-export DISPLAY=:$(cat "$work/display")
+start_x_server
 
 QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$work/config" "$program" >"$work/window" 2>"$work/program.log" </dev/null &
 program_pid=$!
