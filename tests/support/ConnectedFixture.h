@@ -38,6 +38,17 @@ inline void OpenTestConnection(TTRMDatabase& db, const std::string& file,
   db.Open();
 }
 
+// A read and a write transaction on the connection, as the program's are
+// (read committed, no wait); the reader started.
+inline void StartProgramTransactions(TTRMDatabase& db, TTRMTransaction& reader,
+                                     TTRMTransaction& writer) {
+  for (TTRMTransaction* transaction : {&reader, &writer}) {
+    transaction->SetDefaultDatabase(&db);
+    transaction->TRParams()->SetText("write\nnowait\nread_committed\nrec_version");
+  }
+  reader.StartTransaction();
+}
+
 // What an error of class E raised by an action carried; a test failure when
 // the action raised none.
 struct TRaised {

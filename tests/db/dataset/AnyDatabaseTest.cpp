@@ -63,11 +63,7 @@ class TDocsDataSet : public TpTRMDataSet {
 struct TDocsUser {
   TDocsUser(const std::string& file, const AnsiString& charset) {
     OpenTestConnection(database, file, charset);
-    for (TTRMTransaction* transaction : {&reader, &writer}) {
-      transaction->SetDefaultDatabase(&database);
-      transaction->TRParams()->SetText("write\nnowait\nread_committed\nrec_version");
-    }
-    reader.StartTransaction();
+    StartProgramTransactions(database, reader, writer);
     docs.SetName("docs");
     docs.SetDatabase(&database);
     docs.SetTransaction(&reader);

@@ -48,11 +48,7 @@ const char* kItemsSchema =
 struct TUser {
   explicit TUser(const std::string& file) {
     OpenTestConnection(database, file);
-    for (TTRMTransaction* transaction : {&reader, &writer}) {
-      transaction->SetDefaultDatabase(&database);
-      transaction->TRParams()->SetText("write\nnowait\nread_committed\nrec_version");
-    }
-    reader.StartTransaction();
+    StartProgramTransactions(database, reader, writer);
     items.SetName("items");
     items.SetDatabase(&database);
     items.SetTransaction(&reader);
