@@ -7,6 +7,7 @@
 #include "platform/ui/Messages.h"
 #include "tests/app/ModalWatcher.h"
 #include "tests/app/UserInput.h"
+#include "tests/grid/grid/RowAccessDataSet.h"
 #include "tests/platform/ui/FormLayoutCheck.h"
 #include "tests/platform/ui/UiTestControls.h"
 
@@ -74,29 +75,11 @@ TEST_F(FindDialogTest, OpensOnTheCurrentColumnWithoutTheTreeRow) {
 
 // Records offered as a tree (or, with Tree off, as a plain list) through
 // the in-memory table interface.
-class TTreeData : public TMemoryDataSet, public IMemTableXo {
+class TTreeData : public TRowAccessDataSet {
  public:
-  using TMemoryDataSet::TMemoryDataSet;
+  using TRowAccessDataSet::TRowAccessDataSet;
   bool Tree = true;
-  Integer GetRowCount() override { return RecordCount(); }
-  Integer GetCurrentRowIndex() override { return RecNo() - 1; }
-  void BeginRowAccess(Integer index) override {
-    FSaved.push_back(RecNo());
-    DisableControls();
-    SetRecNo(index + 1);
-  }
-  void EndRowAccess() override {
-    SetRecNo(FSaved.back());
-    FSaved.pop_back();
-    EnableControls();
-  }
-  void RequestRows(Integer) override {}
-  void AttachGrid(TCustomDBGridXo*) override {}
-  void DetachGrid(TCustomDBGridXo*) override {}
   bool IsTreeView() override { return Tree; }
-
- private:
-  std::vector<Integer> FSaved;
 };
 
 // A dataset shown as a tree gets the row of the tree range and the height

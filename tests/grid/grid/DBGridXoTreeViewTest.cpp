@@ -11,6 +11,7 @@
 #include "platform/runtime/Timers.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/WidgetBridge.h"
+#include "tests/grid/grid/RowAccessDataSet.h"
 #include "tests/platform/data/MemoryDataSet.h"
 #include "tests/platform/ui/UiTestControls.h"
 #include "tests/platform/ui/WindowSystemInput.h"
@@ -20,29 +21,12 @@ namespace {
 // Accounts as a tree: each record carries its level, whether it (NEXT) and
 // its ancestors (ANC, one character a level) have a following sibling,
 // whether it has children and whether they are shown.
-class TTreeDataSet : public TMemoryDataSet, public IMemTableXo {
+class TTreeDataSet : public TRowAccessDataSet {
  public:
-  using TMemoryDataSet::TMemoryDataSet;
+  using TRowAccessDataSet::TRowAccessDataSet;
   std::vector<std::pair<Integer, bool>> Toggled;
   Integer GoTo = 0;
 
-  Integer GetRowCount() override { return RecordCount(); }
-  Integer GetCurrentRowIndex() override { return RecNo() - 1; }
-  // Reads a row by moving the cursor with the controls disabled.
-  void BeginRowAccess(Integer index) override {
-    FSaved.push_back(RecNo());
-    DisableControls();
-    SetRecNo(index + 1);
-  }
-  void EndRowAccess() override {
-    SetRecNo(FSaved.back());
-    FSaved.pop_back();
-    EnableControls();
-  }
-  void RequestRows(Integer) override {}
-  // The tree's records do not change under the grid here.
-  void AttachGrid(TCustomDBGridXo*) override {}
-  void DetachGrid(TCustomDBGridXo*) override {}
   bool IsTreeView() override { return true; }
   Integer MemTableTreeLevel() override { return FieldByName("LVL")->AsInteger(); }
   bool MemTableHasNextSibling(Integer level) override {
@@ -83,9 +67,6 @@ class TTreeDataSet : public TMemoryDataSet, public IMemTableXo {
     EnableControls();
     return true;
   }
-
- private:
-  std::vector<Integer> FSaved;
 };
 
 struct DBGridTreeViewTest : testing::Test {

@@ -92,14 +92,14 @@ void PlaceDesignerWindow(TCustomForm* form, Integer width, Integer height) {
   Application->ProcessMessages();
 }
 
-void ClickValue(TktxObjectInspector* inspector, const AnsiString& name) {
+void ClickValue(TktxObjectInspector* inspector, const AnsiString& name, TPoint at) {
   Integer row = -1;
   for (Integer i = 0; i < inspector->RowCount() && row < 0; ++i)
     if (inspector->RowName(i) == name)
       row = i;
   ASSERT_GE(row, 0) << name;
   ASSERT_LT((row + 1) * inspector->RowHeight(), inspector->Box->ClientHeight()) << name;
-  UserClick(inspector->PB, inspector->SplitterPos() + 20, row * inspector->RowHeight() + 4);
+  UserClick(inspector->PB, inspector->SplitterPos() + at.X, row * inspector->RowHeight() + at.Y);
 }
 
 void GoToRow(TktxObjectInspector* inspector, const AnsiString& name) {

@@ -63,8 +63,10 @@ TContent* OpenPopup() {
   return nullptr;
 }
 
-// A click on the value of the inspector's row; the row must be in sight.
-void ClickValue(TktxObjectInspector* inspector, const AnsiString& name);
+// A click on the value of the inspector's row, at a point of the value's
+// part of the row (by default in its text, a Boolean row's check box at
+// {7, 6}); the row must be in sight.
+void ClickValue(TktxObjectInspector* inspector, const AnsiString& name, TPoint at = {20, 4});
 // The row reached as the user does: a click on the first row's value, then
 // the Down key until the row is the selected one, its edit box focused.
 void GoToRow(TktxObjectInspector* inspector, const AnsiString& name);

@@ -32,17 +32,6 @@ void ClickBelowTheBand(TktxDesignerForm* form, TktxComponent* band) {
   UserClick(form->Workspace(), 30, Integer(band->AbsTop() + band->Height()) + 60);
 }
 
-// A click on the check box of a Boolean row of the inspector.
-void ClickCheckBox(TktxObjectInspector* inspector, const AnsiString& name) {
-  Integer row = -1;
-  for (Integer i = 0; i < inspector->RowCount() && row < 0; ++i)
-    if (inspector->RowName(i) == name)
-      row = i;
-  ASSERT_GE(row, 0) << name;
-  ASSERT_LT((row + 1) * inspector->RowHeight(), inspector->Box->ClientHeight()) << name;
-  UserClick(inspector->PB, inspector->SplitterPos() + 7, row * inspector->RowHeight() + 6);
-}
-
 // With the page alone selected, the status bar names it, "Редактировать..."
 // opens its dialog, and a page property changed in the inspector is drawn
 // at once.
@@ -62,7 +51,7 @@ TEST_F(PageAndStatusTest, ThePageAloneIsTheSelection) {
     TDesignerWorkspace* surface = form->Workspace();
     const Integer height = surface->Height();
     ASSERT_FALSE(page->LargeDesignHeight);
-    ClickCheckBox(form->Inspector(), "LargeDesignHeight");
+    ClickValue(form->Inspector(), "LargeDesignHeight", {7, 6});
     ASSERT_TRUE(page->LargeDesignHeight);
     EXPECT_GT(surface->Height(), 4 * height) << "the page is drawn at its old height";
   });
