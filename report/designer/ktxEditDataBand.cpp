@@ -5,7 +5,6 @@
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/ControlPlacing.h"
 #include "platform/ui/ImgList.h"
-#include "platform/ui/Messages.h"
 #include "report/engine/ktxBands.h"
 #include "report/engine/ktxClass.h"
 #include "report/engine/ktxDataSets.h"
@@ -53,13 +52,7 @@ TktxDataBandEditorForm::TktxDataBandEditorForm(TComponent* owner, TktxDataBand* 
   CancelB->SetCancel(true);
   OnShow = [this](TObject* sender) { FormShow(sender); };
   OnHide = [this](TObject* sender) { FormHide(sender); };
-  SetKeyPreview(true);
-  OnKeyDown = [this](TObject*, Word& key, TShiftState) {
-    if (key == VK_F1) {
-      GetResources()->Help(this);
-      key = 0;
-    }
-  };
+  OpenHelpOnF1(this);
 }
 
 Integer TktxDataBandEditorForm::Records() const {

@@ -2,7 +2,6 @@
 
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/ControlPlacing.h"
-#include "platform/ui/Messages.h"
 #include "report/engine/ktxBands.h"
 #include "report/engine/ktxClass.h"
 #include "report/engine/ktxDataSets.h"
@@ -61,13 +60,7 @@ TktxGroupEditorForm::TktxGroupEditorForm(TComponent* owner, TktxGroupHeader* gro
   ExpressionB->OnClick = [this](TObject* sender) { ExpressionEButtonClick(sender); };
   OnShow = [this](TObject* sender) { FormShow(sender); };
   OnHide = [this](TObject* sender) { FormHide(sender); };
-  SetKeyPreview(true);
-  OnKeyDown = [this](TObject*, Word& key, TShiftState) {
-    if (key == VK_F1) {
-      GetResources()->Help(this);
-      key = 0;
-    }
-  };
+  OpenHelpOnF1(this);
 }
 
 void TktxGroupEditorForm::FormShow(TObject*) {

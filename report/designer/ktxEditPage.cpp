@@ -4,7 +4,6 @@
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/ControlPlacing.h"
-#include "platform/ui/Messages.h"
 #include "report/designer/ktxDesgn.h"
 #include "report/engine/ktxBands.h"
 #include "report/engine/ktxPage.h"
@@ -76,13 +75,7 @@ TktxPageEditorForm::TktxPageEditorForm(TktxDesignerForm* designer)
   ColumnsNumberE->OnChange = [this](TObject* sender) { UpDown1Click(sender); };
   OnShow = [this](TObject* sender) { FormShow(sender); };
   OnHide = [this](TObject* sender) { FormHide(sender); };
-  SetKeyPreview(true);
-  OnKeyDown = [this](TObject*, Word& key, TShiftState) {
-    if (key == VK_F1) {
-      GetResources()->Help(this);
-      key = 0;
-    }
-  };
+  OpenHelpOnF1(this);
 }
 
 TEdit* TktxPageEditorForm::PlaceSizeField(TGroupBox* group, Integer left, Integer top,

@@ -28,13 +28,7 @@ TktxStringsEditorForm::TktxStringsEditorForm(TComponent* owner) : TForm(owner) {
   Memo->OnKeyDown = [this](TObject* sender, Word& key, TShiftState shift) {
     MemoKeyDown(sender, key, shift);
   };
-  SetKeyPreview(true);
-  OnKeyDown = [this](TObject*, Word& key, TShiftState) {
-    if (key == VK_F1) {
-      GetResources()->Help(this);
-      key = 0;
-    }
-  };
+  OpenHelpOnF1(this);
 }
 
 void TktxStringsEditorForm::MemoKeyDown(TObject*, Word& key, TShiftState shift) {

@@ -6,6 +6,7 @@
 
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/SysUtils.h"
+#include "platform/ui/Messages.h"
 #include "platform/ui/ShellApi.h"
 #include "report/engine/ktxResTexts.h"
 #include "report/engine/ktxUtils.h"
@@ -253,6 +254,16 @@ QUrl HelpUrl(const AnsiString& path) {
   if (at != AnsiString::npos)
     url.setFragment(ToQPath(path.substr(at + 3)));
   return url;
+}
+
+void OpenHelpOnF1(TCustomForm* form) {
+  form->SetKeyPreview(true);
+  form->OnKeyDown = [form](TObject*, Word& key, TShiftState) {
+    if (key == VK_F1) {
+      GetResources()->Help(form);
+      key = 0;
+    }
+  };
 }
 
 void DisplayHelp(const AnsiString& path) {

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/runtime/Strings.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/ImgList.h"
 #include "report/engine/ktxWideStrings.h"
 
@@ -90,3 +91,6 @@ AnsiString GetResourceString(Integer id);
 QUrl HelpUrl(const AnsiString& path);
 // Shows the help path when its file exists; otherwise nothing.
 void DisplayHelp(const AnsiString& path);
+// F1 pressed anywhere on the form (the form sees the keys before its
+// controls) opens the form's help, and goes no further.
+void OpenHelpOnF1(TCustomForm* form);
