@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/runtime/CodePages.h"
+#include "platform/runtime/Exceptions.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/Printers.h"
 #include "platform/ui/WidgetBridge.h"
@@ -60,10 +61,9 @@ int RunDialog(QDialog* dialog, const std::function<void(const TDialogAnswer&)>& 
     });
   }
   RunningDialogs().emplace_back(dialog);
-  struct TLeave {
-    ~TLeave() { RunningDialogs().pop_back(); }
-  } leave;
-  return dialog->exec();
+  int result = QDialog::Rejected;
+  TryFinally([&] { result = dialog->exec(); }, [] { RunningDialogs().pop_back(); });
+  return result;
 }
 
 struct TButtonKind {
