@@ -19,6 +19,7 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/ShellApi.h"
 #include "platform/ui/WindowPos.h"
+#include "report/engine/ktxReport.h"
 
 TMainForm* MainForm = nullptr;
 TMainWindowParts MainWindowParts;
@@ -463,8 +464,10 @@ void TMainForm::StartVersionCheck() {
 
 void TMainForm::CloseOnSignal() {
   ClosingOnSignal = true;
-  // The open cards and dialogs are cancelled, as their Esc would.
+  // The open cards and dialogs are cancelled, as their Esc would, and a
+  // report being prepared stops at its next page.
   CancelRunningDialogs();
+  QZDm->ktxReport->SetTerminated(true);
   for (Integer i = 0; i < Screen->FormCount(); ++i)
     if (TCustomForm* form = Screen->Forms(i); form->FormState().Contains(fsModal))
       form->SetModalResult(mrCancel);

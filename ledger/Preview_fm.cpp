@@ -330,11 +330,18 @@ void TPreview_fm::FormMouseWheel(TObject*, TShiftState, Integer wheelDelta, TPoi
   ktxPreview->MouseWheelScroll(wheelDelta, false, false);
 }
 
+// The preview shows the first pages while the rest are prepared and takes
+// input meanwhile: Esc then ends the run as well as the window, and the
+// commands that would print the pages or change the template under the run
+// wait for its end, as the preview control's own commands do.
 void TPreview_fm::aEscExecute(TObject*) {
+  ktxPreview->Cancel();
   SetModalResult(mrCancel);
 }
 
 void TPreview_fm::aPrnExecute(TObject*) {
+  if (ktxPreview->Running())
+    return;
   TktxReport* report = QZDm->ktxReport;
   if (report->PreviewPages())
     report->PreviewPages()->ShownPageIndex = ktxPreview->PageNo();
@@ -405,6 +412,8 @@ void TPreview_fm::aHTMLExecute(TObject*) {
 }
 
 void TPreview_fm::aDesignExecute(TObject*) {
+  if (ktxPreview->Running())
+    return;
   QZDm->ktxReport->DesignReport(true, false);
   ShowAndPrepare();
 }

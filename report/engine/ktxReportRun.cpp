@@ -410,6 +410,11 @@ bool TktxReport::RunPreparedScript() {
 }
 
 bool TktxReport::PrepareReport(bool clearLastReport) {
+  // A run processes the window messages between pages: a command that
+  // reaches the report then (a key, a script) must not start a second run
+  // over the pages and objects the first one walks.
+  if (FEngine->Running)
+    return false;
   if (clearLastReport && FPreviewPages)
     FPreviewPages->Clear();
   Errors->Clear();
@@ -511,7 +516,8 @@ bool TktxReport::Print() {
 }
 
 void TktxReport::DesignReport(bool modal, bool mdiChild) {
-  if (Designer || !ktxDesignerFormClass())
+  // The designer changes and frees the objects a running report walks.
+  if (Designer || !ktxDesignerFormClass() || FEngine->Running)
     return;
   FIifFunction = nullptr;
   FScript->ClearItems(this);

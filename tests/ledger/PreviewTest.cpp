@@ -436,6 +436,33 @@ TEST_F(PreviewTest, HiddenKeyOpensTheDesignerAndThePreviewIsPreparedAgain) {
   EXPECT_EQ(nullptr, QZDm->ktxReport->Preview());
 }
 
+// Keys pressed while the book is still being prepared (its first page is
+// on screen): the designer's key is left alone, since the designer would
+// change the template under the run, and Esc ends the run and the window.
+TEST_F(PreviewTest, KeysWhileTheBookIsPreparedNeitherDesignOverTheRunNorWaitForIt) {
+  Integer fullCount = 0;
+  Print(TBookKind::IncomeExpense, "2024",
+        [&](TPreview_fm*) { fullCount = QZDm->ktxReport->PreviewPages()->GetCount(); });
+  ASSERT_GE(fullCount, 3);
+
+  ModalWatcher<TktxDesignerForm> designer([](TktxDesignerForm* form) { form->Close(); });
+  bool keysWhileRunning = false;
+  ModalWatcher<TPreview_fm> watcher(
+      [&](TPreview_fm* form) {
+        UserKey(Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+        UserKey(Qt::Key_Escape);
+        keysWhileRunning = form->ktxPreview->Running();
+      },
+      [](TPreview_fm* form) {
+        return form->ktxPreview->Running() && QZDm->ktxReport->PreviewPages()->GetCount() >= 1;
+      });
+  ShowBookReport(TBookKind::IncomeExpense, "2024", "1002");
+  ASSERT_EQ(1, watcher.Count());
+  EXPECT_TRUE(keysWhileRunning) << "the run ended before the keys";
+  EXPECT_EQ(0, designer.Count());
+  EXPECT_LT(QZDm->ktxReport->PreviewPages()->GetCount(), fullCount);
+}
+
 }  // namespace
 
 // The book printed from its preview into a file, as the user prints it:
