@@ -7,10 +7,9 @@
 # stack, a normal exit starts it again. A program whose main thread is not
 # once seen waiting in its event loop (in poll, as the kernel tells) within the
 # ceiling hangs: its main thread's stack is printed. Either prints the seed
-# and the last actions, so
-# that the walk can be tried again with the seed. After each walk the
-# database is whole (gfix -v -full finds nothing) and the program opens it
-# again.
+# and the last actions, so that the walk can be tried again with the seed.
+# After each walk the database is whole (gfix -v -full finds nothing) and the
+# program opens it again.
 #
 # Usage: tests/desktop/random-walk.sh PROGRAM [SECONDS [SEED[:START]...]]
 #   PROGRAM   the built orvek (its reports/ folder beside it)
@@ -21,6 +20,10 @@
 #             book's print form, opened by keys from the menu;
 #             empty: a new ledger without data. Without it, from the seed:
 #             0, 1, 2 modulo 3 give ledger, designer, empty.
+# The ceilings, in seconds: DESKTOP_CEILING for the desktop and the
+# program's windows to come up, WALK_HANG_CEILING for a hang (30 each). On a
+# machine whose cores are all busy a start under gdb alone can outlast 30 s:
+# raise them there (the walks of a loaded machine here ran with 90 and 120).
 #
 # The program works in a mount namespace where everything but the run's own
 # folder is read-only: a walk through its file dialogs cannot touch the
