@@ -2632,7 +2632,8 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   TColumnXo* FTitleListColumn = nullptr;
   TPoint FFilterClickPos;
   Integer FFilterClickTime = 0;
-  // How the filter editor's list last closed, for the step after it.
+  // The filter editor's list closed accepting a choice that still wants
+  // the filter applied, for the step after the close.
   bool FFilterListAccepted = false;
 
   // Record drag and drop

@@ -311,7 +311,7 @@ void TPopupListboxItemXoSpec::Execute(TPopupListboxXo* sender, Integer, const TP
       return;
     case 5:
       grid->ApplyFilterAndRefresh();
-      break;
+      return;
     default:
       return;
   }
@@ -701,6 +701,10 @@ void TCustomDBGridXo::FilterEditorCloseUp(bool accept) {
     return;
   TSTColumnFilterXo* filter = column->STFilter();
   TPopupListboxXo* list = FFilterEditor->PopupList();
+  // What is left to apply after the close: a special item applies the
+  // filter itself, and with InstantApply every checked value already has.
+  if (dynamic_cast<TPopupListboxItemXoSpec*>(SelectedItem(list)) || FSTFilter->InstantApply())
+    FFilterListAccepted = false;
   filter->PressedIndex = -1;
   filter->ListWidth = list->Width();
   filter->ListRows = list->RowCount();
