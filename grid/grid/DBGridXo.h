@@ -2370,7 +2370,7 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   // The title's filter button and, with a condition, its filter marker.
   void PaintTitleFilterButton(TColumnXo* column, const TTitlePaintStateXo& s,
                               const TRect& buttonColumn, TRect button, TRect marker, bool opaque,
-                              Integer shift);
+                              Integer shift, bool hotTracked);
   // A cell of the filter row under the titles: its condition, button and frame.
   void PaintFilterRowCell(Integer aCol, Integer aRow, TGridDrawState state, const TRect& rect,
                           Integer dataCol, TColor color, bool is3D, bool themed);
@@ -2620,8 +2620,8 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   void FilterEditorDropDown();
   void FilterEditorCloseUp(bool accept);
   void FilterEditorAfterCloseUp(bool accepted);
-  // The width of a title's filter button, at the right of the title.
-  Integer TitleFilterButtonWidth(const TRect& title) const;
+  // A title's filter button, at the right of the title's text area.
+  TRect TitleFilterButtonRect(const TRect& title) const;
   bool IsTitleFilterButtonAt(TGridCoord cell, Integer dataCol, Integer x, Integer y);
   bool TitleListMessage(TMessage& message);
   bool FFilterEditMode = false;
