@@ -1536,8 +1536,8 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   TColumnXo* FindFieldColumn(const AnsiString& fieldName) const;
   TColumnXo* FieldColumns(const AnsiString& fieldName) const;
   virtual void GetDatasetFieldList(std::vector<TField*>& list) const;
-  // Scales fonts and column widths by m / d.
-  void ChangeScale(Integer m, Integer d);
+  // Scales fonts and column widths by m / d, then the bounds.
+  void ChangeScale(Integer m, Integer d) override;
 
   // --- layout ----------------------------------------------------------------
   void BeginLayout();
