@@ -1037,6 +1037,18 @@ class TDBGridColumnsXo : public TCollection {
   // From Column by one step forward or backward to the next column the
   // user can move to; Column itself when there is none.
   TColumnXo* NextVisibleColumn(TColumnXo* column, bool forward) const;
+  // In the row panel: the nearest visible column on Column's line to its
+  // right (forward) or left; with wrap, when there is none, the leftmost of
+  // the next line down (forward) or the rightmost of the next line up.
+  // Column itself when nothing is found.
+  TColumnXo* RowPanelSideNeighbour(TColumnXo* column, bool forward, bool focusableOnly,
+                                   bool wrap) const;
+  // The nearest visible column on a line below (down) or above Column that
+  // overlaps it sideways; Column itself when there is none.
+  TColumnXo* RowPanelVerticalNeighbour(TColumnXo* column, bool down) const;
+  // As far down, or up, as those steps go from Column.
+  TColumnXo* RowPanelBottomColumn(TColumnXo* column) const;
+  TColumnXo* RowPanelTopColumn(TColumnXo* column) const;
 
  protected:
   TPersistent* GetOwner() const override;
@@ -1045,6 +1057,8 @@ class TDBGridColumnsXo : public TCollection {
 
  private:
   void UpdateColumnWidth(TColumnXo* column);
+  bool RowPanelActive() const;
+  std::vector<TColumnXo*> PanelColumns() const;
   TCustomDBGridXo* FGrid;
 };
 
