@@ -453,6 +453,15 @@ void TCustomDBGridXo::FlatChanged() {
   UpdateRowHeights();
 }
 
+namespace {
+
+void ScaleFooterFont(TColumnFooterXo* footer, Integer m, Integer d) {
+  if (footer->AssignedValues().Contains(cfvFont))
+    footer->Font()->SetSize(MulDiv(footer->Font()->Size(), m, d));
+}
+
+}  // namespace
+
 void TCustomDBGridXo::ChangeScale(Integer m, Integer d) {
   if (m == d)
     return;
@@ -470,12 +479,16 @@ void TCustomDBGridXo::ChangeScale(Integer m, Integer d) {
         column->Font()->SetSize(MulDiv(column->Font()->Size(), m, d));
       if (column->Assigned(cvTitleFont))
         column->Title()->Font()->SetSize(MulDiv(column->Title()->Font()->Size(), m, d));
+      ScaleFooterFont(column->Footer(), m, d);
+      for (Integer j = 0; j < column->Footers()->Count(); ++j)
+        ScaleFooterFont((*column->Footers())[j], m, d);
       const Integer width = column->Width();
       const Integer scaledSum = MulDiv(oldSum, m, d);
       column->SetWidth(MulDiv(oldSum + width, m, d) - scaledSum);
       oldSum += width;
     }
   });
+  TCustomGridXo::ChangeScale(m, d);
 }
 
 // ---------------------------------------------------------------------------

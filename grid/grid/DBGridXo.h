@@ -1037,6 +1037,18 @@ class TDBGridColumnsXo : public TCollection {
   // From Column by one step forward or backward to the next column the
   // user can move to; Column itself when there is none.
   TColumnXo* NextVisibleColumn(TColumnXo* column, bool forward) const;
+  // In the row panel: the nearest visible column on Column's line to its
+  // right (forward) or left; with wrap, when there is none, the leftmost of
+  // the next line down (forward) or the rightmost of the next line up.
+  // Column itself when nothing is found.
+  TColumnXo* RowPanelSideNeighbour(TColumnXo* column, bool forward, bool focusableOnly,
+                                   bool wrap) const;
+  // The nearest visible column on a line below (down) or above Column that
+  // overlaps it sideways; Column itself when there is none.
+  TColumnXo* RowPanelVerticalNeighbour(TColumnXo* column, bool down) const;
+  // As far down, or up, as those steps go from Column.
+  TColumnXo* RowPanelBottomColumn(TColumnXo* column) const;
+  TColumnXo* RowPanelTopColumn(TColumnXo* column) const;
 
  protected:
   TPersistent* GetOwner() const override;
@@ -1045,6 +1057,8 @@ class TDBGridColumnsXo : public TCollection {
 
  private:
   void UpdateColumnWidth(TColumnXo* column);
+  bool RowPanelActive() const;
+  std::vector<TColumnXo*> PanelColumns() const;
   TCustomDBGridXo* FGrid;
 };
 
@@ -1536,8 +1550,8 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   TColumnXo* FindFieldColumn(const AnsiString& fieldName) const;
   TColumnXo* FieldColumns(const AnsiString& fieldName) const;
   virtual void GetDatasetFieldList(std::vector<TField*>& list) const;
-  // Scales fonts and column widths by m / d.
-  void ChangeScale(Integer m, Integer d);
+  // Scales fonts and column widths by m / d, then the bounds.
+  void ChangeScale(Integer m, Integer d) override;
 
   // --- layout ----------------------------------------------------------------
   void BeginLayout();
@@ -2370,7 +2384,7 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   // The title's filter button and, with a condition, its filter marker.
   void PaintTitleFilterButton(TColumnXo* column, const TTitlePaintStateXo& s,
                               const TRect& buttonColumn, TRect button, TRect marker, bool opaque,
-                              Integer shift);
+                              Integer shift, bool hotTracked);
   // A cell of the filter row under the titles: its condition, button and frame.
   void PaintFilterRowCell(Integer aCol, Integer aRow, TGridDrawState state, const TRect& rect,
                           Integer dataCol, TColor color, bool is3D, bool themed);
@@ -2620,8 +2634,8 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   void FilterEditorDropDown();
   void FilterEditorCloseUp(bool accept);
   void FilterEditorAfterCloseUp(bool accepted);
-  // The width of a title's filter button, at the right of the title.
-  Integer TitleFilterButtonWidth(const TRect& title) const;
+  // A title's filter button, at the right of the title's text area.
+  TRect TitleFilterButtonRect(const TRect& title) const;
   bool IsTitleFilterButtonAt(TGridCoord cell, Integer dataCol, Integer x, Integer y);
   bool TitleListMessage(TMessage& message);
   bool FFilterEditMode = false;
@@ -2632,7 +2646,8 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   TColumnXo* FTitleListColumn = nullptr;
   TPoint FFilterClickPos;
   Integer FFilterClickTime = 0;
-  // How the filter editor's list last closed, for the step after it.
+  // The filter editor's list closed accepting a choice that still wants
+  // the filter applied, for the step after the close.
   bool FFilterListAccepted = false;
 
   // Record drag and drop

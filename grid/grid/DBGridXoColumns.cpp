@@ -1176,6 +1176,18 @@ TColumnXo* TDBGridColumnsXo::FirstFocusableColumn() const {
 }
 
 TColumnXo* TDBGridColumnsXo::LastFocusableColumn() const {
+  if (RowPanelActive()) {
+    // The lowest line of the panel, its rightmost column.
+    TColumnXo* last = nullptr;
+    for (TColumnXo* column : PanelColumns()) {
+      const TRect& cell = column->PanelCell();
+      if (IsFocusable(column) &&
+          (!last || cell.Top > last->PanelCell().Top ||
+           (cell.Top == last->PanelCell().Top && cell.Left > last->PanelCell().Left)))
+        last = column;
+    }
+    return last;
+  }
   const Integer end = FGrid ? FGrid->ColCount() - FGrid->IndicatorOffset() : Count();
   for (Integer i = std::min(end, Count()) - 1; i >= 0; --i)
     if (IsFocusable((*this)[i]))
@@ -1184,11 +1196,89 @@ TColumnXo* TDBGridColumnsXo::LastFocusableColumn() const {
 }
 
 TColumnXo* TDBGridColumnsXo::NextVisibleColumn(TColumnXo* column, bool forward) const {
+  if (RowPanelActive() && FGrid->RowPanel()->NavKeysNavigationType == rpntCellToCellXo)
+    return RowPanelSideNeighbour(column, forward, true, true);
   const Integer end = FGrid ? FGrid->ColCount() - FGrid->IndicatorOffset() : Count();
   const Integer step = forward ? 1 : -1;
   for (Integer i = column->Index() + step; i >= 0 && i < std::min(end, Count()); i += step)
     if (IsFocusable((*this)[i]))
       return (*this)[i];
+  return column;
+}
+
+bool TDBGridColumnsXo::RowPanelActive() const {
+  return FGrid && FGrid->RowPanel() && FGrid->RowPanel()->Active();
+}
+
+// The visible columns of the panel, those of the contra columns left out.
+std::vector<TColumnXo*> TDBGridColumnsXo::PanelColumns() const {
+  std::vector<TColumnXo*> columns;
+  const Integer end = Count() - (FGrid ? FGrid->ContraColCount() : 0);
+  for (Integer i = 0; i < end; ++i)
+    if ((*this)[i]->Visible())
+      columns.push_back((*this)[i]);
+  return columns;
+}
+
+TColumnXo* TDBGridColumnsXo::RowPanelSideNeighbour(TColumnXo* column, bool forward,
+                                                   bool focusableOnly, bool wrap) const {
+  const TRect from = column->PanelCell();
+  const Integer step = forward ? 1 : -1;
+  // Along the line: the nearest in the direction. Past its end: the next
+  // line's nearest to the line's start (left going forward, right back).
+  TColumnXo* beside = nullptr;
+  TColumnXo* wrapped = nullptr;
+  for (TColumnXo* other : PanelColumns()) {
+    const TRect& cell = other->PanelCell();
+    if (other == column || (focusableOnly && !IsFocusable(other)))
+      continue;
+    const bool sameLine = cell.Top < from.Bottom && cell.Bottom > from.Top;
+    if (sameLine) {
+      if (step * (cell.Left - from.Left) > 0 &&
+          (!beside || step * (cell.Left - beside->PanelCell().Left) < 0))
+        beside = other;
+    } else if (step * (cell.Top - from.Top) > 0) {
+      const TRect* best = wrapped ? &wrapped->PanelCell() : nullptr;
+      if (!best || step * (cell.Top - best->Top) < 0 ||
+          (cell.Top == best->Top && step * (cell.Left - best->Left) < 0))
+        wrapped = other;
+    }
+  }
+  if (beside)
+    return beside;
+  return wrap && wrapped ? wrapped : column;
+}
+
+TColumnXo* TDBGridColumnsXo::RowPanelVerticalNeighbour(TColumnXo* column, bool down) const {
+  const TRect from = column->PanelCell();
+  const Integer step = down ? 1 : -1;
+  TColumnXo* nearest = nullptr;
+  for (TColumnXo* other : PanelColumns()) {
+    const TRect& cell = other->PanelCell();
+    const bool overlaps = cell.Left < from.Right && cell.Right > from.Left;
+    const bool beyond = down ? cell.Top >= from.Bottom : cell.Bottom <= from.Top;
+    if (other == column || !overlaps || !beyond)
+      continue;
+    const TRect* best = nearest ? &nearest->PanelCell() : nullptr;
+    if (!best || step * (cell.Top - best->Top) < 0 ||
+        (cell.Top == best->Top &&
+         std::abs(cell.Left - from.Left) < std::abs(best->Left - from.Left)))
+      nearest = other;
+  }
+  return nearest ? nearest : column;
+}
+
+TColumnXo* TDBGridColumnsXo::RowPanelBottomColumn(TColumnXo* column) const {
+  for (TColumnXo* next = RowPanelVerticalNeighbour(column, true); next != column;
+       next = RowPanelVerticalNeighbour(column, true))
+    column = next;
+  return column;
+}
+
+TColumnXo* TDBGridColumnsXo::RowPanelTopColumn(TColumnXo* column) const {
+  for (TColumnXo* next = RowPanelVerticalNeighbour(column, false); next != column;
+       next = RowPanelVerticalNeighbour(column, false))
+    column = next;
   return column;
 }
 

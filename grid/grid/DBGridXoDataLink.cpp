@@ -441,7 +441,7 @@ void TCustomDBGridXo::CreateWnd() {
   TryFinally(
       [&] {
         TCustomGridXo::CreateWnd();
-        FEditButtonWidth = GetSystemMetrics(SM_CXVSCROLL);
+        FEditButtonWidth = Flat() ? FlatButtonWidth() : GetSystemMetrics(SM_CXVSCROLL);
       },
       [&] { EndLayout(); });
   if (FAutoFitColWidths) {

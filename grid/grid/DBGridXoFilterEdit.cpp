@@ -311,7 +311,7 @@ void TPopupListboxItemXoSpec::Execute(TPopupListboxXo* sender, Integer, const TP
       return;
     case 5:
       grid->ApplyFilterAndRefresh();
-      break;
+      return;
     default:
       return;
   }
@@ -701,6 +701,10 @@ void TCustomDBGridXo::FilterEditorCloseUp(bool accept) {
     return;
   TSTColumnFilterXo* filter = column->STFilter();
   TPopupListboxXo* list = FFilterEditor->PopupList();
+  // What is left to apply after the close: a special item applies the
+  // filter itself, and with InstantApply every checked value already has.
+  if (dynamic_cast<TPopupListboxItemXoSpec*>(SelectedItem(list)) || FSTFilter->InstantApply())
+    FFilterListAccepted = false;
   filter->PressedIndex = -1;
   filter->ListWidth = list->Width();
   filter->ListRows = list->RowCount();
@@ -950,18 +954,43 @@ void TCustomDBGridXo::FilterCellMouseDown(TMouseButton button, Integer x, Intege
   rememberClick();
 }
 
-Integer TCustomDBGridXo::TitleFilterButtonWidth(const TRect& title) const {
-  const Integer width =
-      Flat() ? FlatButtonWidth() + (ThemesEnabled() ? 0 : 1) : GetSystemMetrics(SM_CXVSCROLL);
-  return std::min(width, title.Width() / 2);
+// Never wider than half the title; in a title taller than the grid's edit
+// buttons, of their height in the middle.
+TRect TCustomDBGridXo::TitleFilterButtonRect(const TRect& title) const {
+  const Integer width = std::min(
+      Flat() ? FlatButtonWidth() + (ThemesEnabled() ? 0 : 1) : GetSystemMetrics(SM_CXVSCROLL),
+      title.Width() / 2);
+  TRect button = Rect(title.Right - width, title.Top, title.Right, title.Bottom);
+  if (FEditButtonHeight < title.Height()) {
+    button.Top = (title.Top + title.Bottom - FEditButtonHeight) / 2;
+    button.Bottom = button.Top + FEditButtonHeight;
+  }
+  return button;
 }
 
+// The button where the title paints it: in the leaf's own part of a
+// multi-line title, in the column's panel cell of a row-panel title.
 bool TCustomDBGridXo::IsTitleFilterButtonAt(TGridCoord cell, Integer dataCol, Integer x,
                                             Integer y) {
   if (!FSTFilter->Visible() || FSTFilter->Location() != stflInTitleFilterXo || dataCol < 0 ||
-      dataCol >= FColumns->Count() || !(*FColumns)[dataCol]->STFilter()->Visible())
+      dataCol >= FColumns->Count() || !(*FColumns)[dataCol]->STFilter()->Visible() || cell.Y != 0)
     return false;
-  const TRect title = CellRect(cell.X, cell.Y);
-  return x >= title.Right - TitleFilterButtonWidth(title) && x < title.Right && y >= title.Top &&
-         y < title.Bottom;
+  TColumnXo* column = (*FColumns)[dataCol];
+  TRect title;
+  if (FRowPanel->Active()) {
+    const TRect panel = CellRect(FIndicatorOffset, 0);
+    const TRect& cell = column->PanelCell();
+    title = Rect(panel.Left + cell.Left, panel.Top + cell.Top, panel.Left + cell.Right,
+                 panel.Top + cell.Bottom);
+  } else {
+    title = CellRect(cell.X, cell.Y);
+  }
+  if (THeadTreeNode* leaf = IsMultiTitleActive() ? LeafOfColumn(dataCol) : nullptr) {
+    if (FOptions.Contains(dgColLines))
+      title.Right -= 1;
+    title.Top = title.Bottom - leaf->Height + 1;
+  }
+  if (FOptionsXo.Contains(dghFixed3D))
+    title = Rect(title.Left + 1, title.Top + 1, title.Right - 1, title.Bottom - 1);
+  return PtInRect(TitleFilterButtonRect(title), TPoint{x, y});
 }

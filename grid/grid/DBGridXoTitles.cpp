@@ -76,12 +76,15 @@ void THeadTreeNode::FreeChildren() {
   }
 }
 
+// Whether node is this one, one of its siblings round the ring, or lies
+// below one of them.
 bool THeadTreeNode::Contains(const THeadTreeNode* node) const {
-  if (node == this)
-    return true;
-  for (const THeadTreeNode* n = node; n; n = n->Host)
-    if (n == this)
+  const THeadTreeNode* sibling = this;
+  do {
+    if (sibling == node || (sibling->Child && sibling->Child->Contains(node)))
       return true;
+    sibling = sibling->Next;
+  } while (sibling && sibling != this);
   return false;
 }
 
@@ -356,6 +359,8 @@ void TCustomDBGridXo::PaintTitleCell(Integer aCol, Integer aRow, TGridCoord area
   s.Selected = IsDataCellSelected(aCol, aRow, TBookmarkStr(), dataCol);
   s.Highlighted = GetFixedCellHighlight(aCol, aRow, canvas->Font(), color, s.Selected, state,
                                         areaCell, dataRow, dataCol);
+  if (ThemesEnabled() && FRowPanel->Active() && dataCol == FCurrentPanelColumn)
+    color = MixColors(color, clBlack, 10);
   s.MultiLine = FUseMultiTitle || FTitleHeight != 0 || FTitleLines != 0;
   s.Orientation = column->Title()->Orientation();
   s.Is3D = is3D;
@@ -392,7 +397,7 @@ void TCustomDBGridXo::PaintFilterRowCell(Integer aCol, Integer aRow, TGridDrawSt
 }
 
 void TCustomDBGridXo::PaintColumnTitle(TColumnXo* column, const TRect& rect,
-                                       const TTitlePaintStateXo& s, TGridDrawState) {
+                                       const TTitlePaintStateXo& s, TGridDrawState state) {
   TCanvas* canvas = Canvas();
   TColumnTitleXo* title = column->Title();
   canvas->Font()->Assign(s.Font);
@@ -411,14 +416,9 @@ void TCustomDBGridXo::PaintColumnTitle(TColumnXo* column, const TRect& rect,
   TRect buttonColumn;
   TRect marker;
   if (s.FilterButton) {
-    const Integer bw = TitleFilterButtonWidth(t);
-    button = Rect(t.Right - bw, t.Top, t.Right, t.Bottom);
-    buttonColumn = button;
-    if (FEditButtonHeight < t.Bottom - t.Top) {
-      button.Top = (t.Top + t.Bottom - FEditButtonHeight) / 2;
-      button.Bottom = button.Top + FEditButtonHeight;
-    }
-    t.Right -= bw;
+    button = TitleFilterButtonRect(t);
+    buttonColumn = Rect(button.Left, t.Top, button.Right, t.Bottom);
+    t.Right = button.Left;
     marker = Rect(t.Right - 6, t.Top, t.Right, t.Top + 6);
   }
   const Integer imageWidth = FTitleImages && title->ImageIndex() != -1 ? FTitleImages->Width() : 0;
@@ -495,8 +495,10 @@ void TCustomDBGridXo::PaintColumnTitle(TColumnXo* column, const TRect& rect,
         canvas->Font()->SetColor(clWhite);
     }
   }
+  // Over a band above a leaf the mouse is not over the leaf's title.
+  const bool hotTracked = state.Contains(gdHotTrack) && FLastMousePos.Y >= rect.Top;
   if (s.FilterButton)
-    PaintTitleFilterButton(column, s, buttonColumn, button, marker, opaque, shiftLeft);
+    PaintTitleFilterButton(column, s, buttonColumn, button, marker, opaque, shiftLeft, hotTracked);
   if (s.Is3D) {
     canvas->Brush()->SetColor(s.Color);
     if (!s.Themed)
@@ -506,7 +508,7 @@ void TCustomDBGridXo::PaintColumnTitle(TColumnXo* column, const TRect& rect,
 
 void TCustomDBGridXo::PaintTitleFilterButton(TColumnXo* column, const TTitlePaintStateXo& s,
                                              const TRect& buttonColumn, TRect button, TRect marker,
-                                             bool opaque, Integer shift) {
+                                             bool opaque, Integer shift, bool hotTracked) {
   TCanvas* canvas = Canvas();
   if (opaque)
     canvas->FillRect(buttonColumn);
@@ -525,6 +527,8 @@ void TCustomDBGridXo::PaintTitleFilterButton(TColumnXo* column, const TTitlePain
   } else if ((PtInRect(button, FLastMousePos) && !tracking) || down) {
     hot = true;
     fade = 0;
+  } else if (hotTracked && !tracking) {
+    fade = 30;
   }
   DrawCellButton(column, canvas, -1, nullptr, fade, nullptr, canvas->Brush()->Color(),
                  FDataLink->Active(), Flat(), hot, down, buttonColumn, button, ebsDropDownXo);
@@ -557,6 +561,11 @@ void TCustomDBGridXo::PaintGroupCaptions(THeadTreeNode* leaf, const TRect& cellR
   }
   const bool fixed3D = state.Contains(gdFixed) && FOptionsXo.Contains(dghFixed3D);
   const bool themed = fixed3D && ThemesEnabled() && !Flat();
+  const bool flatThemed = fixed3D && ThemesEnabled() && Flat();
+  // A flat band's gradient starts a pixel in where the band starts.
+  TRect fr = cr;
+  if (startsHere)
+    fr = Rect(fr.Left + 1, fr.Top + 1, fr.Right + 1, fr.Bottom + 1);
   if (fixed3D) {
     cr.Top += 1;
     cr.Bottom -= 1;
@@ -583,6 +592,8 @@ void TCustomDBGridXo::PaintGroupCaptions(THeadTreeNode* leaf, const TRect& cellR
         canvas->IntersectClipRect(cr);
         if (themed)
           PaintFixedCellBackground(true, pr, false, highlighted, cr, true);
+        else if (flatThemed)
+          FillGradientRect(canvas, fr, clBtnHighlight, canvas->Brush()->Color());
         else
           canvas->FillRect(tc);
         WriteCellText(leaf->Column, canvas, rightShift, leftShift, endEllipsis, true, tlCenter,

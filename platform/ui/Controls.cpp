@@ -515,6 +515,10 @@ void TControl::CMParentShowHintChanged(TMessage&) {
   }
 }
 
+void TControl::ChangeScale(Integer m, Integer d) {
+  SetBounds(Left() * m / d, Top() * m / d, Width() * m / d, Height() * m / d);
+}
+
 void TControl::SetBounds(Integer left, Integer top, Integer width, Integer height) {
   FConstraints->Apply(width, height);
   if (left == FLeft && top == FTop && width == FWidth && height == FHeight)
@@ -1403,12 +1407,14 @@ void TWinControl::ScaleBy(Integer m, Integer d) {
   if (d == 0)
     return;
   DisableAlign();
-  for (TControl* c : FControls) {
-    c->SetBounds(c->Left() * m / d, c->Top() * m / d, c->Width() * m / d, c->Height() * m / d);
-    if (auto* w = dynamic_cast<TWinControl*>(c))
-      w->ScaleBy(m, d);
-  }
+  for (TControl* c : FControls)
+    c->ChangeScale(m, d);
   EnableAlign();
+}
+
+void TWinControl::ChangeScale(Integer m, Integer d) {
+  TControl::ChangeScale(m, d);
+  ScaleBy(m, d);
 }
 
 void TWinControl::SetBounds(Integer left, Integer top, Integer width, Integer height) {

@@ -298,6 +298,9 @@ class TControl : public TComponent {
   void SetWidth(Integer value) { SetBounds(FLeft, FTop, value, FHeight); }
   void SetHeight(Integer value) { SetBounds(FLeft, FTop, FWidth, value); }
   virtual void SetBounds(Integer left, Integer top, Integer width, Integer height);
+  // Scales the bounds by m / d as its parent's ScaleBy does; a control
+  // with sizes of its own scales them too.
+  virtual void ChangeScale(Integer m, Integer d);
   TRect BoundsRect() const { return Rect(FLeft, FTop, FLeft + FWidth, FTop + FHeight); }
   void SetBoundsRect(const TRect& r) { SetBounds(r.Left, r.Top, r.Width(), r.Height()); }
   // The client area in client coordinates (0, 0 at its top left).
@@ -587,7 +590,9 @@ class TWinControl : public TControl {
   virtual void AlignControls(TControl* control, TRect& rect);
   // The area children are aligned in (the client rectangle less BorderWidth).
   virtual void AdjustClientRect(TRect& rect);
+  // Scales the controls inside by m / d.
   void ScaleBy(Integer m, Integer d);
+  void ChangeScale(Integer m, Integer d) override;
 
   // --- focus and tab order ----------------------------------------------------
   TWinControl* FindNextControl(TWinControl* current, bool goForward, bool checkTabStop,

@@ -179,4 +179,95 @@ TEST_F(GridColumnsTest, ValueKindFollowsTheListsAndTheField) {
   EXPECT_FALSE(column->TextEditing());
 }
 
+// Five columns on three lines of the row panel:
+//   line 0: A (0..100)  B (101..151)
+//   line 1: C (0..60)   D (61..141)
+//   line 2: E (0..150)
+struct GridPanelColumnsTest : DBGridFixture {
+  TColumnXo *A, *B, *C, *D, *E;
+  void SetUp() override {
+    DBGridFixture::SetUp();
+    A = Grid->FieldColumns("NAME");
+    B = Grid->FieldColumns("SUMMA");
+    C = Grid->FieldColumns("NOTE");
+    D = AddColumn("NAME", "Ещё имя"_a);
+    E = AddColumn("SUMMA", "Ещё сумма"_a);
+    const struct {
+      TColumnXo* column;
+      Integer line;
+      Integer width;
+    } places[] = {{A, 0, 100}, {B, 0, 50}, {C, 1, 60}, {D, 1, 80}, {E, 2, 150}};
+    for (const auto& place : places) {
+      place.column->SetPanelLine(place.line);
+      place.column->SetWidth(place.width);
+      place.column->SetAutoFitColWidth(false);
+    }
+    Grid->RowPanel()->SetActive(true);
+    Grid->CalcRowPanelLayout();
+  }
+  const char* Name(const TColumnXo* column) const {
+    const TColumnXo* all[] = {A, B, C, D, E};
+    const char* const names[] = {"A", "B", "C", "D", "E"};
+    for (Integer i = 0; i < 5; ++i)
+      if (all[i] == column)
+        return names[i];
+    return "?";
+  }
+};
+
+// Stepping to the next column and finding the last one follow the panel's
+// lines, not the column order.
+TEST_F(GridPanelColumnsTest, NextAndLastColumnsFollowThePanel) {
+  TDBGridColumnsXo* columns = Grid->Columns();
+  ASSERT_EQ(E->PanelCell().Top, 2 * (C->PanelCell().Top));
+  Grid->RowPanel()->NavKeysNavigationType = rpntCellToCellXo;
+  C->SetIndex(0);  // C first in the order, still on line 1
+  EXPECT_STREQ(Name(columns->NextVisibleColumn(A, true)), "B");
+  EXPECT_STREQ(Name(columns->NextVisibleColumn(B, true)), "C");
+  EXPECT_STREQ(Name(columns->NextVisibleColumn(C, false)), "B");
+  EXPECT_STREQ(Name(columns->NextVisibleColumn(A, false)), "A");
+  EXPECT_STREQ(Name(columns->LastFocusableColumn()), "E");
+  E->SetIndex(0);
+  EXPECT_STREQ(Name(columns->LastFocusableColumn()), "E") << "the lowest, whatever its index";
+  E->SetReadOnly(true);
+  EXPECT_STREQ(Name(columns->LastFocusableColumn()), "D") << "the rightmost of the line above";
+}
+
+// The neighbours beside, below and above a panel cell, and the ends of the
+// walks up and down.
+TEST_F(GridPanelColumnsTest, NeighboursBesideBelowAndAbove) {
+  TDBGridColumnsXo* columns = Grid->Columns();
+  B->SetReadOnly(true);
+  struct Side {
+    TColumnXo* from;
+    bool forward;
+    bool focusableOnly;
+    bool wrap;
+    const char* found;
+  };
+  const Side sides[] = {
+      {A, true, false, true, "B"},  {B, true, false, true, "C"},  {B, true, false, false, "B"},
+      {C, false, false, true, "B"}, {A, false, false, true, "A"}, {D, true, false, true, "E"},
+      {E, true, false, true, "E"},  {A, true, true, true, "C"},   {C, false, true, true, "A"},
+  };
+  for (const Side& c : sides)
+    EXPECT_STREQ(Name(columns->RowPanelSideNeighbour(c.from, c.forward, c.focusableOnly, c.wrap)),
+                 c.found)
+        << Name(c.from) << (c.forward ? " forward" : " back")
+        << (c.focusableOnly ? ", focusable only" : "") << (c.wrap ? ", wrapping" : "");
+  struct Vertical {
+    TColumnXo* from;
+    bool down;
+    const char* found;
+  };
+  const Vertical verticals[] = {{B, true, "D"},  {A, true, "C"},  {D, true, "E"},
+                                {E, false, "C"}, {D, false, "B"}, {A, false, "A"}};
+  for (const Vertical& c : verticals)
+    EXPECT_STREQ(Name(columns->RowPanelVerticalNeighbour(c.from, c.down)), c.found)
+        << Name(c.from) << (c.down ? " down" : " up");
+  EXPECT_STREQ(Name(columns->RowPanelBottomColumn(B)), "E");
+  EXPECT_STREQ(Name(columns->RowPanelTopColumn(E)), "A");
+  EXPECT_STREQ(Name(columns->RowPanelTopColumn(A)), "A");
+}
+
 }  // namespace

@@ -4,6 +4,10 @@
 // leaving the grid with an untouched new record.
 #include "tests/grid/grid/DBGridTestSupport.h"
 
+#include "grid/editors/ButtonPainting.h"
+#include "platform/ui/Themes.h"
+#include "tests/support/OnScreen.h"
+
 namespace {
 
 struct GridRowsTest : testing::TestWithParam<Integer> {
@@ -146,3 +150,49 @@ TEST_F(GridLinkTest, LeavingTheGridDiscardsAnUntouchedNewRecord) {
 }
 
 }  // namespace
+
+// A flat grid's buttons in its cells are as wide as a flat button, not as
+// the scroll bar: the screen shows the cell's own background left of it.
+struct GridCellButtonsTest : DBGridFixture {
+  void SetUp() override {
+    SetThemesEnabled(false);
+    DBGridFixture::SetUp();
+  }
+  void TearDown() override {
+    DBGridFixture::TearDown();
+    SetThemesEnabled(true);
+  }
+};
+
+TEST_F(GridCellButtonsTest, AFlatGridsCellButtonsAreFlatButtonWide) {
+  const Integer flat = FlatButtonWidth() + 1;  // its separating strip included
+  const Integer wide = GetSystemMetrics(SM_CXVSCROLL);
+  ASSERT_LT(flat + 3, wide);
+  Grid->SetVisible(false);
+  auto* grid = new TDBGridXo(Form);
+  grid->SetFlat(true);
+  grid->SetBorderStyle(bsNone);  // client and screen pixels alike
+  grid->SetParent(Form);
+  grid->SetBounds(0, 0, 400, 260);
+  grid->SetDataSource(Source);
+  TColumnXo* note = grid->Columns()->Add();
+  note->SetFieldName("NOTE");
+  note->SetWidth(120);
+  note->SetButtonStyle(cbsEllipsis);
+  note->SetAlwaysShowEditButton(true);
+  grid->SetEditButtonsShowOptions({});
+  ASSERT_TRUE(ShownOnScreen(grid, "the grid"));
+  const QImage seen = OnScreen(grid);
+  // The third record has no note: its cell is empty but for the button.
+  const TRect cell = grid->CellRect(grid->IndicatorOffset(), grid->GetTopDataOffset() + 2);
+  const QRgb background = seen.pixel(cell.Left + 3, (cell.Top + cell.Bottom) / 2);
+  const auto marked = [&](Integer from, Integer to) {
+    Integer count = 0;
+    for (Integer x = from; x < to; ++x)
+      for (Integer y = cell.Top + 2; y < cell.Bottom - 2; ++y)
+        count += seen.pixel(x, y) != background ? 1 : 0;
+    return count;
+  };
+  EXPECT_GT(marked(cell.Right - flat, cell.Right), 0) << "the button";
+  EXPECT_EQ(marked(cell.Right - wide + 1, cell.Right - flat - 1), 0) << "left of the button";
+}

@@ -325,6 +325,55 @@ TEST_F(GridFilterEditTest, SpecialItemsOfTheFilterRowList) {
   EXPECT_EQ(Applied, 3) << "InstantApply applies the picked condition at once";
 }
 
+// When the centre applies the filter on a choice in a list, one pick in
+// either list, title or filter row, applies it once, whatever the item.
+TEST_F(GridFilterEditTest, OnePickAppliesTheFilterOnceWhenTheCentreAppliesOnChoice) {
+  TDBGridXoCenter* center = Grid->Center();
+  ASSERT_NE(center, nullptr);
+  center->FilterApplyOnListChoice = true;
+  struct Restore {
+    TDBGridXoCenter* center;
+    ~Restore() { center->FilterApplyOnListChoice = false; }
+  } restore{center};
+  struct Case {
+    const char* item;
+    bool inTitle;
+    bool instant;
+    bool byEnter;  // chosen with the keys and Enter instead of a click
+  };
+  const Case cases[] = {
+      {"(Пустые)", false, false, false},
+      {"(Очистить фильтр)", false, false, false},
+      {"(Применить фильтр)", false, false, false},
+      {"Аренда", false, false, true},
+      {"Аренда", false, true, true},
+      {"(Не пустые)", false, true, false},
+      {"(Применить фильтр)", true, false, false},
+      {"(Пустые)", true, false, false},
+      {"(Пустые)", true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.item) + (c.inTitle ? " in the title list" : " in the filter row") +
+                 (c.instant ? ", applied at once" : ""));
+    Grid->STFilter()->SetInstantApply(c.instant);
+    Grid->STFilter()->SetLocation(c.inTitle ? stflInTitleFilterXo : stflUnderTitleFilterXo);
+    Application->ProcessMessages();
+    TPopupListboxXo* list = c.inTitle ? OpenTitleList(2) : OpenFilterList(2);
+    ASSERT_NE(list, nullptr);
+    Applied = 0;
+    if (c.byEnter) {
+      SelectItemByKeys(list, Utf8ToAnsi(c.item));
+      PressKey(VK_RETURN);
+    } else {
+      ClickItem(list, Utf8ToAnsi(c.item));
+    }
+    EXPECT_FALSE(c.inTitle ? Grid->TitleFilterListOpen() : Grid->FilterEditor()->ListShown());
+    EXPECT_EQ(Applied, 1);
+    if (!c.inTitle)
+      PressKey(VK_DOWN);  // out of the filter row
+  }
+}
+
 // "(Условие...)" shows the two-condition dialog modally; what the user picks
 // and types there becomes the column's filter on OK, and Esc leaves the
 // filter as it was, also the second time.

@@ -91,6 +91,31 @@ TEST_F(GridOptionsTest, ScalingKeepsTheSumOfWidthsAndScalesTheTitleFromTheGridFo
   EXPECT_EQ(Grid->TitleFont()->Size(), 15);
 }
 
+// A form scaled by 3 / 2 scales its grid: the bounds, the column widths,
+// the title font from the grid's font, and every footer font of its own.
+TEST_F(GridOptionsTest, ScalingTheFormScalesTheGridsColumnsAndFooterFonts) {
+  for (Integer i = 0; i < 3; ++i)
+    (*Grid->Columns())[i]->SetWidth(11);
+  Grid->Font()->SetSize(10);
+  Grid->FooterFont()->SetSize(8);
+  TColumnXo* sum = (*Grid->Columns())[1];
+  TFont twelve;
+  twelve.SetSize(12);
+  sum->Footer()->SetFont(&twelve);
+  TColumnFooterXo* second = sum->Footers()->Add();
+  twelve.SetSize(6);
+  second->SetFont(&twelve);
+  Form->ScaleBy(3, 2);
+  EXPECT_EQ(Grid->Width(), 600);
+  EXPECT_EQ((*Grid->Columns())[0]->Width(), 17);
+  EXPECT_EQ((*Grid->Columns())[1]->Width(), 16);
+  EXPECT_EQ((*Grid->Columns())[2]->Width(), 17);
+  EXPECT_EQ(Grid->TitleFont()->Size(), 15);
+  EXPECT_EQ(Grid->FooterFont()->Size(), 12);
+  EXPECT_EQ(sum->Footer()->Font()->Size(), 18);
+  EXPECT_EQ(second->Font()->Size(), 9);
+}
+
 // A grid that takes its parent's font and colour passes them on to its
 // titles, footers and footer colour.
 TEST_F(GridOptionsTest, TheParentsFontAndColourReachTitlesAndFooters) {

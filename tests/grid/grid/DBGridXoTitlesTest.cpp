@@ -6,13 +6,16 @@
 
 #include <set>
 
+#include "grid/editors/ButtonPainting.h"
 #include "grid/grid/DBGridXo.h"
 #include "grid/grid/DBGridXoDrawing.h"
 #include "platform/data/FieldTypes.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/WidgetBridge.h"
 #include "tests/platform/data/MemoryDataSet.h"
+#include "tests/platform/ui/UiTestControls.h"
 #include "tests/platform/ui/WindowSystemInput.h"
+#include "tests/support/OnScreen.h"
 
 namespace {
 
@@ -210,7 +213,203 @@ TEST_F(DBGridTitlesTest, SortMarkersShowTheirIndexWhenSeveral) {
   EXPECT_GT(TitleDarkPixels(image, Rect(r.Right - 30, r.Top, r.Right - 2, r.Bottom)), single);
 }
 
+// A node holds itself, its siblings from it on round the ring, and all that
+// lies below them; nothing of another tree, nor its own parent.
+TEST_F(DBGridTitlesTest, ANodeContainsItsSiblingsAndWhatLiesBelowThem) {
+  THeadTreeNode root("Root", 0, 10);
+  THeadTreeNode* a = root.AddChild(&root, "a", 10, 10);
+  THeadTreeNode* b = root.AddChild(&root, "b", 10, 10);
+  THeadTreeNode* below = root.AddChild(b, "c", 10, 10);
+  THeadTreeNode other("Другое"_a, 10, 10);
+  THeadTreeNode* stranger = other.AddChild(&other, "x", 1, 1);
+  struct Case {
+    const char* what;
+    const THeadTreeNode* node;
+    const THeadTreeNode* sought;
+    bool contained;
+  };
+  const Case cases[] = {
+      {"itself", a, a, true},
+      {"a later sibling", a, b, true},
+      {"an earlier sibling", b, a, true},
+      {"below a sibling", a, below, true},
+      {"the parent", below, b, false},
+      {"the root from a child", a, &root, false},
+      {"all from the root", &root, below, true},
+      {"another tree", &root, stranger, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.node->Contains(c.sought), c.contained) << c.what;
+  // A node adds beside and below its siblings.
+  EXPECT_EQ(a->AddAfter(b, "d", 1, 1)->Host, &root);
+  EXPECT_EQ(a->AddChild(below, "e", 1, 1)->Host, below);
+}
+
 }  // namespace
+
+// Where a title's filter button is drawn, and only there, a click opens the
+// column's filter list: not on the band above a column, not above or below
+// the button drawn in the middle of a tall title; and in the titles of the
+// row panel too.
+TEST_F(DBGridTitlesTest, TitleFilterButtonsTakeTheClicksWhereTheyAreDrawn) {
+  Titles({"Сумма|Доход"_a, "Сумма|Расход"_a, "Итог"_a});
+  Grid->STFilter()->SetVisible(true);
+  Grid->STFilter()->SetLocation(stflInTitleFilterXo);
+  Grid->SetFocus();
+  const auto opens = [&](TPoint p) {
+    ClickAt(Grid->Handle(), p.X, p.Y);
+    const bool open = Grid->TitleFilterListOpen();
+    if (open)
+      PressKey(VK_ESCAPE);
+    return open;
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> set;
+    // The click on the button, and one beside it at the button's x.
+    std::function<TPoint()> onButton;
+    std::function<TPoint()> besideButton;
+  };
+  const auto title = [&](Integer dataCol) { return Grid->CellRect(dataCol + 1, 0); };
+  const Case cases[] = {
+      {"multi-titled", [&] { Grid->SetUseMultiTitle(true); },
+       [&] {
+         const TRect r = title(0);
+         const Integer leafTop = r.Bottom - Grid->LeafOfColumn(0)->Height + 1;
+         return TPoint{r.Right - 5, (leafTop + r.Bottom) / 2};
+       },
+       [&] {
+         return TPoint{title(0).Right - 5, title(0).Top + 3};
+       }},
+      {"three title lines",
+       [&] {
+         Grid->SetUseMultiTitle(false);
+         Grid->SetTitleLines(3);
+       },
+       [&] {
+         return TPoint{title(0).Right - 5, (title(0).Top + title(0).Bottom) / 2};
+       },
+       [&] {
+         return TPoint{title(0).Right - 5, title(0).Top + 3};
+       }},
+      {"row panel",
+       [&] {
+         Grid->SetTitleLines(0);
+         Grid->RowPanel()->SetActive(true);
+       },
+       [&] {
+         const TRect r = Grid->CellRect(Grid->IndicatorOffset(), 0);
+         const TRect cell = (*Grid->Columns())[1]->PanelCell();
+         return TPoint{r.Left + cell.Right - 5, r.Top + (cell.Top + cell.Bottom) / 2};
+       },
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.set();
+    Application->ProcessMessages();
+    EXPECT_TRUE(opens(c.onButton())) << "a click on the button";
+    if (c.besideButton) {
+      EXPECT_FALSE(opens(c.besideButton())) << "a click beside the button";
+    }
+  }
+}
+
+// A title the mouse is over fades its filter button in; over the band above
+// it the column's button stays faded out.
+TEST_F(DBGridTitlesTest, AHotTrackedTitleFadesItsFilterButtonIn) {
+  Titles({"Сумма|Доход"_a, "Сумма|Расход"_a, "Итог"_a});
+  for (Integer i = 0; i < 3; ++i)
+    (*Grid->Columns())[i]->Title()->SetColor(clWhite);
+  Grid->SetOptionsXo(Grid->OptionsXo() + TDBGridXoOptions{dghHotTrack});
+  Grid->STFilter()->SetVisible(true);
+  Grid->STFilter()->SetLocation(stflInTitleFilterXo);
+  Application->ProcessMessages();
+  // The darkest pixel the screen shows in the right part of the title,
+  // where the button is.
+  const auto darkest = [&](Integer dataCol) {
+    const TRect r = Grid->CellRect(dataCol + 1, 0);
+    const THeadTreeNode* leaf = Grid->IsMultiTitleActive() ? Grid->LeafOfColumn(dataCol) : nullptr;
+    const Integer middle = leaf ? r.Bottom - leaf->Height / 2 : (r.Top + r.Bottom) / 2;
+    const QImage seen = OnScreen(Grid);
+    Integer lightness = 255;
+    for (Integer x = r.Right - 10; x < r.Right - 2; ++x)
+      for (Integer y = middle - 3; y < middle + 3; ++y)
+        lightness = std::min(lightness, QColor(seen.pixel(x, y)).lightness());
+    return lightness;
+  };
+  const auto hover = [&](TPoint p) {
+    SystemMouseMessage(Grid->Handle(), WM_MOUSEMOVE, p.X, p.Y);
+    Application->ProcessMessages();
+  };
+  struct Case {
+    const char* what;
+    bool multiTitle;
+    Integer dataCol;
+    bool overBand;
+    bool fadesIn;
+  };
+  const Case cases[] = {
+      {"over the title", false, 2, false, true},
+      {"over the leaf's caption", true, 1, false, true},
+      {"over the band", true, 0, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Grid->SetUseMultiTitle(c.multiTitle);
+    const TRect r = Grid->CellRect(c.dataCol + 1, 0);
+    hover(TPoint{r.Left + 5, Grid->CellRect(1, 1).Bottom - 3});
+    ASSERT_TRUE(ShownOnScreen(Grid, "the grid"));
+    const Integer away = darkest(c.dataCol);
+    hover(TPoint{r.Left + 5, c.overBand ? r.Top + 3 : r.Bottom - 5});
+    ASSERT_EQ(Grid->HotTrackCell().X, c.dataCol + 1);
+    if (c.fadesIn)
+      EXPECT_TRUE(
+          WaitUntil("the button to fade in", [&] { return darkest(c.dataCol) < away - 40; }));
+    else
+      EXPECT_TRUE(ShownOnScreen(Grid, "the grid") && darkest(c.dataCol) >= away - 5);
+  }
+}
+
+// With themes and the row panel, the title of the current column is 10 per
+// cent darker than the others.
+TEST_F(DBGridTitlesTest, TheRowPanelDarkensTheCurrentTitleWithThemes) {
+  SetThemesEnabled(true);
+  Titles({"Счёт"_a, "Сумма"_a, "Дата"_a});
+  Grid->SetOptionsXo(Grid->OptionsXo() - TDBGridXoOptions{dghFixed3D});
+  const TColor color = RGB(200, 220, 240);
+  for (Integer i = 0; i < 3; ++i)
+    (*Grid->Columns())[i]->Title()->SetColor(color);
+  Grid->RowPanel()->SetActive(true);
+  Grid->SetSelectedIndex(1);
+  const auto shade = [](TColor c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); };
+  const auto titleColour = [&](Integer dataCol) {
+    const TRect r = Grid->CellRect(Grid->IndicatorOffset(), 0);
+    const TRect cell = (*Grid->Columns())[dataCol]->PanelCell();
+    return OnScreen(Grid).pixelColor(r.Left + cell.Right - 4, r.Top + cell.Top + 2);
+  };
+  ASSERT_TRUE(ShownOnScreen(Grid, "the grid"));
+  EXPECT_EQ(titleColour(0), shade(color));
+  EXPECT_EQ(titleColour(1), shade(MixColors(color, clBlack, 10)));
+  EXPECT_EQ(titleColour(2), shade(color));
+}
+
+// A flat grid with themes paints a band above its columns as it paints
+// their titles: light at the top, darker below.
+TEST_F(DBGridTitlesTest, AFlatThemedGridPaintsItsBandsWithAGradient) {
+  SetThemesEnabled(true);
+  Grid->SetFlat(true);
+  Grid->SetUseMultiTitle(true);
+  Titles({"Сумма|Доход"_a, "Сумма|Расход"_a, "Итог"_a});
+  ASSERT_TRUE(Grid->OptionsXo().Contains(dghFixed3D));
+  ASSERT_TRUE(ShownOnScreen(Grid, "the grid"));
+  const QImage seen = OnScreen(Grid);
+  const TRect r = Grid->CellRect(1, 0);
+  const Integer bandHeight = Grid->HeadTree()->Child->Height;
+  const Integer x = r.Left + 4;
+  EXPECT_GT(QColor(seen.pixel(x, r.Top + 2)).lightness(),
+            QColor(seen.pixel(x, r.Top + bandHeight - 4)).lightness());
+}
 
 // The title held down by the mouse, and only it, is painted down; the press
 // keeps the grid column, the painting works in data columns.
