@@ -21,6 +21,8 @@
 #include "report/engine/ktxView.h"
 #include "report/engine/ktxReport.h"
 #include "report/engine/ktxUtils.h"
+#include "report/engine/ktxRes.h"
+#include "report/output/ktxExportDialog.h"
 #include "report/output/ktxExportPDF.h"
 #include "report/output/ktxExportPDFDialog.h"
 #include "report/output/ktxExportRTF.h"
@@ -292,6 +294,63 @@ TEST(ExportFilterPropertiesTest, PublishedAndStoredAsDeclared) {
             GetOrdProp(&rtf, "HeaderFooterMode"));
 }
 
+// Each check box of the PDF options dialog, clicked alone on its own tab
+// through the X server, turns over its own option and no other; the texts
+// typed on the information tab become the document's.
+TEST(PDFExportDialogTest, EachBoxClickedTurnsOverItsOwnOption) {
+  using TValues = std::vector<bool>;
+  const auto values = [](const TktxPDFExport& f) {
+    const TktxPDFEncBits flags = f.ProtectionFlags();
+    return TValues{f.Compressed,   f.EmbeddedFonts,  f.PrintOptimized,
+                   f.Outline,      f.Background,     f.OpenAfterExport,
+                   flags.Contains(ePrint), flags.Contains(eModify), flags.Contains(eCopy),
+                   flags.Contains(eAnnot), f.HideToolbar,   f.HideMenubar,
+                   f.HideWindowUI, f.FitWindow,      f.CenterWindow,
+                   f.PrintScaling};
+  };
+  using TBox = TCheckBox* TktxPDFExportDialog::*;
+  const TBox boxes[] = {
+      &TktxPDFExportDialog::CompressedCB,   &TktxPDFExportDialog::EmbeddedCB,
+      &TktxPDFExportDialog::PrintOptCB,     &TktxPDFExportDialog::OutlineCB,
+      &TktxPDFExportDialog::BackgrCB,       &TktxPDFExportDialog::OpenCB,
+      &TktxPDFExportDialog::PrintCB,        &TktxPDFExportDialog::ModCB,
+      &TktxPDFExportDialog::CopyCB,         &TktxPDFExportDialog::AnnotCB,
+      &TktxPDFExportDialog::HideToolbarCB,  &TktxPDFExportDialog::HideMenubarCB,
+      &TktxPDFExportDialog::HideWindowUICB, &TktxPDFExportDialog::FitWindowCB,
+      &TktxPDFExportDialog::CenterWindowCB, &TktxPDFExportDialog::PrintScalingCB};
+  QTemporaryDir dir;
+  for (size_t b = 0; b < std::size(boxes); ++b) {
+    SCOPED_TRACE(b);
+    TktxPDFExport filter(nullptr, true);
+    filter.Outline = true;  // what ShowModal sets without a report
+    const TValues before = values(filter);
+    AnswerNextDialog({mrOk, FromQPath(dir.filePath("book"))});
+    ModalWatcher<TktxPDFExportDialog> watcher([&](TktxPDFExportDialog* dialog) {
+      TCheckBox* box = dialog->*boxes[b];
+      for (TWinControl* at = box->Parent(); at; at = at->Parent())
+        if (auto* sheet = dynamic_cast<TTabSheet*>(at))
+          dialog->PageControl1->SetActivePage(sheet);
+      UserClick(box, 6);
+      if (b == 0) {
+        dialog->PageControl1->SetActivePage(dialog->InfoPage);
+        UserReplaceText(dialog->TitleE, "Книга 2026"_a);
+        UserReplaceText(dialog->ProducerE, "Орвек"_a);
+      }
+      UserClick(dialog->OkB);
+    });
+    ASSERT_EQ(mrOk, filter.ShowModal());
+    ClearDialogAnswers();
+    TValues expected = before;
+    expected[b] = !expected[b];
+    EXPECT_EQ(expected, values(filter));
+    if (b == 0) {
+      EXPECT_EQ(u"Книга 2026", filter.Title);
+      EXPECT_EQ(u"Орвек", filter.Producer);
+      EXPECT_EQ(u"Ketrel", filter.Author);
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // RTF and spreadsheet filters
 
@@ -361,6 +420,74 @@ TEST(DocumentFilterTest, NestedExportWritesTheTemplatesNameIntoTheTemporaryFolde
     EXPECT_EQ(ToNativePath(SystemTempDir() + c.name), ToNativePath(filter->FileName));
     EXPECT_EQ(0u, ReadFileBytes(ToNativePath(filter->FileName)).find(c.start));
     DeleteFile(filter->FileName);
+  }
+}
+
+// Each check box of the spreadsheet and RTF options dialogs, clicked alone
+// through the X server, turns over its own option and no other (the
+// continuous box both of its two), and the header choice picks the mode.
+TEST(DocumentFilterDialogTest, EachBoxClickedTurnsOverItsOwnOption) {
+  using TValues = std::vector<bool>;
+  struct Filter {
+    std::function<TktxCustomExportFilter*()> make;
+    std::function<TValues(TktxCustomExportFilter*)> values;
+    // The box's text and the values it turns over.
+    std::vector<std::pair<Integer, std::vector<size_t>>> boxes;
+  };
+  const auto xls = [](TktxCustomExportFilter* f) {
+    auto* x = static_cast<TktxXLSExport*>(f);
+    return TValues{x->EmptyLines,  x->SuppressPageHeadersFooters, x->ExportPictures,
+                   x->MergeCells,  x->PageBreaks, x->FastExport, x->Wysiwyg, x->AsText,
+                   x->Background,  x->GridLines,  x->OpenExcelAfterExport};
+  };
+  const auto rtf = [](TktxCustomExportFilter* f) {
+    auto* r = static_cast<TktxRTFExport*>(f);
+    return TValues{r->ExportPictures, r->Wysiwyg, r->ExportPageBreaks,
+                   r->SuppressPageHeadersFooters, r->OpenAfterExport};
+  };
+  const Filter filters[] = {
+      {[] { return new TktxXLSExport(nullptr); }, xls,
+       {{8950, {0, 1}}, {8002, {2}}, {8003, {3}}, {6, {4}}, {8004, {5}}, {8005, {6}},
+        {8006, {7}}, {8007, {8}}, {9155, {9}}, {8008, {10}}}},
+      {[] { return new TktxRTFExport(nullptr); }, rtf,
+       {{8501, {0}}, {8502, {1}}, {6, {2}}, {8950, {3}}, {8503, {4}}}},
+  };
+  QTemporaryDir dir;
+  for (const Filter& f : filters) {
+    for (const auto& [key, turned] : f.boxes) {
+      std::unique_ptr<TktxCustomExportFilter> filter(f.make());
+      SCOPED_TRACE(filter->ClassName() + " " + GetResourceString(key));
+      const TValues before = f.values(filter.get());
+      AnswerNextDialog({mrOk, FromQPath(dir.filePath("book"))});
+      ModalWatcher<TktxExportDialog> watcher([&](TktxExportDialog* dialog) {
+        for (Integer i = 0; i < dialog->ComponentCount(); ++i)
+          if (auto* box = dynamic_cast<TCheckBox*>(dialog->Components(i)))
+            if (box->Caption() == GetResourceString(key))
+              UserClick(box, 6);
+        UserClick(dialog->OkB);
+      });
+      ASSERT_EQ(mrOk, filter->ShowModal());
+      ClearDialogAnswers();
+      TValues expected = before;
+      for (const size_t i : turned)
+        expected[i] = !expected[i];
+      EXPECT_EQ(expected, f.values(filter.get()));
+    }
+  }
+  for (const TktxHeaderFooterMode mode : {hfText, hfPrint, hfNone}) {
+    TktxRTFExport filter(nullptr);
+    filter.NestedExport = true;
+    ModalWatcher<TktxExportDialog> watcher([&](TktxExportDialog* dialog) {
+      for (Integer i = 0; i < dialog->ComponentCount(); ++i)
+        if (auto* choice = dynamic_cast<TComboBox*>(dialog->Components(i))) {
+          EXPECT_EQ(0, choice->ItemIndex());
+          choice->SetItemIndex(Integer(mode));
+        }
+      UserClick(dialog->OkB);
+    });
+    ASSERT_EQ(mrOk, filter.ShowModal());
+    EXPECT_EQ(mode, filter.HeaderFooterMode);
+    EXPECT_EQ(mode == hfPrint, filter.SuppressPageHeadersFooters);
   }
 }
 
