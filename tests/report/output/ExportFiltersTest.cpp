@@ -4,6 +4,8 @@
 // and the objects each filter takes or leaves out.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -488,6 +490,30 @@ TEST(DocumentFilterDialogTest, EachBoxClickedTurnsOverItsOwnOption) {
     ASSERT_EQ(mrOk, filter.ShowModal());
     EXPECT_EQ(mode, filter.HeaderFooterMode);
     EXPECT_EQ(mode == hfPrint, filter.SuppressPageHeadersFooters);
+  }
+}
+
+// A Cyrillic folder and file name chosen in the save dialog: the file is
+// written under that name as the desktop shows it.
+TEST(DocumentFilterTest, CyrillicFileNamesAreWrittenAsChosen) {
+  struct Case {
+    std::function<TktxCustomExportFilter*()> make;
+    const char* chosen;
+    const char* written;
+  } cases[] = {{[] { return new TktxRTFExport(nullptr); }, "книга.rtf", "книга.rtf"},
+               {[] { return new TktxXLSExport(nullptr); }, "книга.xls", "книга.xlsx"},
+               {[] { return new TktxPDFExport(nullptr, true); }, "книга.pdf", "книга.pdf"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("отчёты")));
+    TMixedPage mixed;
+    std::unique_ptr<TktxCustomExportFilter> filter(c.make());
+    filter->ShowProgress = false;
+    filter->FileName = FromQPath(dir.filePath(QStringLiteral("отчёты/") + QString::fromUtf8(c.chosen)));
+    ASSERT_TRUE(mixed.Pages.Export(filter.get()));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("отчёты/") + QString::fromUtf8(c.written))))
+        << filter->FileName;
   }
 }
 
