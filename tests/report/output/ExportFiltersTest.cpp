@@ -517,6 +517,45 @@ TEST(DocumentFilterTest, CyrillicFileNamesAreWrittenAsChosen) {
   }
 }
 
+// The save dialog that follows OK proposes the template's name with the
+// export's extension and asks before replacing a file with OverwritePrompt;
+// cancelling it cancels the export.
+TEST(DocumentFilterDialogTest, TheSaveDialogProposesTheTemplatesNameInTheDefaultPath) {
+  struct Case {
+    std::function<TktxCustomExportFilter*()> make;
+    const char* proposed;
+  } cases[] = {{[] { return new TktxRTFExport(nullptr); }, "book.rtf"},
+               {[] { return new TktxXLSExport(nullptr); }, "book.xlsx"},
+               {[] { return new TktxPDFExport(nullptr, true); }, "book.pdf"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.proposed);
+    TktxReport report(nullptr);
+    report.FileName = "/home/buh/reports/book.kt3";
+    std::unique_ptr<TktxCustomExportFilter> filter(c.make());
+    filter->Report = &report;
+    filter->OverwritePrompt = true;
+    filter->DefaultPath = "/home/buh/exports";
+    AnsiString proposed;
+    bool prompt = false;
+    ModalWatcher<TForm> watcher([&](TForm* form) {
+      TSaveDialog* save = nullptr;
+      for (Integer i = 0; i < form->ComponentCount(); ++i)
+        if (auto* dialog = dynamic_cast<TSaveDialog*>(form->Components(i)))
+          save = dialog;
+      if (!save)
+        return;
+      proposed = save->FileName();
+      prompt = save->Options().Contains(ofOverwritePrompt);
+      form->SetModalResult(mrOk);
+    });
+    AnswerNextDialog({mrCancel});
+    EXPECT_EQ(mrCancel, filter->ShowModal());
+    ClearDialogAnswers();
+    EXPECT_EQ(c.proposed, proposed);
+    EXPECT_TRUE(prompt);
+  }
+}
+
 // Shows that a bare file name put into DefaultPath keeps a backslash before
 // the name, which the program then shows the user and which other tools do not open.
 TEST(DocumentFilterTest, DISABLED_ABareNameGoesIntoTheDefaultPathWithTheSystemsSeparator) {
