@@ -62,7 +62,9 @@ AnsiString ExportFilePath(const AnsiString& fileName, const AnsiString& defaultP
   const char last = defaultPath.back();
   if (separatorOnlyWhenMissing && (last == '\\' || last == '/'))
     return defaultPath + fileName;
-  return defaultPath + "\\" + fileName;
+  // The name is shown to the user and handed to other programs as it is:
+  // it takes the system's separator.
+  return defaultPath + PathDelim + fileName;
 }
 
 void StartExportProgress(TktxProgress* progress, Integer maxValue, const AnsiString& message) {

@@ -20,11 +20,13 @@
 #include "platform/runtime/SysUtils.h"
 #include "platform/runtime/TypInfo.h"
 #include "report/engine/ktxPictureView.h"
-#include "report/engine/ktxView.h"
 #include "report/engine/ktxReport.h"
-#include "report/engine/ktxUtils.h"
 #include "report/engine/ktxRes.h"
+#include "report/engine/ktxUtils.h"
+#include "report/engine/ktxView.h"
 #include "report/output/ktxExportDialog.h"
+#include "report/output/ktxExportHTML.h"
+#include "report/output/ktxExportODF.h"
 #include "report/output/ktxExportPDF.h"
 #include "report/output/ktxExportPDFDialog.h"
 #include "report/output/ktxExportRTF.h"
@@ -65,8 +67,14 @@ TEST(PDFProtectionTest, PasswordsAndPermissionsAsTheReadersSeeThem) {
       {"", "vladelec", {}, -64, {"", "vladelec"}, false, false, false},
       {"u-2026", "o-2026", {ePrint}, -60, {"u-2026", "o-2026"}, true, false, false},
       {"a(b)c\\d)", "", {eCopy}, -48, {"a(b)c\\d)"}, false, false, true},
-      {longPassword, "", {ePrint, eModify, eCopy, eAnnot}, -4,
-       {longPassword, longPassword.substr(0, 32)}, true, true, true},
+      {longPassword,
+       "",
+       {ePrint, eModify, eCopy, eAnnot},
+       -4,
+       {longPassword, longPassword.substr(0, 32)},
+       true,
+       true,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("user '" + c.user + "' owner '" + c.owner + "'");
@@ -86,9 +94,10 @@ TEST(PDFProtectionTest, PasswordsAndPermissionsAsTheReadersSeeThem) {
     for (const std::string& password : c.opening) {
       SCOPED_TRACE("opened with '" + password + "'");
       EXPECT_EQ("", QpdfFault(filter.FileName, password));
-      const std::string option = password.empty()                         ? ""
-                                 : password == c.owner && c.owner != c.user ? " -opw " + Quoted(password)
-                                                                            : " -upw " + Quoted(password);
+      const std::string option = password.empty() ? ""
+                                 : password == c.owner && c.owner != c.user
+                                     ? " -opw " + Quoted(password)
+                                     : " -upw " + Quoted(password);
       const TCommandOutput info = RunCommand("pdfinfo" + option + " " + Quoted(filter.FileName));
       EXPECT_EQ(0, info.Status) << info.Text;
       EXPECT_NE(std::string::npos, info.Text.find("Title:           Книга доходов")) << info.Text;
@@ -162,9 +171,8 @@ TEST(PDFProtectionTest, OutlineLinksPicturesAndTextDecryptAsWritten) {
       RunCommand("qpdf --password=kniga --json " + Quoted(filter.FileName)).Text;
   EXPECT_NE(std::string::npos, json.find("\"title\": \"Раздел I\"")) << json.substr(0, 400);
   EXPECT_NE(std::string::npos, json.find("http://example.org/a(b)"));
-  EXPECT_NE(std::string::npos,
-            RunCommand("pdftotext -upw kniga " + Quoted(filter.FileName) + " -")
-                .Text.find("Сайт налоговой"));
+  EXPECT_NE(std::string::npos, RunCommand("pdftotext -upw kniga " + Quoted(filter.FileName) + " -")
+                                   .Text.find("Сайт налоговой"));
   const std::string png = dir.filePath("page").toStdString();
   RunCommand("pdftoppm -upw kniga -r 72 -png -singlefile " + Quoted(filter.FileName) + " " +
              Quoted(png));
@@ -199,7 +207,6 @@ TEST(PDFNestedExportTest, TheFileGoesIntoTheTemporaryFolder) {
   EXPECT_EQ(0u, ReadFileBytes(filter.FileName).find("%PDF-1.5\r\n"));
   DeleteFile(filter.FileName);
 }
-
 
 // The options dialog as a report with a name, without an outline shown,
 // loads it: the title from the report, the outline box off and disabled;
@@ -242,7 +249,6 @@ TEST(PDFExportDialogTest, LoadedFromTheReportAndAQualityThatIsNoNumberRaises) {
   EXPECT_EQ(95, filter.Quality);
 }
 
-
 // Each published property is there under its name; one with a declared
 // default is stored only away from it, one without is always stored; the
 // permissions written as a set go through the setter that keeps /P.
@@ -255,27 +261,47 @@ TEST(ExportFilterPropertiesTest, PublishedAndStoredAsDeclared) {
     const char* name;
     bool storedAtCreation;
   } cases[] = {
-      {&pdf, "Compressed", false},       {&pdf, "EmbeddedFonts", false},
-      {&pdf, "EmbedFontsIfProtected", false}, {&pdf, "OpenAfterExport", false},
-      {&pdf, "PrintOptimized", true},    {&pdf, "Outline", true},
-      {&pdf, "Background", true},        {&pdf, "HTMLTags", true},
-      {&pdf, "Quality", true},           {&pdf, "Title", true},
-      {&pdf, "Author", true},            {&pdf, "Subject", true},
-      {&pdf, "UserPassword", true},      {&pdf, "OwnerPassword", true},
-      {&pdf, "ProtectionFlags", true},   {&pdf, "HideToolbar", true},
-      {&pdf, "PrintScaling", true},      {&pdf, "OverwritePrompt", true},
-      {&rtf, "PictureType", false},      {&rtf, "ExportPageBreaks", false},
-      {&rtf, "ExportPictures", false},   {&rtf, "OpenAfterExport", false},
-      {&rtf, "Wysiwyg", false},          {&rtf, "Creator", true},
-      {&rtf, "HeaderFooterMode", false}, {&rtf, "AutoSize", false},
+      {&pdf, "Compressed", false},
+      {&pdf, "EmbeddedFonts", false},
+      {&pdf, "EmbedFontsIfProtected", false},
+      {&pdf, "OpenAfterExport", false},
+      {&pdf, "PrintOptimized", true},
+      {&pdf, "Outline", true},
+      {&pdf, "Background", true},
+      {&pdf, "HTMLTags", true},
+      {&pdf, "Quality", true},
+      {&pdf, "Title", true},
+      {&pdf, "Author", true},
+      {&pdf, "Subject", true},
+      {&pdf, "UserPassword", true},
+      {&pdf, "OwnerPassword", true},
+      {&pdf, "ProtectionFlags", true},
+      {&pdf, "HideToolbar", true},
+      {&pdf, "PrintScaling", true},
+      {&pdf, "OverwritePrompt", true},
+      {&rtf, "PictureType", false},
+      {&rtf, "ExportPageBreaks", false},
+      {&rtf, "ExportPictures", false},
+      {&rtf, "OpenAfterExport", false},
+      {&rtf, "Wysiwyg", false},
+      {&rtf, "Creator", true},
+      {&rtf, "HeaderFooterMode", false},
+      {&rtf, "AutoSize", false},
       {&rtf, "SuppressPageHeadersFooters", false},
-      {&xls, "ExportStyles", false},     {&xls, "ExportPictures", false},
-      {&xls, "MergeCells", false},       {&xls, "OpenExcelAfterExport", false},
-      {&xls, "Wysiwyg", false},          {&xls, "AsText", false},
-      {&xls, "Background", false},       {&xls, "FastExport", false},
-      {&xls, "PageBreaks", false},       {&xls, "EmptyLines", false},
-      {&xls, "ExportEMF", false},        {&xls, "TruncateLongTexts", false},
-      {&xls, "GridLines", false},        {&xls, "SuppressPageHeadersFooters", false},
+      {&xls, "ExportStyles", false},
+      {&xls, "ExportPictures", false},
+      {&xls, "MergeCells", false},
+      {&xls, "OpenExcelAfterExport", false},
+      {&xls, "Wysiwyg", false},
+      {&xls, "AsText", false},
+      {&xls, "Background", false},
+      {&xls, "FastExport", false},
+      {&xls, "PageBreaks", false},
+      {&xls, "EmptyLines", false},
+      {&xls, "ExportEMF", false},
+      {&xls, "TruncateLongTexts", false},
+      {&xls, "GridLines", false},
+      {&xls, "SuppressPageHeadersFooters", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.filter->ClassName() + "." + c.name);
@@ -303,23 +329,24 @@ TEST(PDFExportDialogTest, EachBoxClickedTurnsOverItsOwnOption) {
   using TValues = std::vector<bool>;
   const auto values = [](const TktxPDFExport& f) {
     const TktxPDFEncBits flags = f.ProtectionFlags();
-    return TValues{f.Compressed,   f.EmbeddedFonts,  f.PrintOptimized,
-                   f.Outline,      f.Background,     f.OpenAfterExport,
-                   flags.Contains(ePrint), flags.Contains(eModify), flags.Contains(eCopy),
-                   flags.Contains(eAnnot), f.HideToolbar,   f.HideMenubar,
-                   f.HideWindowUI, f.FitWindow,      f.CenterWindow,
-                   f.PrintScaling};
+    return TValues{f.Compressed,           f.EmbeddedFonts,
+                   f.PrintOptimized,       f.Outline,
+                   f.Background,           f.OpenAfterExport,
+                   flags.Contains(ePrint), flags.Contains(eModify),
+                   flags.Contains(eCopy),  flags.Contains(eAnnot),
+                   f.HideToolbar,          f.HideMenubar,
+                   f.HideWindowUI,         f.FitWindow,
+                   f.CenterWindow,         f.PrintScaling};
   };
   using TBox = TCheckBox* TktxPDFExportDialog::*;
-  const TBox boxes[] = {
-      &TktxPDFExportDialog::CompressedCB,   &TktxPDFExportDialog::EmbeddedCB,
-      &TktxPDFExportDialog::PrintOptCB,     &TktxPDFExportDialog::OutlineCB,
-      &TktxPDFExportDialog::BackgrCB,       &TktxPDFExportDialog::OpenCB,
-      &TktxPDFExportDialog::PrintCB,        &TktxPDFExportDialog::ModCB,
-      &TktxPDFExportDialog::CopyCB,         &TktxPDFExportDialog::AnnotCB,
-      &TktxPDFExportDialog::HideToolbarCB,  &TktxPDFExportDialog::HideMenubarCB,
-      &TktxPDFExportDialog::HideWindowUICB, &TktxPDFExportDialog::FitWindowCB,
-      &TktxPDFExportDialog::CenterWindowCB, &TktxPDFExportDialog::PrintScalingCB};
+  const TBox boxes[] = {&TktxPDFExportDialog::CompressedCB,   &TktxPDFExportDialog::EmbeddedCB,
+                        &TktxPDFExportDialog::PrintOptCB,     &TktxPDFExportDialog::OutlineCB,
+                        &TktxPDFExportDialog::BackgrCB,       &TktxPDFExportDialog::OpenCB,
+                        &TktxPDFExportDialog::PrintCB,        &TktxPDFExportDialog::ModCB,
+                        &TktxPDFExportDialog::CopyCB,         &TktxPDFExportDialog::AnnotCB,
+                        &TktxPDFExportDialog::HideToolbarCB,  &TktxPDFExportDialog::HideMenubarCB,
+                        &TktxPDFExportDialog::HideWindowUICB, &TktxPDFExportDialog::FitWindowCB,
+                        &TktxPDFExportDialog::CenterWindowCB, &TktxPDFExportDialog::PrintScalingCB};
   QTemporaryDir dir;
   for (size_t b = 0; b < std::size(boxes); ++b) {
     SCOPED_TRACE(b);
@@ -438,9 +465,17 @@ TEST(DocumentFilterDialogTest, EachBoxClickedTurnsOverItsOwnOption) {
   };
   const auto xls = [](TktxCustomExportFilter* f) {
     auto* x = static_cast<TktxXLSExport*>(f);
-    return TValues{x->EmptyLines,  x->SuppressPageHeadersFooters, x->ExportPictures,
-                   x->MergeCells,  x->PageBreaks, x->FastExport, x->Wysiwyg, x->AsText,
-                   x->Background,  x->GridLines,  x->OpenExcelAfterExport};
+    return TValues{x->EmptyLines,
+                   x->SuppressPageHeadersFooters,
+                   x->ExportPictures,
+                   x->MergeCells,
+                   x->PageBreaks,
+                   x->FastExport,
+                   x->Wysiwyg,
+                   x->AsText,
+                   x->Background,
+                   x->GridLines,
+                   x->OpenExcelAfterExport};
   };
   const auto rtf = [](TktxCustomExportFilter* f) {
     auto* r = static_cast<TktxRTFExport*>(f);
@@ -448,10 +483,20 @@ TEST(DocumentFilterDialogTest, EachBoxClickedTurnsOverItsOwnOption) {
                    r->SuppressPageHeadersFooters, r->OpenAfterExport};
   };
   const Filter filters[] = {
-      {[] { return new TktxXLSExport(nullptr); }, xls,
-       {{8950, {0, 1}}, {8002, {2}}, {8003, {3}}, {6, {4}}, {8004, {5}}, {8005, {6}},
-        {8006, {7}}, {8007, {8}}, {9155, {9}}, {8008, {10}}}},
-      {[] { return new TktxRTFExport(nullptr); }, rtf,
+      {[] { return new TktxXLSExport(nullptr); },
+       xls,
+       {{8950, {0, 1}},
+        {8002, {2}},
+        {8003, {3}},
+        {6, {4}},
+        {8004, {5}},
+        {8005, {6}},
+        {8006, {7}},
+        {8007, {8}},
+        {9155, {9}},
+        {8008, {10}}}},
+      {[] { return new TktxRTFExport(nullptr); },
+       rtf,
        {{8501, {0}}, {8502, {1}}, {6, {2}}, {8950, {3}}, {8503, {4}}}},
   };
   QTemporaryDir dir;
@@ -510,9 +555,11 @@ TEST(DocumentFilterTest, CyrillicFileNamesAreWrittenAsChosen) {
     TMixedPage mixed;
     std::unique_ptr<TktxCustomExportFilter> filter(c.make());
     filter->ShowProgress = false;
-    filter->FileName = FromQPath(dir.filePath(QStringLiteral("отчёты/") + QString::fromUtf8(c.chosen)));
+    filter->FileName =
+        FromQPath(dir.filePath(QStringLiteral("отчёты/") + QString::fromUtf8(c.chosen)));
     ASSERT_TRUE(mixed.Pages.Export(filter.get()));
-    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("отчёты/") + QString::fromUtf8(c.written))))
+    EXPECT_TRUE(
+        QFile::exists(dir.filePath(QStringLiteral("отчёты/") + QString::fromUtf8(c.written))))
         << filter->FileName;
   }
 }
@@ -558,13 +605,15 @@ TEST(DocumentFilterDialogTest, TheSaveDialogProposesTheTemplatesNameInTheDefault
 
 // Shows that a bare file name put into DefaultPath keeps a backslash before
 // the name, which the program then shows the user and which other tools do not open.
-TEST(DocumentFilterTest, DISABLED_ABareNameGoesIntoTheDefaultPathWithTheSystemsSeparator) {
+TEST(DocumentFilterTest, ABareNameGoesIntoTheDefaultPathWithTheSystemsSeparator) {
   struct Case {
     const char* name;
     std::function<TktxCustomExportFilter*()> make;
     const char* written;
   } cases[] = {{"report.doc", [] { return new TktxRTFExport(nullptr); }, "report.doc"},
-               {"report.xls", [] { return new TktxXLSExport(nullptr); }, "report.xlsx"}};
+               {"report.xls", [] { return new TktxXLSExport(nullptr); }, "report.xlsx"},
+               {"report.odt", [] { return new TktxODTExport(nullptr); }, "report.odt"},
+               {"report.htm", [] { return new TktxHTMLExport(nullptr); }, "report.htm"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QTemporaryDir dir;
