@@ -48,6 +48,7 @@
 #include "tests/app/UserInput.h"
 #include "tests/report/output/CommandOutput.h"
 #include "tests/report/output/OwnPrinters.h"
+#include "tests/support/XWindows.h"
 
 namespace {
 
@@ -1031,4 +1032,66 @@ TEST(PreviewForm, AScriptShowsAnotherReportInItsOwnWindow) {
   }
   UseManualTimerClock(false);
   ktxPreviewFormClass() = nullptr;
+}
+
+// The outline's "collapse all" and "expand all" give the keyboard to the
+// page area; the window's own keys then act once each: F11 enters full
+// screen (and leaves it again), Esc closes the window.
+// Disabled: the page area passes its keys on, so the window sees F11 and Esc twice.
+TEST(PreviewForm, DISABLED_WindowKeysActOnceWhileThePageAreaHoldsTheKeyboard) {
+  for (Integer item : {0, 1}) {
+    SCOPED_TRACE(item == 0 ? "collapse all" : "expand all");
+    TPreviewWindow window;
+    TktxPreviewForm* form = window.Form.get();
+    TktxPreview* preview = form->Preview();
+    preview->SetOutlineVisible(true);
+    preview->OutlineTree()->PopupMenu()->Items()->Items(item)->Click();
+    Application->ProcessMessages();
+    ASSERT_EQ(preview->Workspace()->Handle(), GetFocus());
+    UserKey(Qt::Key_F11);
+    EXPECT_TRUE(form->FullScreen());
+    UserKey(Qt::Key_F11);
+    EXPECT_FALSE(form->FullScreen());
+    UserKey(Qt::Key_Escape);
+    EXPECT_FALSE(form->Visible());
+  }
+}
+
+// The preview window shown modally over a modal window (the designer's
+// preview) stays the active window in full screen, above the window below.
+// Disabled: the window made anew for full screen loses its modality and sinks below.
+TEST(PreviewForm, DISABLED_FullScreenKeepsAModalPreviewAboveTheModalWindowBelow) {
+  TktxReport report(nullptr);
+  MakeOnePageReport(report);
+  ASSERT_TRUE(report.PrepareReport());
+  report.PreviewOptions()->Modal = true;
+  std::unique_ptr<TForm> below(TCustomForm::Create<TForm>(nullptr));
+  below->SetBounds(50, 50, 700, 500);
+  below->SetCaption("Дизайнер"_a);
+  TktxPreviewForm* shown = nullptr;
+  Screen->OnActiveFormChange = [&](TObject*) {
+    auto* form = dynamic_cast<TktxPreviewForm*>(Screen->ActiveForm());
+    if (!form || shown)
+      return;
+    shown = form;
+    PostInput([&] {
+      UserKey(Qt::Key_F11);
+      EXPECT_TRUE(shown->FullScreen());
+      EXPECT_TRUE(SystemWindowActive(shown->Handle()));
+      if (XInputActive()) {
+        EXPECT_TRUE(XStackedAbove(SystemWindowOf(shown->Handle()), SystemWindowOf(below->Handle())));
+      }
+      UserKey(Qt::Key_F11);
+      UserKey(Qt::Key_Escape);
+    });
+  };
+  below->OnShow = [&](TObject*) {
+    PostInput([&] {
+      ShowReportPreviewWindow(&report);
+      below->SetModalResult(mrOk);
+    });
+  };
+  below->ShowModal();
+  Screen->OnActiveFormChange = nullptr;
+  EXPECT_NE(nullptr, shown);
 }

@@ -15,6 +15,7 @@
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Registry.h"
 #include "platform/runtime/SysUtils.h"
+#include "platform/runtime/TypInfo.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Edits.h"
@@ -910,5 +911,98 @@ TEST(Preview, FindWithTheCaseTickedTellsCyrillicCapitals) {
       EXPECT_EQ("Текст не найден"_a, LastShownDialog().Text);
     else
       EXPECT_EQ(0, search.LastFoundPage);
+  }
+}
+
+// The preview and its small controls publish the properties a form or the
+// object inspector sets on them, each with its default.
+// Disabled: none of these classes registers its published properties.
+TEST(Preview, DISABLED_PublishedPropertiesOfThePreviewAndItsControls) {
+  std::unique_ptr<TForm> form(TCustomForm::Create<TForm>(nullptr));
+  TktxPreview preview(form.get());
+  TktxComboBox combo(form.get());
+  TktxFontComboBox fonts(form.get());
+  TktxComboEdit comboEdit(form.get());
+  const struct {
+    TObject* Object;
+    const char* Name;
+  } cases[] = {{&preview, "ActiveFrameColor"}, {&preview, "BackColor"},
+               {&preview, "FrameColor"},       {&preview, "BorderStyle"},
+               {&preview, "OutlineColor"},     {&preview, "OutlineVisible"},
+               {&preview, "OutlineWidth"},     {&preview, "ThumbnailVisible"},
+               {&preview, "UseReportHints"},   {&preview, "OnClick"},
+               {&preview, "OnDblClick"},       {&preview, "OnMouseDown"},
+               {&preview, "OnPageChanged"},    {&combo, "ListWidth"},
+               {&combo, "ReadOnly"},           {&combo, "DropDownCount"},
+               {&fonts, "ShowMRU"},            {&fonts, "MRURegKey"},
+               {&comboEdit, "Glyph"},          {&comboEdit, "ButtonEnabled"},
+               {&comboEdit, "ButtonHint"},     {&comboEdit, "OnButtonClick"}};
+  for (const auto& c : cases)
+    EXPECT_TRUE(IsPublishedProp(c.Object, c.Name)) << c.Object->ClassName() << "." << c.Name;
+  if (IsPublishedProp(&preview, "BackColor")) {
+    EXPECT_EQ(8421504, GetOrdProp(&preview, "BackColor"));
+    EXPECT_EQ(8405024, GetOrdProp(&preview, "ActiveFrameColor"));
+  }
+}
+
+// The whole-page mode shows the current page whole: its top at the top of
+// the page area, laid out at the new zoom, the page number kept.
+// Disabled: the view is placed on the page before the new zoom lays the pages out.
+TEST(Preview, DISABLED_WholePageModeShowsTheCurrentPageFromItsTop) {
+  TTextPages pages(6);
+  TShownPreview shown(&pages);
+  TktxPreview* preview = shown.Preview;
+  preview->SetPageNo(3);
+  preview->SetZoomMode(zmWholePage);
+  Application->ProcessMessages();
+  TktxPreviewWorkspace* view = preview->Workspace();
+  EXPECT_EQ(3, preview->PageNo());
+  EXPECT_EQ(view->PageBounds(2).Top - 10, view->VertPosition());
+  EXPECT_LE(view->PageBounds(2).Height(), view->ClientHeight()) << "the page shows whole";
+}
+
+// Another current page that is in view already only moves the frame: the
+// pages' contents are not drawn again.
+// Disabled: a page change repaints the whole page area, contents included.
+TEST(Preview, DISABLED_AChangeOfPageInViewRedrawsOnlyTheFrames) {
+  class TCountingPages : public TTextPages {
+   public:
+    using TTextPages::TTextPages;
+    void DrawPage(Integer index, TCanvas* canvas, Extended sx, Extended sy, Extended x,
+                  Extended y) override {
+      ++Drawn;
+      TTextPages::DrawPage(index, canvas, sx, sy, x, y);
+    }
+    Integer Drawn = 0;
+  } pages(3);
+  TShownPreview shown(&pages);
+  TktxPreview* preview = shown.Preview;
+  preview->SetZoom(0.25);
+  Application->ProcessMessages();
+  ASSERT_LE(preview->Workspace()->VertRange(), preview->Workspace()->VertPage())
+      << "all pages are in view";
+  pages.Drawn = 0;
+  preview->SetPageNo(2);
+  Application->ProcessMessages();
+  EXPECT_EQ(2, preview->PageNo());
+  EXPECT_EQ(0, pages.Drawn);
+}
+
+// Disabled: a new zoom keeps the scroll position in pixels, so another page shows than the counter says.
+// A new zoom keeps the current page in view, the one the page counter names.
+TEST(Preview, DISABLED_ANewZoomKeepsTheCurrentPageInView) {
+  for (Extended zoom : {0.5L, 1.5L, 2.0L}) {
+    SCOPED_TRACE(double(zoom));
+    TTextPages pages(6);
+    TShownPreview shown(&pages);
+    TktxPreview* preview = shown.Preview;
+    preview->SetPageNo(3);
+    preview->SetZoom(zoom);
+    Application->ProcessMessages();
+    TktxPreviewWorkspace* view = preview->Workspace();
+    const TRect page = view->PageBounds(2);
+    EXPECT_EQ(3, preview->PageNo());
+    EXPECT_LT(page.Top, view->VertPosition() + view->ClientHeight()) << "page 3 lies below the view";
+    EXPECT_GT(page.Bottom, view->VertPosition()) << "page 3 lies above the view";
   }
 }

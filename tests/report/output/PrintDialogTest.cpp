@@ -277,3 +277,18 @@ TEST_F(PrintDialog, APrintModePickedFromItsListOffersASheet) {
   EXPECT_EQ(0, again->PrintMode);
   EXPECT_EQ(DMPAPER_USER, again->PrintOnSheet);
 }
+
+// A print mode whose sheet the printer does not have shows "По умолчанию"
+// in the sheet box, not an empty box.
+// Disabled: the sheet box is left with no selection at all.
+TEST_F(PrintDialog, DISABLED_ASheetThePrinterLacksShowsTheDefault) {
+  Dialog->PrintMode = 3;
+  Dialog->PrintOnSheet = 9999;
+  ASSERT_EQ(-1, ktxGetPrinters()->GetPrinter()->IndexOfPaper(9999));
+  ASSERT_EQ(mrOk, RunByUser(*Dialog, [&] {
+              EXPECT_EQ(0, Dialog->PagPageSizeCB->ItemIndex());
+              EXPECT_EQ("По умолчанию"_a, Dialog->PagPageSizeCB->Text());
+              UserKey(Qt::Key_Return);
+            }));
+  EXPECT_EQ(DMPAPER_USER, Dialog->PrintOnSheet);
+}
