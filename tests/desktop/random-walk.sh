@@ -14,7 +14,7 @@
 # Usage: tests/desktop/random-walk.sh PROGRAM [SECONDS [SEED[:START]...]]
 #   PROGRAM   the built orvek (its reports/ folder beside it)
 #   SECONDS   the walk's length for each seed; without it, the tests' short
-#             walk: seeds 1:designer 2:ledger 3:empty, 15 s each
+#             walk: seeds 1:designer 2:ledger 3:empty, 20 s each (a minute)
 #   START     ledger: the test ledger (tests/fixtures/ledger-fixture.sql);
 #             designer: the same, the walk starting in the designer of the
 #             book's print form, opened by keys from the menu;
@@ -31,7 +31,7 @@
 set -uo pipefail
 
 program=$(realpath "$1")
-seconds=${2:-15}
+seconds=${2:-20}
 shift $(($# < 2 ? $# : 2))
 walks=("$@")
 [ ${#walks[@]} -gt 0 ] || walks=(1:designer 2:ledger 3:empty)
