@@ -423,3 +423,57 @@ TEST_F(BandsAndTotals, FlagsThatAreNoNumberStopTheRun) {
   EXPECT_NE(std::string::npos, ErrorsText().find("two")) << ErrorsText();
   EXPECT_EQ(0, Pages->GetCount());
 }
+
+// A dataset that cannot step back still gets its group footers, which then
+// see the new group's record.
+// Fails (never ends): the failed step back leaves the record number one back, and the group changes again and again.
+TEST_F(BandsAndTotals, DISABLED_GroupFootersOfADatasetThatCannotStepBack) {
+  TktxUserDataSet* data = AddData(
+      "D"_a, TTableData{{"g"_a}, {{Variant("A"_a)}, {Variant("A"_a)}, {Variant("B"_a)}}});
+  data->OnPrior = [](TObject*) { throw Exception("no way back"); };
+  auto* group = AddBand<TktxGroupHeader>("Group", 10, 20);
+  group->Condition = "D.\"g\""_a;
+  auto* rows = AddBand<TktxMasterData>("Rows", 40, 20);
+  rows->SetDataSet(data);
+  AddText(rows, "Row", "[D.\"g\"]");
+  AddText(AddBand<TktxGroupFooter>("GroupFoot", 70, 20), "Foot", "end [D.\"g\"] [COUNT()]");
+  ASSERT_TRUE(Run()) << ErrorsText();
+  EXPECT_EQ((Strings{"A", "A", "end B 2", "B", "end B 1"}), Pages->Texts());
+}
+
+// Objects below a text that splits over sheets follow its last line.
+TEST_F(BandsAndTotals, ObjectsBelowASplitTextFollowItsEnd) {
+  Page->SetPaperHeight(60);  // about 151 pixels of body
+  auto* rows = AddBand<TktxMasterData>("Rows", 10, 40);
+  rows->SetRowCount(1);
+  rows->AllowSplit = true;
+  rows->Stretched = true;
+  AnsiString many;
+  for (Integer line = 1; line <= 25; ++line)
+    many += "Line "_a + IntToStr(line) + "\r\n";
+  TktxMemoView* text = AddText(rows, "Long", "", 0, 18, 0, 200);
+  text->SetText(AnsiToWide(many));
+  text->StretchMode = smActualHeight;
+  AddText(rows, "After", "after", 20, 18, 0, 200);
+  AddText(rows, "Beside", "beside", 0, 18, 300, 100);
+  ASSERT_TRUE(Run()) << ErrorsText();
+  ASSERT_GE(Pages->GetCount(), 2);
+  Integer afters = 0, besides = 0, lastSheetOfText = -1;
+  Extended textEnd = 0;
+  for (Integer sheet = 0; sheet < Pages->GetCount(); ++sheet)
+    for (const TRecordedBand& band : Pages->Sheets[size_t(sheet)].Bands)
+      for (const TRecordedText& t : band.Texts) {
+        if (t.Name == "Long") {
+          lastSheetOfText = sheet;
+          textEnd = t.Top + t.Height;
+        }
+        afters += t.Name == "After";
+        besides += t.Name == "Beside";
+      }
+  EXPECT_EQ(1, afters);
+  EXPECT_EQ(1, besides);
+  const TRecordedText* after = Pages->FindText(lastSheetOfText, "After");
+  ASSERT_NE(nullptr, after) << "on the sheet where the text ends";
+  EXPECT_NEAR(textEnd + 2, after->Top, 0.001) << "two pixels below, as designed";
+  EXPECT_NE(nullptr, Pages->FindText(0, "Beside")) << "beside the text's start";
+}
