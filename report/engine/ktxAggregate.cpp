@@ -28,12 +28,21 @@ bool EndsWord(char c) {
 }
 
 // The position of the bracket matching the one at open, or the text's end.
+// Brackets inside quoted text do not count, as in the arguments' scan.
 size_t MatchingBracket(const AnsiString& text, size_t open, char openChar, char closeChar) {
   Integer depth = 0;
+  bool inSingle = false, inDouble = false;
   for (size_t i = open; i < text.size(); ++i) {
-    if (text[i] == openChar)
+    const char c = text[i];
+    if (c == '\'' && !inDouble)
+      inSingle = !inSingle;
+    else if (c == '"' && !inSingle)
+      inDouble = !inDouble;
+    else if (inSingle || inDouble)
+      continue;
+    else if (c == openChar)
       ++depth;
-    else if (text[i] == closeChar && --depth == 0)
+    else if (c == closeChar && --depth == 0)
       return i;
   }
   return text.size();

@@ -118,8 +118,17 @@ void TktxDataSet::Next() {
 
 void TktxDataSet::Prior() {
   --RecNo;
-  if (OnPrior)
+  if (!OnPrior)
+    return;
+  // A step back the data refuses leaves the position where it was: the
+  // engine goes on from there (a group change it looks back for would
+  // otherwise be seen again on every row).
+  try {
     OnPrior(this);
+  } catch (...) {
+    ++RecNo;
+    throw;
+  }
 }
 
 bool TktxDataSet::Eof() {

@@ -72,7 +72,7 @@ TEST_F(BandsAndTotals, FooterTotalsOfEveryKindAndSpelling) {
       {"[COUNT(Rows)]", "3"},
       {"[SUM(<D.\"n\"> * 2) + COUNT()]", "11"},
       {"[MIN(<D.\"name\"> + '(')]", "a("},  // a parenthesis inside quotes
-      {"[Total]", "4"},  // a variable holding the call
+      {"[Total]", "4"},                     // a variable holding the call
   };
   Extended top = 0;
   for (const auto& c : cases) {
@@ -85,8 +85,7 @@ TEST_F(BandsAndTotals, FooterTotalsOfEveryKindAndSpelling) {
 }
 
 // A closing parenthesis inside quotes does not end the total's call.
-// Fails: the collected call ends at the quoted ")", and the run stops with an expression error.
-TEST_F(BandsAndTotals, DISABLED_AQuotedClosingParenthesisStaysInTheTotal) {
+TEST_F(BandsAndTotals, AQuotedClosingParenthesisStaysInTheTotal) {
   TktxUserDataSet* data = AddData("D"_a, Small());
   auto* rows = AddBand<TktxMasterData>("Rows", 10, 20);
   rows->SetDataSet(data);
@@ -169,13 +168,15 @@ TEST_F(BandsAndTotals, TheBandTreeLinksWhatIsDirectlyAboveAndBelow) {
          f.AddBand<TktxHeader>("Head2", 40, 20);
          f.AddBand<TktxMasterData>("Rows", 70, 20)->SetRowCount(1);
        },
-       "Не подключенный header/footer Head1", {}},
+       "Не подключенный header/footer Head1",
+       {}},
       {"a footer with no data band above",
        [](BandsAndTotals& f) {
          f.AddBand<TktxFooter>("Foot", 10, 20);
          f.AddBand<TktxMasterData>("Rows", 70, 20)->SetRowCount(1);
        },
-       "Не подключенный header/footer Foot", {}},
+       "Не подключенный header/footer Foot",
+       {}},
       {"a master band with neither data nor a row count",
        [](BandsAndTotals& f) {
          f.AddBand<TktxReportTitle>("Title", 0, 10);
@@ -183,20 +184,23 @@ TEST_F(BandsAndTotals, TheBandTreeLinksWhatIsDirectlyAboveAndBelow) {
          f.AddBand<TktxMasterData>("Rows", 40, 20);
          f.AddBand<TktxFooter>("Foot", 70, 20);
        },
-       "", {"Title"}},
+       "",
+       {"Title"}},
       {"of two bands at one position only the first is in the tree",
        [](BandsAndTotals& f) {
          f.AddBand<TktxMasterData>("Rows", 40, 20)->SetRowCount(2);
          f.AddBand<TktxFooter>("Foot", 40.004, 20);
        },
-       "", {"Rows", "Rows"}},
+       "",
+       {"Rows", "Rows"}},
       {"master, detail and subdetail nest",
        [](BandsAndTotals& f) {
          f.AddBand<TktxMasterData>("Rows", 10, 20)->SetRowCount(1);
          f.AddBand<TktxDetailData>("Det", 40, 20)->SetRowCount(1);
          f.AddBand<TktxSubdetailData>("Sub", 70, 20)->SetRowCount(1);
        },
-       "", {"Rows", "Det", "Sub"}},
+       "",
+       {"Rows", "Det", "Sub"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
@@ -232,8 +236,8 @@ TEST_F(BandsAndTotals, NestedGroupsNumberRowsStartSheetsAndNestTheOutline) {
   TTableData table{{"g"_a, "h"_a, "n"_a}, {}};
   const char* keys[][2] = {{"A", "x"}, {"A", "x"}, {"A", "y"}, {"B", "x"}, {"B", "x"}};
   for (Integer i = 0; i < 5; ++i)
-    table.Rows.push_back({Variant(AnsiString(keys[i][0])), Variant(AnsiString(keys[i][1])),
-                          Variant(i + 1)});
+    table.Rows.push_back(
+        {Variant(AnsiString(keys[i][0])), Variant(AnsiString(keys[i][1])), Variant(i + 1)});
   TktxUserDataSet* data = AddData("D"_a, table);
   auto* outer = AddBand<TktxGroupHeader>("Outer", 10, 20);
   outer->Condition = "D.\"g\""_a;
@@ -270,11 +274,10 @@ TEST_F(BandsAndTotals, NestedGroupsNumberRowsStartSheetsAndNestTheOutline) {
 // the lowest of the three.
 TEST_F(BandsAndTotals, AColumnRowStartsBelowTheLowestOfTheRowBefore) {
   TktxUserDataSet* data = AddData(
-      "D"_a, TTableData{{"t"_a},
-                        {{Variant("a"_a)},
-                         {Variant("b\r\nb\r\nb\r\nb"_a)},
-                         {Variant("c"_a)},
-                         {Variant("d"_a)}}});
+      "D"_a,
+      TTableData{
+          {"t"_a},
+          {{Variant("a"_a)}, {Variant("b\r\nb\r\nb\r\nb"_a)}, {Variant("c"_a)}, {Variant("d"_a)}}});
   auto* rows = AddBand<TktxMasterData>("Rows", 10, 20);
   rows->SetDataSet(data);
   rows->Columns = 3;
@@ -426,10 +429,9 @@ TEST_F(BandsAndTotals, FlagsThatAreNoNumberStopTheRun) {
 
 // A dataset that cannot step back still gets its group footers, which then
 // see the new group's record.
-// Fails (never ends): the failed step back leaves the record number one back, and the group changes again and again.
-TEST_F(BandsAndTotals, DISABLED_GroupFootersOfADatasetThatCannotStepBack) {
-  TktxUserDataSet* data = AddData(
-      "D"_a, TTableData{{"g"_a}, {{Variant("A"_a)}, {Variant("A"_a)}, {Variant("B"_a)}}});
+TEST_F(BandsAndTotals, GroupFootersOfADatasetThatCannotStepBack) {
+  TktxUserDataSet* data =
+      AddData("D"_a, TTableData{{"g"_a}, {{Variant("A"_a)}, {Variant("A"_a)}, {Variant("B"_a)}}});
   data->OnPrior = [](TObject*) { throw Exception("no way back"); };
   auto* group = AddBand<TktxGroupHeader>("Group", 10, 20);
   group->Condition = "D.\"g\""_a;
