@@ -12,6 +12,29 @@ namespace {
 
 constexpr Integer DetailButtonWidth = 18;
 
+// Scrolls the panel by pixels so that a column's data area shows whole, or
+// from its left edge when it is wider than the scrollable area.
+void ScrollPanelColumnIntoView(TCustomDBGridXo& grid, Integer index) {
+  if (!grid.HandleAllocated() || index < 0 || index >= grid.Columns()->Count())
+    return;
+  const TColumnXo* column = (*grid.Columns())[index];
+  TGridDrawInfoXo info;
+  grid.CalcDrawInfo(info);
+  const Integer area = info.Horz.CellsLimit - info.Horz.FixedEnd;
+  const Integer offset = grid.LeftColOffset();
+  const Integer dataLeft = column->PanelDataLeft();
+  Integer dataRight = dataLeft + column->PanelDataWidth();
+  if (grid.Options().Contains(dgColLines))
+    dataRight += grid.GridLineWidth();
+  Integer wanted = offset;
+  if (offset + area < dataRight)
+    wanted = dataRight - dataLeft > area ? dataLeft : dataRight - area;
+  if (dataLeft < wanted)
+    wanted = dataLeft;
+  if (wanted != offset)
+    grid.ScrollByPixels(wanted - offset, 0);
+}
+
 TRect Shifted(TRect r, Integer dx, Integer dy) {
   r.Left += dx;
   r.Right += dx;
@@ -60,6 +83,9 @@ void TGridRowPanelXo::SetActive(bool value) {
   if (value)
     FGrid->SetCol(FGrid->IndicatorOffset());
   FGrid->LayoutChanged();
+  // The columns took their panel order in the layout: the first is current.
+  if (value)
+    FGrid->SetCurrentPanelColumn(0);
 }
 
 void TCustomDBGridXo::CalcRowPanelLayout() {
@@ -191,6 +217,7 @@ TColumnXo* TCustomDBGridXo::FindPanelColumnRectAt(TPoint point, TRect& rect, boo
 void TCustomDBGridXo::SetCurrentPanelColumn(Integer index) {
   if (index == FCurrentPanelColumn)
     return;
+  ScrollPanelColumnIntoView(*this, index);
   FCurrentPanelColumn = index;
   UpdateEdit();
   if (HandleAllocated())
@@ -228,7 +255,8 @@ bool TCustomDBGridXo::IsInRowDetailButton(TPoint point, const TRect& cellRect, T
   if (!hasPanel)
     return false;
   const Integer x = IsRightToLeft() ? cellRect.Width() - point.X : point.X;
-  const Integer left = FRowPanel->Active() ? 0 : FGroupIndent;
+  // The button follows the record's tree area (and the group indent).
+  const Integer left = GetTreeAreaWidth() + (FRowPanel->Active() ? 0 : FGroupIndent);
   return x >= left && x < left + DetailButtonWidth;
 }
 
@@ -243,6 +271,8 @@ bool TCustomDBGridXo::CheckRowDetailButton(Integer x, Integer y) {
       dataCol >= FColumns->Count())
     return false;
   const TRect rect = CellRect(cell.X, cell.Y);
+  // The tree area is that of the record under the point.
+  TDataRowAccessXo record(this, dataRow);
   return IsInRowDetailButton(TPoint{x - rect.Left, y - rect.Top}, rect, (*FColumns)[dataCol]);
 }
 
@@ -359,12 +389,12 @@ TRect TRowDetailPanelXo::PanelRect() const {
   TRect row = FGrid->CellRect(firstCol, FGrid->Row());
   if (gridrect::IsEmpty(row))
     return TRect{};
-  row.Bottom = row.Top + FGrid->DefaultDataRowHeight();
+  row.Bottom = row.Top + FGrid->GetDataRowHeight(FGrid->Row() - FGrid->GetTopDataOffset());
   const Integer clientWidth = FGrid->ClientWidth();
   const Integer clientHeight = FGrid->ClientHeight();
   TRect r;
   r.Top = row.Bottom;
-  r.Left = row.Left + FGrid->GroupIndent() + DetailButtonWidth;
+  r.Left = FGrid->GetTreeAreaWidth() + row.Left + FGrid->GroupIndent() + DetailButtonWidth;
   Integer width = FWidth;
   if (width != 0) {
     width = std::min(width, clientWidth - r.Left);

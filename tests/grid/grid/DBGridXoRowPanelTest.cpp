@@ -3,10 +3,11 @@
 #include <QImage>
 
 #include "DBGridTestSupport.h"
-#include "tests/support/OnScreen.h"
 #include "platform/runtime/Timers.h"
 #include "platform/ui/WidgetBridge.h"
+#include "tests/grid/grid/RowAccessDataSet.h"
 #include "tests/platform/ui/UiTestControls.h"
+#include "tests/support/OnScreen.h"
 
 namespace {
 
@@ -243,6 +244,30 @@ TEST_F(DBGridRowPanelTest, KeysOpenTheDetailPanelAndTakeTheFocusIntoIt) {
   PressKey(VK_DOWN, {ssCtrl});
   EXPECT_FALSE(panel->Shown());
   EXPECT_EQ(Data->RecNo(), recNo);
+}
+
+// Data lines 40 pixels tall (rows read one by one, each as tall as the
+// grid asks): the open panel lies under the whole data line.
+TEST_F(DBGridRowPanelTest, AnOpenPanelLiesUnderATallDataLine) {
+  auto* rows = new TRowAccessDataSet(Form);
+  rows->FieldDefs()->Add("NAME", ftString, 30);
+  rows->FieldDefs()->Add("SUMMA", ftFloat);
+  rows->FieldDefs()->Add("NOTE", ftString, 20);
+  rows->Open();
+  for (Integer i = 1; i <= 5; ++i)
+    rows->AppendRecord({"Клиент "_a + std::to_string(i), i * 100.0, Variant()});
+  rows->First();
+  Grid->SetOptionsXo(Grid->OptionsXo() + TDBGridXoOptions{dghAutoFitRowHeight});
+  Grid->OnGetRowHeight = [](TObject*, Integer& height) { height = 40; };
+  Source->SetDataSet(rows);
+  TRowDetailPanelXo* panel = Grid->RowDetailPanel();
+  panel->SetActive(true);
+  panel->SetShown(true);
+  ASSERT_TRUE(panel->Shown());
+  const TRect row = Grid->CellRect(0, Grid->Row());
+  EXPECT_EQ(Grid->RowDetailPanelControl()->Top(), row.Top + 40);
+  EXPECT_EQ(Grid->RowHeights(Grid->Row()), 40 + panel->Height());
+  Source->SetDataSet(Data);
 }
 
 class TPanelGrid : public TDBGridXo {
@@ -644,6 +669,36 @@ TEST_F(DBGridRowPanelViewTest, ArrowsAndTabFollowThePanelsCells) {
   EXPECT_EQ(current(), Note);
   PressKey(VK_TAB);
   EXPECT_EQ(Data->RecNo(), 2);
+  EXPECT_EQ(current(), Name);
+}
+
+// In a grid narrower than its panel the cell the keys go to comes into
+// view whole; switched off and on again, the panel starts on its first
+// cell, not on the one it had.
+TEST_F(DBGridRowPanelViewTest, TheCurrentCellComesIntoViewAndSwitchingOnStartsAtTheFirst) {
+  View->SetWidth(200);
+  Application->ProcessMessages();
+  View->RowPanel()->NavKeysNavigationType = rpntCellToCellXo;
+  auto current = [&] { return (*View->Columns())[View->SelectedIndex()]; };
+  auto shownWhole = [&](const TColumnXo* column) {
+    TGridDrawInfoXo info;
+    View->CalcDrawInfo(info);
+    const Integer left = info.Horz.ScrollStart + column->PanelDataLeft();
+    return left >= info.Horz.FixedEnd && left + column->PanelDataWidth() <= info.Horz.CellsLimit;
+  };
+  ASSERT_EQ(current(), Name);
+  ASSERT_FALSE(shownWhole(Sum));
+  PressKey(VK_RIGHT);
+  ASSERT_EQ(current(), Sum);
+  EXPECT_TRUE(shownWhole(Sum));
+  PressKey(VK_LEFT);
+  ASSERT_EQ(current(), Name);
+  EXPECT_TRUE(shownWhole(Name));
+
+  PressKey(VK_RIGHT);
+  ASSERT_EQ(current(), Sum);
+  View->RowPanel()->SetActive(false);
+  View->RowPanel()->SetActive(true);
   EXPECT_EQ(current(), Name);
 }
 

@@ -190,6 +190,18 @@ TEST_F(DBGridTreeViewTest, APressOnTheOwnBoxExpandsOrCollapsesTheRecord) {
 // Numpad * toggles, + expands and - collapses the current record's node;
 // a record without children ignores them, and none of them types into the
 // cell.
+// With the row detail panel the button stands right of the record's tree
+// area: a press there opens the panel of that record.
+TEST_F(DBGridTreeViewTest, TheDetailButtonStandsAfterTheTreeArea) {
+  Grid->RowDetailPanel()->SetActive(true);
+  Application->ProcessMessages();
+  const TRect cell = Cell(0, 1);  // "Выручка", on the second level
+  SystemClientClick(Grid->Handle(), cell.Left + 2 * 18 + 5, (cell.Top + cell.Bottom) / 2);
+  Application->ProcessMessages();
+  EXPECT_EQ(Data->RecNo(), 2);
+  EXPECT_TRUE(Grid->RowDetailPanel()->Shown());
+}
+
 TEST_F(DBGridTreeViewTest, NumpadKeysFoldTheCurrentNode) {
   Grid->SetFocus();
   Application->ProcessMessages();
