@@ -598,14 +598,15 @@ void TCustomDBGridXo::Notification(TComponent* component, TOperation operation) 
 // Search and the indicator title
 
 bool TCustomDBGridXo::LocateText(const AnsiString& fieldName, const AnsiString& text,
-                                 Integer matching, Integer direction, Integer options) {
+                                 Integer matching, Integer direction, Integer options,
+                                 Integer treeRange) {
   if (!FCenter)
     return false;
   BeginWaitCursor();
   bool found = false;
   TryFinally(
       [&] {
-        found = FCenter->LocateText(this, fieldName, false, matching, direction, options, text);
+        found = FCenter->LocateText(this, fieldName, treeRange, matching, direction, options, text);
       },
       [] { EndWaitCursor(); });
   return found;

@@ -1638,9 +1638,10 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   void RestoreViewPosition();
 
   // Searches the grid's records for a text through the grid centre, with
-  // the hourglass shown.
+  // the hourglass shown; treeRange limits a tree's records (0 all branches,
+  // 1 expanded branches, 2 the current level, 3 the current branch).
   virtual bool LocateText(const AnsiString& fieldName, const AnsiString& text, Integer matching,
-                          Integer direction, Integer options);
+                          Integer direction, Integer options, Integer treeRange = 0);
 
   TDBGridXoIndicatorTitle* IndicatorTitle() const { return FIndicatorTitle.get(); }
   TGridXoCellMouseEvent OnIndicatorTitleMouseDown;

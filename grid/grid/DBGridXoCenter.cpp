@@ -115,12 +115,13 @@ void TDBGridXoCenter::DetachGrid(TCustomDBGridXo* grid) {
 }
 
 bool TDBGridXoCenter::DefaultLocateText(TCustomDBGridXo* grid, const AnsiString& fieldName,
-                                        bool treeRange, Integer matching, Integer direction,
+                                        Integer treeRange, Integer matching, Integer direction,
                                         Integer options, const AnsiString& text) {
   if (TDataSetFeaturesXo* features = GridFeatures(grid))
     return features->LocateText(grid, fieldName, treeRange, matching, direction, options, text);
   return SearchGridText(grid, fieldName, text, static_cast<TLocateTextMatchingXo>(matching),
-                        static_cast<TLocateTextDirectionXo>(direction), LocateTextOptions(options));
+                        static_cast<TLocateTextDirectionXo>(direction), LocateTextOptions(options),
+                        treeRange);
 }
 
 bool TDBGridXoCenter::DefaultMoveRecords(TCustomDBGridXo* grid,
@@ -131,9 +132,9 @@ bool TDBGridXoCenter::DefaultMoveRecords(TCustomDBGridXo* grid,
   return false;
 }
 
-bool TDBGridXoCenter::LocateText(TCustomDBGridXo* grid, const AnsiString& fieldName, bool treeRange,
-                                 Integer matching, Integer direction, Integer options,
-                                 const AnsiString& text) {
+bool TDBGridXoCenter::LocateText(TCustomDBGridXo* grid, const AnsiString& fieldName,
+                                 Integer treeRange, Integer matching, Integer direction,
+                                 Integer options, const AnsiString& text) {
   if (OnSearchRequest)
     return OnSearchRequest(grid, fieldName, text, matching, direction, options);
   return DefaultLocateText(grid, fieldName, treeRange, matching, direction, options, text);

@@ -85,12 +85,12 @@ class TDBGridXoCenter : public TPersistent {
   // the column's own events; filled marks the list as complete.
   TDBGridXoFillFilterValuesEventXo OnFilterValuesRequest;
 
-  virtual bool DefaultLocateText(TCustomDBGridXo* grid, const AnsiString& fieldName, bool treeRange,
-                                 Integer matching, Integer direction, Integer options,
-                                 const AnsiString& text);
+  virtual bool DefaultLocateText(TCustomDBGridXo* grid, const AnsiString& fieldName,
+                                 Integer treeRange, Integer matching, Integer direction,
+                                 Integer options, const AnsiString& text);
   virtual bool DefaultMoveRecords(TCustomDBGridXo* grid, const std::vector<TBookmark>& bookmarks,
                                   Integer toRecNo, bool checkOnly);
-  virtual bool LocateText(TCustomDBGridXo* grid, const AnsiString& fieldName, bool treeRange,
+  virtual bool LocateText(TCustomDBGridXo* grid, const AnsiString& fieldName, Integer treeRange,
                           Integer matching, Integer direction, Integer options,
                           const AnsiString& text);
   virtual bool MoveRecords(TCustomDBGridXo* grid, const std::vector<TBookmark>& bookmarks,

@@ -197,8 +197,10 @@ void TDBGridXoFindDlg::bFindClick(TObject*) {
     direction = direction == 0 ? 1 : 0;  // up becomes down; down and all up
   if (direction == 2 && !FFirstSearch)
     direction = 1;
+  const Integer treeRange =
+      dbcTreeFindRange->Visible() ? std::max(dbcTreeFindRange->ItemIndex(), 0) : 0;
   if (FGrid->LocateText(fieldName, sample, std::max(cbMatchinType->ItemIndex(), 0), direction,
-                        options))
+                        options, treeRange))
     FFirstSearch = false;
 }
 

@@ -20,24 +20,32 @@ class TGridTextSearch {
  public:
   TGridTextSearch(TCustomDBGridXo* grid, TDataSet* dataSet, std::vector<TColumnXo*> columns,
                   Integer columnPos, const AnsiString& text, TLocateTextMatchingXo matching,
-                  TLocateTextDirectionXo direction, TLocateTextOptionsXo options)
+                  TLocateTextDirectionXo direction, TLocateTextOptionsXo options, IMemTableXo* tree,
+                  Integer treeRange)
       : FGrid(grid),
         FDataSet(dataSet),
         FColumns(std::move(columns)),
         FPos(columnPos),
         FMatching(matching),
         FDirection(direction),
-        FOptions(options) {
+        FOptions(options),
+        FTree(treeRange == CurrentLevelRange || treeRange == CurrentBranchRange ? tree : nullptr),
+        FTreeRange(treeRange) {
     FSample = CaseInsensitive() ? AnsiUpperCase(text) : text;
+    if (FTree)
+      FStartLevel = FTree->MemTableTreeLevel();
   }
 
   bool Run() {
     if (FDirection == ltdAllXo)
-      FDataSet->First();
+      GoToRangeStart();
     else
       Step();
     while (!AtEnd()) {
-      if (CellMatches())
+      const TTreePlace place = PlaceInTreeRange();
+      if (place == tpBeyond)
+        return false;
+      if (place == tpInside && CellMatches())
         return Found();
       if (FOptions.Contains(ltoStopOnEscXo) && EscWaiting())
         break;
@@ -45,12 +53,55 @@ class TGridTextSearch {
     }
     // The walk may stop on the last record without having tested it; an
     // empty dataset has no cell to test.
-    if (!FDataSet->IsEmpty() && CellMatches())
+    if (!FDataSet->IsEmpty() && PlaceInTreeRange() == tpInside && CellMatches())
       return Found();
     return false;
   }
 
+  // The tree ranges a walk keeps to; the others take every record the
+  // dataset shows.
+  static constexpr Integer CurrentLevelRange = 2;
+  static constexpr Integer CurrentBranchRange = 3;
+
  private:
+  // Where a record lies for the tree range: searched, passed over (a
+  // deeper record between two of the current level), or beyond the range,
+  // which ends the walk.
+  enum class TTreePlace { tpInside, tpPassed, tpBeyond };
+  using enum TTreePlace;
+
+  TTreePlace PlaceInTreeRange() const {
+    if (!FTree || FAtBranchRoot)
+      return tpInside;
+    const Integer level = FTree->MemTableTreeLevel();
+    if (FTreeRange == CurrentBranchRange)
+      return level > FStartLevel ? tpInside : tpBeyond;
+    if (level == FStartLevel)
+      return tpInside;
+    return level > FStartLevel ? tpPassed : tpBeyond;
+  }
+
+  // "All" starts at the first record of the range: the first record of
+  // the current level under the same parent, or the current branch's own
+  // record; without a range, the first record.
+  void GoToRangeStart() {
+    if (!FTree) {
+      FDataSet->First();
+      return;
+    }
+    if (FTreeRange == CurrentBranchRange) {
+      FAtBranchRoot = true;
+      return;
+    }
+    while (!FDataSet->Bof()) {
+      FDataSet->Prior();
+      if (!FDataSet->Bof() && FTree->MemTableTreeLevel() < FStartLevel) {
+        FDataSet->Next();
+        break;
+      }
+    }
+  }
+
   bool CaseInsensitive() const { return FOptions.Contains(ltoCaseInsensitiveXo); }
   bool Upward() const { return FDirection == ltdUpXo; }
   bool AtEnd() const { return Upward() ? FDataSet->Bof() : FDataSet->Eof(); }
@@ -90,6 +141,8 @@ class TGridTextSearch {
 
   void Step() {
     const Integer last = static_cast<Integer>(FColumns.size()) - 1;
+    if (!FOptions.Contains(ltoAllFieldsXo) || (Upward() ? FPos == 0 : FPos == last))
+      FAtBranchRoot = false;
     if (FOptions.Contains(ltoAllFieldsXo)) {
       if (Upward()) {
         if (FPos > 0) {
@@ -124,6 +177,11 @@ class TGridTextSearch {
   TLocateTextMatchingXo FMatching;
   TLocateTextDirectionXo FDirection;
   TLocateTextOptionsXo FOptions;
+  IMemTableXo* FTree;  // only while the walk keeps to a tree range
+  Integer FTreeRange;
+  Integer FStartLevel = 0;
+  // "All" in the current branch tests the branch's own record first.
+  bool FAtBranchRoot = false;
 };
 
 Integer PositionOf(const std::vector<TColumnXo*>& columns, const TColumnXo* column) {
@@ -137,7 +195,7 @@ Integer PositionOf(const std::vector<TColumnXo*>& columns, const TColumnXo* colu
 
 bool SearchGridText(TCustomDBGridXo* grid, const AnsiString& fieldName, const AnsiString& text,
                     TLocateTextMatchingXo matching, TLocateTextDirectionXo direction,
-                    TLocateTextOptionsXo options) {
+                    TLocateTextOptionsXo options, Integer treeRange) {
   if (!grid || !grid->DataSource())
     return false;
   TDataSet* dataSet = grid->DataSource()->DataSet();
@@ -156,7 +214,7 @@ bool SearchGridText(TCustomDBGridXo* grid, const AnsiString& fieldName, const An
   if (columns.empty() || columnPos < 0)
     return false;
   TGridTextSearch search(grid, dataSet, std::move(columns), columnPos, text, matching, direction,
-                         options);
+                         options, grid->IsTreeView() ? grid->TreeMemTable() : nullptr, treeRange);
   dataSet->DisableControls();
   bool found = false;
   TryFinally(
@@ -173,7 +231,7 @@ bool SearchGridText(TCustomDBGridXo* grid, const AnsiString& fieldName, const An
 // ---------------------------------------------------------------------------
 // Dataset-feature handlers
 
-bool TDataSetFeaturesXo::LocateText(TCustomDBGridXo*, const AnsiString&, bool, Integer, Integer,
+bool TDataSetFeaturesXo::LocateText(TCustomDBGridXo*, const AnsiString&, Integer, Integer, Integer,
                                     Integer, const AnsiString&) {
   return false;
 }

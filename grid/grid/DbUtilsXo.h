@@ -69,7 +69,7 @@ TLocateTextOptionsXo LocateTextOptions(Integer bits);
 // False, with the grid back where it was, when nothing matches.
 bool SearchGridText(TCustomDBGridXo* grid, const AnsiString& fieldName, const AnsiString& text,
                     TLocateTextMatchingXo matching, TLocateTextDirectionXo direction,
-                    TLocateTextOptionsXo options);
+                    TLocateTextOptionsXo options, Integer treeRange = 0);
 
 // A handler of the features of one dataset class. The program registers
 // none; the operations answer "not handled" unless a descendant overrides
@@ -80,7 +80,7 @@ class TDataSetFeaturesXo : public TObject {
   explicit TDataSetFeaturesXo(TClass dataSetClass) : DataSetClass(dataSetClass) {}
   const TClass DataSetClass;
 
-  virtual bool LocateText(TCustomDBGridXo* grid, const AnsiString& fieldName, bool treeRange,
+  virtual bool LocateText(TCustomDBGridXo* grid, const AnsiString& fieldName, Integer treeRange,
                           Integer matching, Integer direction, Integer options,
                           const AnsiString& text);
   // Moves the listed records before record number toRecNo (or only tells

@@ -105,6 +105,70 @@ TEST_F(FindDialogTest, TheTreeRangeRowShowsForATree) {
   Source->SetDataSet(Data);
 }
 
+// Accounts as a tree whose records carry their level.
+class TLevelTree : public TTreeData {
+ public:
+  using TTreeData::TTreeData;
+  Integer MemTableTreeLevel() override { return FieldByName("LVL")->AsInteger(); }
+};
+
+// The tree range chosen in the dialog limits the search: the current level
+// passes over deeper records and ends at the parent's next sibling; the
+// current branch searches the current record's descendants only.
+TEST_F(FindDialogTest, TheTreeRangeLimitsTheSearch) {
+  auto* tree = new TLevelTree(Form);
+  tree->FieldDefs()->Add("NAME", ftString, 30);
+  tree->FieldDefs()->Add("LVL", ftInteger);
+  tree->Open();
+  for (const auto& [name, level] :
+       std::vector<std::pair<const char*, Integer>>{{"Активы", 1},
+                                                    {"Касса", 2},
+                                                    {"Банк", 2},
+                                                    {"Касса валютная", 3},
+                                                    {"Пассивы", 1},
+                                                    {"Касса пассивов", 2}})
+    tree->AppendRecord({Utf8ToAnsi(name), level});
+  auto* source = new TDataSource(Form);
+  source->SetDataSet(tree);
+  Grid->SetVisible(false);
+  auto* accounts = new TTestDBGrid(Form);
+  accounts->SetParent(Form);
+  accounts->SetBounds(0, 0, 400, 260);
+  accounts->SetDataSource(source);
+  accounts->Columns()->Add()->SetFieldName("NAME");
+  accounts->SetSelectedIndex(0);
+  struct Case {
+    const char* Name;
+    Integer Start;
+    Integer Range;
+    Integer Direction;
+    const char* Sample;
+    Integer Found;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"every branch goes into the child", 3, 0, 1, "Касс", 4},
+           {"the level passes the child and ends at the parent's sibling", 3, 2, 1, "Касс", 3},
+           {"the level finds a sibling", 2, 2, 1, "Банк", 3},
+           {"the level upward", 3, 2, 0, "Касс", 2},
+           {"'all' on the level starts at its first record", 3, 2, 2, "Касс", 2},
+           {"the branch finds a descendant", 3, 3, 1, "Касс", 4},
+           {"the branch ends with the next sibling", 2, 3, 1, "Банк", 2},
+       }) {
+    SCOPED_TRACE(c.Name);
+    tree->SetRecNo(c.Start);
+    GridCenter()->ShowFind(accounts, Utf8ToAnsi(c.Sample), false);
+    Dialog = DBGridXoFindDlg();
+    Dialog->dbcTreeFindRange->SetItemIndex(c.Range);
+    Dialog->cbFindDirection->SetItemIndex(c.Direction);
+    Find();
+    EXPECT_EQ(tree->RecNo(), c.Found) << tree->FieldByName("NAME")->AsString();
+    Dialog->Close();
+  }
+  // The dialog serves every grid: its choices go back to the defaults.
+  Dialog->dbcTreeFindRange->SetItemIndex(0);
+  Dialog->cbFindDirection->SetItemIndex(2);
+}
+
 TEST_F(FindDialogTest, AllStartsAtTheFirstRecordThenGoesDown) {
   Data->SetRecNo(20);
   Grid->SetSelectedIndex(0);

@@ -126,7 +126,7 @@ class TRecordingFeatures : public TDataSetFeaturesXo {
  public:
   using TDataSetFeaturesXo::TDataSetFeaturesXo;
   Integer Searches = 0;
-  bool LocateText(TCustomDBGridXo*, const AnsiString&, bool, Integer, Integer, Integer,
+  bool LocateText(TCustomDBGridXo*, const AnsiString&, Integer, Integer, Integer, Integer,
                   const AnsiString&) override {
     ++Searches;
     return true;
