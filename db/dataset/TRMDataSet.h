@@ -580,6 +580,10 @@ class TTRMCustomDataSet : public TDataSet {
   // Action 0 records, 1 finalises, 2 cancels, 3 frees the saved old contents
   // of the blob streams of buffer (field nullptr: every blob field).
   void ProcessBlobStreams(TRecordBuffer buffer, Integer action, TField* field = nullptr);
+  // Finalises the blob stream of a blob field of buffer before a statement
+  // stores the record; a value that the server handed out as a temporary
+  // blob (see TRMDataSetBlobs.cpp) is written anew first.
+  void WriteBlobForStatement(TRecordBuffer buffer, TField* field);
   bool IsBlobFieldModified(TField* field);
   // What names the swap file of a blob field's value: its table and column
   // and the values of the table's primary-key fields in the current record;

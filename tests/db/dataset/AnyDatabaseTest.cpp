@@ -295,8 +295,6 @@ TEST_P(AnyDatabaseTest, CachedUpdatesApplyInOneBatch) {
 }
 
 TEST_P(AnyDatabaseTest, AProtectedEditInCachedUpdatesLocksTheRecord) {
-  if (GetParam() == std::string("WIN1251"))
-    GTEST_SKIP() << "the refreshed record's memo answers \"Invalid BLOB ID\" when applied";
   TpTRMDsOptions options = docs().Options();
   options.Include(poProtectedEdit);
   docs().SetOptions(options);
@@ -308,6 +306,45 @@ TEST_P(AnyDatabaseTest, AProtectedEditInCachedUpdatesLocksTheRecord) {
   docs().Post();
   docs().ApplyCachedUpdates(false);
   EXPECT_EQ(TrimRight(user->Sees("select \"Code\" from \"Docs\" where \"Id\" = 40")), "K8");
+}
+
+// An edit that leaves the memo alone keeps it, posted twice, in each way of
+// posting. On a connection in another character set than the memo's, the
+// server hands the memo out as a temporary copy, which only the reading
+// transaction could store, and only once.
+TEST_P(AnyDatabaseTest, AnEditKeepsTheMemoItLeftAlone) {
+  struct TMode {
+    const char* name;
+    bool cached;
+    bool protectedEdit;
+  };
+  const TMode modes[] = {{"posted", false, false},
+                         {"cached", true, false},
+                         {"protected", false, true},
+                         {"protected and cached", true, true}};
+  const AnsiString memo = "cast(\"Memo\" as varchar(100) character set UTF8)";
+  for (const TMode& mode : modes) {
+    SCOPED_TRACE(mode.name);
+    TDocsUser editor(file, GetParam());
+    const AnsiString before = editor.Octets(memo, 40);
+    ASSERT_NE(before, "NULL");
+    TpTRMDsOptions options = editor.docs.Options();
+    if (mode.protectedEdit)
+      options.Include(poProtectedEdit);
+    editor.docs.SetOptions(options);
+    editor.docs.SetCachedUpdates(mode.cached);
+    editor.docs.Open();
+    ASSERT_TRUE(editor.docs.Locate("Номер"_a, 40, {}));
+    for (const char* code : {"M1", "M2"}) {
+      editor.docs.Edit();
+      editor.docs.FieldByName("Code")->SetAsString(code);
+      editor.docs.Post();
+      if (mode.cached)
+        editor.docs.ApplyCachedUpdates(false);
+    }
+    EXPECT_EQ(TrimRight(editor.Sees("select \"Code\" from \"Docs\" where \"Id\" = 40")), "M2");
+    EXPECT_EQ(editor.Octets(memo, 40), before);
+  }
 }
 
 // A window over the result ordered by a quoted mixed-case column; bookmarks
