@@ -622,7 +622,8 @@ class TTRMCustomDataSet : public TDataSet {
   void SetOrderFromLocalSort(bool value) { FOrderFromLocalSort = value; }
   // Null first, then CompareVariantValues.
   Integer DefaultCompareFieldValues(const Variant& s1, const Variant& s2);
-  // Texts of a string field in the user locale's order (for OnCompareFieldValues).
+  // Texts of a string or wide-string field in the user locale's order (for
+  // OnCompareFieldValues).
   Integer CompareStringFieldValues(TField* field, const Variant& s1, const Variant& s2);
   // Every field's value of the current record.
   Variant RecordValues();

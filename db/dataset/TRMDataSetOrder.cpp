@@ -182,14 +182,29 @@ Integer TTRMCustomDataSet::DefaultCompareFieldValues(const Variant& s1, const Va
 
 Integer TTRMCustomDataSet::CompareStringFieldValues(TField* field, const Variant& s1,
                                                     const Variant& s2) {
-  if (IsNullValue(s1) || IsNullValue(s2) || !field ||
-      (field->DataType() != ftString && field->DataType() != ftFixedChar))
+  if (IsNullValue(s1) || IsNullValue(s2) || !field)
     return DefaultCompareFieldValues(s1, s2);
-  const AnsiString a = static_cast<AnsiString>(s1);
-  const AnsiString b = static_cast<AnsiString>(s2);
-  return CompareStringA(LOCALE_USER_DEFAULT, 0, a.data(), static_cast<Integer>(a.size()), b.data(),
-                        static_cast<Integer>(b.size())) -
-         2;
+  switch (field->DataType()) {
+    case ftString:
+    case ftFixedChar: {
+      const AnsiString a = static_cast<AnsiString>(s1);
+      const AnsiString b = static_cast<AnsiString>(s2);
+      return CompareStringA(LOCALE_USER_DEFAULT, 0, a.data(), static_cast<Integer>(a.size()),
+                            b.data(), static_cast<Integer>(b.size())) -
+             2;
+    }
+    // The texts of a Unicode connection: in the same order as 8-bit ones.
+    case ftWideString:
+    case ftFixedWideChar: {
+      const WideString a = VarToWideStr(s1);
+      const WideString b = VarToWideStr(s2);
+      return CompareStringW(LOCALE_USER_DEFAULT, 0, a.data(), static_cast<Integer>(a.size()),
+                            b.data(), static_cast<Integer>(b.size())) -
+             2;
+    }
+    default:
+      return DefaultCompareFieldValues(s1, s2);
+  }
 }
 
 Variant TTRMCustomDataSet::RecordValues() {

@@ -230,6 +230,31 @@ TEST_P(AnyDatabaseTest, LocateBookmarksSortAndFilterFindTheRecords) {
   EXPECT_EQ(order, (std::vector<Integer>{40, 10}));
 }
 
+// Sorted locally in the user's order of texts, as the program sorts its
+// records: Ё after Е and before Ж, whatever the connection.
+TEST_P(AnyDatabaseTest, ALocalSortOrdersTextsAsTheUserReadsThem) {
+  docs().OnCompareFieldValues = [this](TField* field, const Variant& a, const Variant& b) {
+    return docs().CompareStringFieldValues(field, a, b);
+  };
+  // The posted names are read back through the transaction that wrote them.
+  docs().SetRefreshTransactionKind(tkUpdateTransaction);
+  docs().Open();
+  const std::pair<Integer, const char*> names[] = {
+      {10, "Ежов"}, {20, "Жуков"}, {30, "ёлкин"}, {40, "Елисеев"}};
+  for (const auto& [id, name] : names) {
+    ASSERT_TRUE(docs().Locate("Номер"_a, id, {}));
+    docs().Edit();
+    Field("Имя")->SetAsWideString(Utf8Decode(name));
+    docs().Post();
+  }
+  docs().DoSort({Variant("Имя"_a)}, {true});
+  std::vector<WideString> order;
+  for (docs().First(); !docs().Eof(); docs().Next())
+    order.push_back(Text(Field("Имя")));
+  EXPECT_EQ(order, (std::vector<WideString>{Utf8Decode("Ежов"), Utf8Decode("Елисеев"),
+                                            Utf8Decode("ёлкин"), Utf8Decode("Жуков")}));
+}
+
 // What an edit stores, as the server holds it: the texts in their own
 // character set, the Boolean, the memo.
 TEST_P(AnyDatabaseTest, AnEditIsStoredAndRefreshed) {
