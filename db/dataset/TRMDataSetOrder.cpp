@@ -43,6 +43,17 @@ std::vector<TField*> SortFieldsOfActiveRecord(TTRMCustomDataSet* dataSet) {
   return fields;
 }
 
+// A select ordered by the alias of a column: the field of that name, the
+// alias taken as the server takes it (quoted exactly, else in upper case).
+TField* FindFieldByColumnAlias(TTRMCustomDataSet* dataSet, const AnsiString& alias) {
+  for (Integer i = 0; i < dataSet->FieldCount(); ++i) {
+    TField* field = dataSet->Fields()->Fields(i);
+    if (field->FieldKind() == fkData && SameSQLIdentifiers(field->FieldName(), alias))
+      return field;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 // --- Order information ---------------------------------------------------------------------------
@@ -121,6 +132,8 @@ void TTRMCustomDataSet::PrepareSortInfo() {
         field = FindFieldByOrigin(ResolveAliasedField(sql, item));
     } else {
       field = FindFieldBySQLName(item);
+      if (!field)
+        field = FindFieldByColumnAlias(this, item);
     }
     if (!field) {
       if (LimitedCache())

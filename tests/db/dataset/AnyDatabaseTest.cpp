@@ -255,6 +255,19 @@ TEST_P(AnyDatabaseTest, ALocalSortOrdersTextsAsTheUserReadsThem) {
                                             Utf8Decode("ёлкин"), Utf8Decode("Жуков")}));
 }
 
+// A select ordered by the aliases of its columns: the order information
+// names their fields (the limited cache pages by them below).
+TEST_P(AnyDatabaseTest, TheOrderByColumnAliasesNamesTheirFields) {
+  docs().SelectSQL()->SetText(Utf8ToAnsi(kDocsSelect) +
+                              Utf8ToAnsi("order by \"Имя\" desc, \"Номер\""));
+  docs().Open();
+  ASSERT_EQ(docs().SortFieldCount(), 2);
+  EXPECT_EQ(docs().GetSortFieldInfo(1).FieldName, "Имя"_a);
+  EXPECT_FALSE(docs().GetSortFieldInfo(1).Ascending);
+  EXPECT_EQ(docs().GetSortFieldInfo(2).FieldName, "Номер"_a);
+  EXPECT_TRUE(docs().GetSortFieldInfo(2).Ascending);
+}
+
 // What an edit stores, as the server holds it: the texts in their own
 // character set, the Boolean, the memo.
 TEST_P(AnyDatabaseTest, AnEditIsStoredAndRefreshed) {
@@ -375,7 +388,8 @@ TEST_P(AnyDatabaseTest, AnEditKeepsTheMemoItLeftAlone) {
 // A window over the result ordered by a quoted mixed-case column; bookmarks
 // carry the order values, a float over a scaled integer among them.
 TEST_P(AnyDatabaseTest, TheLimitedCachePagesByQuotedColumns) {
-  for (const char* order : {"\"Amount\"", "\"Total\" desc", "\"Docs\".\"Name\""}) {
+  for (const char* order :
+       {"\"Amount\"", "\"Total\" desc", "\"Docs\".\"Name\"", "\"Номер\" desc", "\"Имя\""}) {
     SCOPED_TRACE(order);
     TDocsUser paged(file, GetParam());
     paged.docs.SelectSQL()->SetText(Utf8ToAnsi(kDocsSelect) + "order by " + Utf8ToAnsi(order));
