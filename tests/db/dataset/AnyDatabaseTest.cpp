@@ -385,6 +385,90 @@ TEST_P(AnyDatabaseTest, AnEditKeepsTheMemoItLeftAlone) {
   }
 }
 
+namespace {
+
+// Posts a new record, edits it under a lock, refreshes it and deletes it,
+// each through the statements the dataset builds.
+void PostLockRefreshAndDelete(TDocsUser& user, const char*& step) {
+  TpTRMDataSet& docs = user.docs;
+  auto code = [&user] {
+    return TrimRight(user.Sees("select \"Code\" from \"Docs\" where \"Id\" = 60"));
+  };
+  TpTRMDsOptions options = docs.Options();
+  options.Include(poProtectedEdit);
+  docs.SetOptions(options);
+  docs.Open();
+  step = "insert";
+  docs.Append();
+  docs.FieldByName("Номер"_a)->SetAsInteger(60);
+  docs.FieldByName("Имя"_a)->SetAsWideString(Utf8Decode("Тестов"));
+  docs.FieldByName("Code")->SetAsString("A1");
+  docs.Post();
+  EXPECT_EQ(code(), "A1");
+  step = "lock";
+  ASSERT_TRUE(docs.Locate("Номер"_a, 60, {}));
+  docs.Edit();
+  step = "update";
+  docs.FieldByName("Code")->SetAsString("A2");
+  docs.Post();
+  EXPECT_EQ(code(), "A2");
+  step = "refresh";
+  user.writer.ExecSQLImmediate(AnsiToWide("update \"Docs\" set \"Code\" = 'A3' where \"Id\" = 60"));
+  docs.Refresh();
+  EXPECT_EQ(TrimRight(docs.FieldByName("Code")->AsString()), "A3");
+  step = "delete";
+  docs.Delete();
+  EXPECT_EQ(user.Sees("select count(*) from \"Docs\" where \"Id\" = 60"), "0");
+}
+
+// Cached, an update and a delete go in one batch of literal statements.
+void ApplyABatch(TDocsUser& user, const char*& step) {
+  TpTRMDataSet& docs = user.docs;
+  docs.SetCachedUpdates(true);
+  docs.AutoUpdateOptions()->UseExecuteBlock = true;
+  docs.Open();
+  ASSERT_TRUE(docs.Locate("Номер"_a, 30, {}));
+  docs.Edit();
+  docs.FieldByName("Code")->SetAsString("B2");
+  docs.Post();
+  ASSERT_TRUE(docs.Locate("Номер"_a, 20, {}));
+  docs.Delete();
+  step = "batch";
+  docs.ApplyCachedUpdates(false);
+  EXPECT_EQ(TrimRight(user.Sees("select \"Code\" from \"Docs\" where \"Id\" = 30")), "B2");
+  EXPECT_EQ(user.Sees("select count(*) from \"Docs\" where \"Id\" = 20"), "0");
+}
+
+}  // namespace
+
+// The statements the dataset builds over a select whose table stands under
+// an alias, the alias as the server knows it: unquoted (in upper case to the
+// server), quoted mixed-case and quoted Cyrillic, taken from the select or
+// written after the update table.
+TEST_P(AnyDatabaseTest, StatementsRunOverTheTableAlias) {
+  for (const char* utf8Alias : {"d", "\"Dd\"", "\"Док\""})
+    for (const bool written : {false, true})
+      for (const auto run : {&PostLockRefreshAndDelete, &ApplyABatch}) {
+        const AnsiString alias = Utf8ToAnsi(utf8Alias);
+        SCOPED_TRACE(AnsiToUtf8("\"Docs\" " + alias +
+                                (written ? ", written after the table" : ", from the select")));
+        TDocsUser user(file, GetParam());
+        user.docs.SelectSQL()->SetText("select " + alias + ".\"Id\" as " + "\"Номер\", "_a + alias +
+                                       ".\"Name\" as " + "\"Имя\", "_a + alias +
+                                       ".\"Code\" from \"Docs\" " + alias + " order by " + alias +
+                                       ".\"Id\"");
+        user.docs.AutoUpdateOptions()->SetUpdateTableName(written ? "\"Docs\" " + alias
+                                                                  : AnsiString("\"Docs\""));
+        user.docs.SetRefreshTransactionKind(tkUpdateTransaction);
+        const char* step = "open";
+        try {
+          run(user, step);
+        } catch (const Exception& e) {
+          ADD_FAILURE() << step << ": " << AnsiToUtf8(e.Message());
+        }
+      }
+}
+
 // A window over the result ordered by a quoted mixed-case column; bookmarks
 // carry the order values, a float over a scaled integer among them.
 TEST_P(AnyDatabaseTest, TheLimitedCachePagesByQuotedColumns) {
