@@ -253,6 +253,13 @@ TEST_P(AnyDatabaseTest, ALocalSortOrdersTextsAsTheUserReadsThem) {
     order.push_back(Text(Field("Имя")));
   EXPECT_EQ(order, (std::vector<WideString>{Utf8Decode("Ежов"), Utf8Decode("Елисеев"),
                                             Utf8Decode("ёлкин"), Utf8Decode("Жуков")}));
+  // A search that halves the sorted records takes the same order.
+  for (const char* name : {"Ежов", "ёлкин", "Жуков"}) {
+    SCOPED_TRACE(name);
+    docs().First();
+    EXPECT_TRUE(docs().LocateInCache("Имя"_a, Variant(Utf8Decode(name)), {locSortedSearch}));
+    EXPECT_EQ(Text(Field("Имя")), Utf8Decode(name));
+  }
 }
 
 // A select ordered by the aliases of its columns: the order information
