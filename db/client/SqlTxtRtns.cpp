@@ -776,13 +776,27 @@ AnsiString RemoveBracketGroups(AnsiString text, bool keepProcedures) {
   return text;
 }
 
+// The text with its parts outside double quotes in upper case.
+AnsiString UpperCaseOutsideQuotes(const AnsiString& text) {
+  AnsiString result;
+  Integer start = 1;
+  for (Integer open = PosEx("\"", text, start); open > 0; open = PosEx("\"", text, start)) {
+    const Integer close = PosEx("\"", text, open + 1);
+    const Integer end = close > 0 ? close : static_cast<Integer>(text.size());
+    result += UpperCase(Copy(text, start, open - start)) + Copy(text, open, end - open + 1);
+    start = end + 1;
+  }
+  return result + UpperCase(From(text, start));
+}
+
 // Unquoted parts of a FROM item in upper case; quoted names stay as written.
 AnsiString NormalizeTableItem(const AnsiString& item) {
   const Integer quote = PosEx("\"", item, 2);
   if (quote == 0)
     return UpperCase(item);
+  // A quoted table: its alias, quoted, is a name as exact as the table's.
   if (item[0] == '"')
-    return Copy(item, 1, quote) + UpperCase(From(item, quote + 1));
+    return Copy(item, 1, quote) + UpperCaseOutsideQuotes(From(item, quote + 1));
   const Integer close = PosEx("\"", item, quote + 1);
   const AnsiString head = UpperCase(Copy(item, 1, quote - 1));
   if (close == 0)

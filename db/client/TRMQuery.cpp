@@ -837,8 +837,10 @@ void TTRMQuery::ReadTableAliases() {
         if (item == isc_info_sql_sqlda_seq) {
           column = lib->isc_vax_integer(value, size) - 1;
         } else if (item == isc_info_sql_relation_alias && column >= 0 && column < count) {
+          // In the connection's character set, as the statement's texts.
+          AnsiString alias(value, static_cast<size_t>(size));
           FTableAliases[static_cast<size_t>(column)] =
-              AnsiString(value, static_cast<size_t>(std::min<short>(size, 31)));
+              db->IsUnicodeCharset() ? Utf8ToAnsi(alias) : alias.substr(0, 31);
         } else if (item == isc_info_truncated) {
           break;
         }

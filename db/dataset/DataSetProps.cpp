@@ -65,6 +65,11 @@ void TFormatFields::Assign(TPersistent* source) {
 
 // --- TAutoUpdateOptions ----------------------------------------------------------------------
 
+AnsiString WrittenTableAlias(const AnsiString& tableRef) {
+  const AnsiString alias = AliasOfRef(tableRef);
+  return !alias.empty() && alias[0] == '"' ? alias : UpperCase(alias);
+}
+
 TAutoUpdateOptions::TAutoUpdateOptions(TTRMCustomDataSet* owner)
     : FOwner(owner), FParamsToFieldsLinks(std::make_unique<TStringList>()) {}
 
@@ -174,7 +179,7 @@ AnsiString TAutoUpdateOptions::TargetAlias() {
   if (FTargetAlias.empty()) {
     AnsiString alias = FUpdateTableName;
     if (FTableNameHasAlias)
-      alias = AliasOfRef(FUpdateTableName);
+      alias = WrittenTableAlias(FUpdateTableName);
     else if (FOwner)
       alias = AliasOfTable(FOwner->GetReadySelectSQL(), FUpdateTableName);
     FTargetAlias = PrepareTargetName(alias);

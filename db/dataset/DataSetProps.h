@@ -85,6 +85,11 @@ using TSetReturningFields = TSet<TSetReturningField>;
 RUNTIME_ENUM_TYPE(TSetReturningField, rfAll, rfKeyFields, rfBlobFields)
 RUNTIME_SET_TYPE(TSetReturningFields, TSetReturningField)
 
+// The alias written after the table of a table reference ("ORDERS o"), as
+// the server knows it: an unquoted alias in upper case, a quoted one as it
+// stands.
+AnsiString WrittenTableAlias(const AnsiString& tableRef);
+
 // What the extended dataset needs to generate its modifying statements and
 // to take new key values from a generator.
 class TAutoUpdateOptions : public TPersistent {

@@ -580,6 +580,10 @@ class TTRMCustomDataSet : public TDataSet {
   // Action 0 records, 1 finalises, 2 cancels, 3 frees the saved old contents
   // of the blob streams of buffer (field nullptr: every blob field).
   void ProcessBlobStreams(TRecordBuffer buffer, Integer action, TField* field = nullptr);
+  // Finalises the blob stream of a blob field of buffer before a statement
+  // stores the record; a value that the server handed out as a temporary
+  // blob (see TRMDataSetBlobs.cpp) is written anew first.
+  void WriteBlobForStatement(TRecordBuffer buffer, TField* field);
   bool IsBlobFieldModified(TField* field);
   // What names the swap file of a blob field's value: its table and column
   // and the values of the table's primary-key fields in the current record;
@@ -618,7 +622,8 @@ class TTRMCustomDataSet : public TDataSet {
   void SetOrderFromLocalSort(bool value) { FOrderFromLocalSort = value; }
   // Null first, then CompareVariantValues.
   Integer DefaultCompareFieldValues(const Variant& s1, const Variant& s2);
-  // Texts of a string field in the user locale's order (for OnCompareFieldValues).
+  // Texts of a string or wide-string field in the user locale's order (for
+  // OnCompareFieldValues).
   Integer CompareStringFieldValues(TField* field, const Variant& s1, const Variant& s2);
   // Every field's value of the current record.
   Variant RecordValues();

@@ -36,6 +36,17 @@ void SetSwapKeyOf(TTRMCustomDataSet* dataSet, TField* field, TTRMBlobStream* str
     stream->SetSwapKey(table, column, keyValues);
 }
 
+// A text blob that the server turns into the connection's character set as
+// it is read comes as a temporary blob (of no table) owned by the reading
+// transaction, which the first statement storing it uses up: its id cannot
+// stand for the record's value in a statement of another transaction, or in
+// a second one.
+bool IsTemporaryBlobID(const ISC_QUAD& id) {
+  // The low half of the high word is the number of the blob's table.
+  const bool empty = id.gds_quad_high == 0 && id.gds_quad_low == 0;
+  return !empty && (id.gds_quad_high & 0xFFFF) == 0;
+}
+
 }  // namespace
 
 bool TTRMCustomDataSet::GetBlobSwapKey(TField* field, AnsiString& table, AnsiString& column,
@@ -159,7 +170,10 @@ void TTRMCustomDataSet::ProcessBlobStreams(TRecordBuffer buffer, Integer action,
         FBlobFieldWriting = blobField;
         SetSwapKeyOf(this, blobField, stream);
         try {
-          stream->Finalize(false, false);
+          const bool renew = !stream->Modified() && IsTemporaryBlobID(stream->BlobID());
+          if (renew)
+            stream->Seek(0, soFromBeginning);
+          stream->Finalize(false, renew);
         } catch (...) {
           FBlobFieldWriting = saved;
           throw;
@@ -183,6 +197,18 @@ void TTRMCustomDataSet::ProcessBlobStreams(TRecordBuffer buffer, Integer action,
     buffer[5 + blobField->FieldNo()] = empty ? 1 : 0;
     std::memcpy(buffer + descr->Offset, &id, sizeof id);
   }
+}
+
+void TTRMCustomDataSet::WriteBlobForStatement(TRecordBuffer buffer, TField* field) {
+  TTRMFieldDescr* descr = DescriptionOf(field);
+  ISC_QUAD id{};
+  if (descr)
+    std::memcpy(&id, buffer + descr->Offset, sizeof id);
+  // A value never opened has no stream yet: opening it gives the record one
+  // that holds the value, to be written anew below.
+  if (IsTemporaryBlobID(id) && !IsNullFlagSet(buffer, field->FieldNo()) && buffer == GetActiveBuf())
+    std::unique_ptr<TStream>(CreateBlobStream(field, TBlobStreamMode::bmRead));
+  ProcessBlobStreams(buffer, 1, field);
 }
 
 bool TTRMCustomDataSet::IsBlobFieldModified(TField* field) {

@@ -532,8 +532,14 @@ class TTRMCustomDataSet::TLocateSearch {
   Integer CompareWide(const TKey& key, const AnsiString& stored) {
     if (!Utf8Connection())
       return CompareTexts(key, stored, false);
-    if (!HasTextOptions(FOptions))
-      return stored == static_cast<AnsiString>(key.Value) ? 0 : TextOrder(key, stored);
+    if (!HasTextOptions(FOptions)) {
+      if (stored == static_cast<AnsiString>(key.Value))
+        return 0;
+      // Ordered as the field's values are: as wide texts, not as UTF-8 bytes.
+      TKey wide = key;
+      wide.Value = Utf8Decode(static_cast<AnsiString>(key.Value));
+      return TextOrder(wide, Utf8Decode(stored));
+    }
     const WideString wanted = static_cast<WideString>(key.Value);
     const WideString value = Utf8Decode(stored);
     WideString seen = FOptions.Contains(locCaseInsensitive) ? WideUpperCase(value) : value;

@@ -43,6 +43,17 @@ std::vector<TField*> SortFieldsOfActiveRecord(TTRMCustomDataSet* dataSet) {
   return fields;
 }
 
+// A select ordered by the alias of a column: the field of that name, the
+// alias taken as the server takes it (quoted exactly, else in upper case).
+TField* FindFieldByColumnAlias(TTRMCustomDataSet* dataSet, const AnsiString& alias) {
+  for (Integer i = 0; i < dataSet->FieldCount(); ++i) {
+    TField* field = dataSet->Fields()->Fields(i);
+    if (field->FieldKind() == fkData && SameSQLIdentifiers(field->FieldName(), alias))
+      return field;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 // --- Order information ---------------------------------------------------------------------------
@@ -121,6 +132,8 @@ void TTRMCustomDataSet::PrepareSortInfo() {
         field = FindFieldByOrigin(ResolveAliasedField(sql, item));
     } else {
       field = FindFieldBySQLName(item);
+      if (!field)
+        field = FindFieldByColumnAlias(this, item);
     }
     if (!field) {
       if (LimitedCache())
@@ -182,14 +195,29 @@ Integer TTRMCustomDataSet::DefaultCompareFieldValues(const Variant& s1, const Va
 
 Integer TTRMCustomDataSet::CompareStringFieldValues(TField* field, const Variant& s1,
                                                     const Variant& s2) {
-  if (IsNullValue(s1) || IsNullValue(s2) || !field ||
-      (field->DataType() != ftString && field->DataType() != ftFixedChar))
+  if (IsNullValue(s1) || IsNullValue(s2) || !field)
     return DefaultCompareFieldValues(s1, s2);
-  const AnsiString a = static_cast<AnsiString>(s1);
-  const AnsiString b = static_cast<AnsiString>(s2);
-  return CompareStringA(LOCALE_USER_DEFAULT, 0, a.data(), static_cast<Integer>(a.size()), b.data(),
-                        static_cast<Integer>(b.size())) -
-         2;
+  switch (field->DataType()) {
+    case ftString:
+    case ftFixedChar: {
+      const AnsiString a = static_cast<AnsiString>(s1);
+      const AnsiString b = static_cast<AnsiString>(s2);
+      return CompareStringA(LOCALE_USER_DEFAULT, 0, a.data(), static_cast<Integer>(a.size()),
+                            b.data(), static_cast<Integer>(b.size())) -
+             2;
+    }
+    // The texts of a Unicode connection: in the same order as 8-bit ones.
+    case ftWideString:
+    case ftFixedWideChar: {
+      const WideString a = VarToWideStr(s1);
+      const WideString b = VarToWideStr(s2);
+      return CompareStringW(LOCALE_USER_DEFAULT, 0, a.data(), static_cast<Integer>(a.size()),
+                            b.data(), static_cast<Integer>(b.size())) -
+             2;
+    }
+    default:
+      return DefaultCompareFieldValues(s1, s2);
+  }
 }
 
 Variant TTRMCustomDataSet::RecordValues() {

@@ -619,7 +619,7 @@ void TTRMCustomDataSet::SetQueryParams(TTRMQuery* query, TRecordBuffer buffer) {
       case SQL_BLOB:
       case SQL_QUAD:
         if (field)
-          ProcessBlobStreams(buffer, 1, field);
+          WriteBlobForStatement(buffer, field);
         param->SetAsQuad(ReadValue<ISC_QUAD>(source + descr.Offset));
         break;
       case SQL_ARRAY:

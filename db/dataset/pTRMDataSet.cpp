@@ -131,7 +131,7 @@ void TpTRMDataSet::StatementTarget(const AnsiString& tableName, AnsiString& tabl
   }
   Integer aliasStart = AliasStartPos(tableName);
   table = FormatTableName(aliasStart > 0 ? TableNameOfRef(tableName) : tableName);
-  alias = aliasStart > 0 ? FormatTableName(AliasOfRef(tableName)) : table;
+  alias = aliasStart > 0 ? FormatTableName(WrittenTableAlias(tableName)) : table;
 }
 
 TpTRMTableInfo* TpTRMDataSet::TableInfo(const AnsiString& tableName) const {

@@ -230,6 +230,51 @@ TEST_P(AnyDatabaseTest, LocateBookmarksSortAndFilterFindTheRecords) {
   EXPECT_EQ(order, (std::vector<Integer>{40, 10}));
 }
 
+// Sorted locally in the user's order of texts, as the program sorts its
+// records: Ё after Е and before Ж, whatever the connection.
+TEST_P(AnyDatabaseTest, ALocalSortOrdersTextsAsTheUserReadsThem) {
+  docs().OnCompareFieldValues = [this](TField* field, const Variant& a, const Variant& b) {
+    return docs().CompareStringFieldValues(field, a, b);
+  };
+  // The posted names are read back through the transaction that wrote them.
+  docs().SetRefreshTransactionKind(tkUpdateTransaction);
+  docs().Open();
+  const std::pair<Integer, const char*> names[] = {
+      {10, "Ежов"}, {20, "Жуков"}, {30, "ёлкин"}, {40, "Елисеев"}};
+  for (const auto& [id, name] : names) {
+    ASSERT_TRUE(docs().Locate("Номер"_a, id, {}));
+    docs().Edit();
+    Field("Имя")->SetAsWideString(Utf8Decode(name));
+    docs().Post();
+  }
+  docs().DoSort({Variant("Имя"_a)}, {true});
+  std::vector<WideString> order;
+  for (docs().First(); !docs().Eof(); docs().Next())
+    order.push_back(Text(Field("Имя")));
+  EXPECT_EQ(order, (std::vector<WideString>{Utf8Decode("Ежов"), Utf8Decode("Елисеев"),
+                                            Utf8Decode("ёлкин"), Utf8Decode("Жуков")}));
+  // A search that halves the sorted records takes the same order.
+  for (const char* name : {"Ежов", "ёлкин", "Жуков"}) {
+    SCOPED_TRACE(name);
+    docs().First();
+    EXPECT_TRUE(docs().LocateInCache("Имя"_a, Variant(Utf8Decode(name)), {locSortedSearch}));
+    EXPECT_EQ(Text(Field("Имя")), Utf8Decode(name));
+  }
+}
+
+// A select ordered by the aliases of its columns: the order information
+// names their fields (the limited cache pages by them below).
+TEST_P(AnyDatabaseTest, TheOrderByColumnAliasesNamesTheirFields) {
+  docs().SelectSQL()->SetText(Utf8ToAnsi(kDocsSelect) +
+                              Utf8ToAnsi("order by \"Имя\" desc, \"Номер\""));
+  docs().Open();
+  ASSERT_EQ(docs().SortFieldCount(), 2);
+  EXPECT_EQ(docs().GetSortFieldInfo(1).FieldName, "Имя"_a);
+  EXPECT_FALSE(docs().GetSortFieldInfo(1).Ascending);
+  EXPECT_EQ(docs().GetSortFieldInfo(2).FieldName, "Номер"_a);
+  EXPECT_TRUE(docs().GetSortFieldInfo(2).Ascending);
+}
+
 // What an edit stores, as the server holds it: the texts in their own
 // character set, the Boolean, the memo.
 TEST_P(AnyDatabaseTest, AnEditIsStoredAndRefreshed) {
@@ -295,8 +340,6 @@ TEST_P(AnyDatabaseTest, CachedUpdatesApplyInOneBatch) {
 }
 
 TEST_P(AnyDatabaseTest, AProtectedEditInCachedUpdatesLocksTheRecord) {
-  if (GetParam() == std::string("WIN1251"))
-    GTEST_SKIP() << "the refreshed record's memo answers \"Invalid BLOB ID\" when applied";
   TpTRMDsOptions options = docs().Options();
   options.Include(poProtectedEdit);
   docs().SetOptions(options);
@@ -310,10 +353,134 @@ TEST_P(AnyDatabaseTest, AProtectedEditInCachedUpdatesLocksTheRecord) {
   EXPECT_EQ(TrimRight(user->Sees("select \"Code\" from \"Docs\" where \"Id\" = 40")), "K8");
 }
 
+// An edit that leaves the memo alone keeps it, posted twice, in each way of
+// posting. On a connection in another character set than the memo's, the
+// server hands the memo out as a temporary copy, which only the reading
+// transaction could store, and only once.
+TEST_P(AnyDatabaseTest, AnEditKeepsTheMemoItLeftAlone) {
+  struct TMode {
+    const char* name;
+    bool cached;
+    bool protectedEdit;
+  };
+  const TMode modes[] = {{"posted", false, false},
+                         {"cached", true, false},
+                         {"protected", false, true},
+                         {"protected and cached", true, true}};
+  const AnsiString memo = "cast(\"Memo\" as varchar(100) character set UTF8)";
+  for (const TMode& mode : modes) {
+    SCOPED_TRACE(mode.name);
+    TDocsUser editor(file, GetParam());
+    const AnsiString before = editor.Octets(memo, 40);
+    ASSERT_NE(before, "NULL");
+    TpTRMDsOptions options = editor.docs.Options();
+    if (mode.protectedEdit)
+      options.Include(poProtectedEdit);
+    editor.docs.SetOptions(options);
+    editor.docs.SetCachedUpdates(mode.cached);
+    editor.docs.Open();
+    ASSERT_TRUE(editor.docs.Locate("Номер"_a, 40, {}));
+    for (const char* code : {"M1", "M2"}) {
+      editor.docs.Edit();
+      editor.docs.FieldByName("Code")->SetAsString(code);
+      editor.docs.Post();
+      if (mode.cached)
+        editor.docs.ApplyCachedUpdates(false);
+    }
+    EXPECT_EQ(TrimRight(editor.Sees("select \"Code\" from \"Docs\" where \"Id\" = 40")), "M2");
+    EXPECT_EQ(editor.Octets(memo, 40), before);
+  }
+}
+
+namespace {
+
+// Posts a new record, edits it under a lock, refreshes it and deletes it,
+// each through the statements the dataset builds.
+void PostLockRefreshAndDelete(TDocsUser& user, const char*& step) {
+  TpTRMDataSet& docs = user.docs;
+  auto code = [&user] {
+    return TrimRight(user.Sees("select \"Code\" from \"Docs\" where \"Id\" = 60"));
+  };
+  TpTRMDsOptions options = docs.Options();
+  options.Include(poProtectedEdit);
+  docs.SetOptions(options);
+  docs.Open();
+  step = "insert";
+  docs.Append();
+  docs.FieldByName("Номер"_a)->SetAsInteger(60);
+  docs.FieldByName("Имя"_a)->SetAsWideString(Utf8Decode("Тестов"));
+  docs.FieldByName("Code")->SetAsString("A1");
+  docs.Post();
+  EXPECT_EQ(code(), "A1");
+  step = "lock";
+  ASSERT_TRUE(docs.Locate("Номер"_a, 60, {}));
+  docs.Edit();
+  step = "update";
+  docs.FieldByName("Code")->SetAsString("A2");
+  docs.Post();
+  EXPECT_EQ(code(), "A2");
+  step = "refresh";
+  user.writer.ExecSQLImmediate(AnsiToWide("update \"Docs\" set \"Code\" = 'A3' where \"Id\" = 60"));
+  docs.Refresh();
+  EXPECT_EQ(TrimRight(docs.FieldByName("Code")->AsString()), "A3");
+  step = "delete";
+  docs.Delete();
+  EXPECT_EQ(user.Sees("select count(*) from \"Docs\" where \"Id\" = 60"), "0");
+}
+
+// Cached, an update and a delete go in one batch of literal statements.
+void ApplyABatch(TDocsUser& user, const char*& step) {
+  TpTRMDataSet& docs = user.docs;
+  docs.SetCachedUpdates(true);
+  docs.AutoUpdateOptions()->UseExecuteBlock = true;
+  docs.Open();
+  ASSERT_TRUE(docs.Locate("Номер"_a, 30, {}));
+  docs.Edit();
+  docs.FieldByName("Code")->SetAsString("B2");
+  docs.Post();
+  ASSERT_TRUE(docs.Locate("Номер"_a, 20, {}));
+  docs.Delete();
+  step = "batch";
+  docs.ApplyCachedUpdates(false);
+  EXPECT_EQ(TrimRight(user.Sees("select \"Code\" from \"Docs\" where \"Id\" = 30")), "B2");
+  EXPECT_EQ(user.Sees("select count(*) from \"Docs\" where \"Id\" = 20"), "0");
+}
+
+}  // namespace
+
+// The statements the dataset builds over a select whose table stands under
+// an alias, the alias as the server knows it: unquoted (in upper case to the
+// server), quoted mixed-case and quoted Cyrillic, taken from the select or
+// written after the update table.
+TEST_P(AnyDatabaseTest, StatementsRunOverTheTableAlias) {
+  for (const char* utf8Alias : {"d", "\"Dd\"", "\"Док\""})
+    for (const bool written : {false, true})
+      for (const auto run : {&PostLockRefreshAndDelete, &ApplyABatch}) {
+        const AnsiString alias = Utf8ToAnsi(utf8Alias);
+        SCOPED_TRACE(AnsiToUtf8("\"Docs\" " + alias +
+                                (written ? ", written after the table" : ", from the select")));
+        TDocsUser user(file, GetParam());
+        user.docs.SelectSQL()->SetText("select " + alias + ".\"Id\" as " + "\"Номер\", "_a + alias +
+                                       ".\"Name\" as " + "\"Имя\", "_a + alias +
+                                       ".\"Code\" from \"Docs\" " + alias + " order by " + alias +
+                                       ".\"Id\"");
+        user.docs.AutoUpdateOptions()->SetUpdateTableName(written ? "\"Docs\" " + alias
+                                                                  : AnsiString("\"Docs\""));
+        user.docs.SetRefreshTransactionKind(tkUpdateTransaction);
+        const char* step = "open";
+        try {
+          run(user, step);
+        } catch (const Exception& e) {
+          ADD_FAILURE() << step << ": " << AnsiToUtf8(e.Message());
+        }
+      }
+}
+
 // A window over the result ordered by a quoted mixed-case column; bookmarks
 // carry the order values, a float over a scaled integer among them.
 TEST_P(AnyDatabaseTest, TheLimitedCachePagesByQuotedColumns) {
-  for (const char* order : {"\"Amount\"", "\"Total\" desc", "\"Docs\".\"Name\""}) {
+  for (const char* order :
+       {"\"Amount\"", "\"Total\" desc", "\"Docs\".\"Name\"", "\"Номер\" desc", "\"Имя\""}) {
     SCOPED_TRACE(order);
     TDocsUser paged(file, GetParam());
     paged.docs.SelectSQL()->SetText(Utf8ToAnsi(kDocsSelect) + "order by " + Utf8ToAnsi(order));

@@ -255,7 +255,9 @@ TEST(AutoUpdateOptions, TargetNamesFollowTheDialectAndTheSelect) {
       {1, "select * from Client", "Client", "CLIENT", "CLIENT"},
       {3, "select C.NMR from CLIENT C", "CLIENT", "CLIENT", "C"},
       {3, "select * from \"Client\" cl", "\"Client\"", "\"Client\"", "CL"},
-      {3, "select * from ORDERS", "ORDERS o", "ORDERS", "\"o\""},
+      // An alias written after the table is taken as the server takes it.
+      {3, "select * from ORDERS o", "ORDERS o", "ORDERS", "O"},
+      {3, "select * from ORDERS \"o\"", "ORDERS \"o\"", "ORDERS", "\"o\""},
   };
   for (const Case& c : cases) {
     TDataSetOnDatabase fixture(c.dialect);
