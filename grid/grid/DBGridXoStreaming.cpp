@@ -50,13 +50,11 @@ RUNTIME_ENUM_TYPE(TSortOrderXo, soAscXo, soDescXo)
 using TDBGridXoNotifyEvent = std::function<void(TCustomDBGridXo* sender)>;
 using TDBGridXoBuildIndicatorTitleMenu =
     std::function<void(TCustomDBGridXo* grid, TPopupMenu*& menu)>;
-using TGetDBGridXoRowHeightEvent = std::function<void(TObject* sender, Integer& height)>;
 using TGetBtnXoParamsEvent =
     std::function<void(TObject* sender, TColumnXo* column, TFont* font, TColor& background,
                        TSortMarkerXo& sortMarker, bool isDown)>;
 RUNTIME_METHOD_TYPE(TDBGridXoNotifyEvent)
 RUNTIME_METHOD_TYPE(TDBGridXoBuildIndicatorTitleMenu)
-RUNTIME_METHOD_TYPE(TGetDBGridXoRowHeightEvent)
 RUNTIME_METHOD_TYPE(TGetBtnXoParamsEvent)
 RUNTIME_METHOD_TYPE(TDBGridXoClickEvent)
 RUNTIME_METHOD_TYPE(TGridXoCellMouseEvent)
@@ -755,7 +753,8 @@ void TCustomDBGridXo::ReadState(TReader* reader) {
     Property("OnGetBtnParams", &TDBGridXo::OnGetBtnParams, &TDBGridXo::OnGetBtnParams),
     Property("OnGetCellParams", &TDBGridXo::OnGetCellParams, &TDBGridXo::OnGetCellParams),
     Property("OnGetFooterParams", &TDBGridXo::OnGetFooterParams, &TDBGridXo::OnGetFooterParams),
-    Property("OnGetRowHeight", &TDBGridXo::OnGetRowHeight, &TDBGridXo::OnGetRowHeight),
+    Property("OnGetRowHeight", &TDBGridXo::OnGetRowHeight, &TDBGridXo::OnGetRowHeight)
+        .TypeName("TGetDBGridXoRowHeightEvent"),
     Property("OnHintShowPause", &TDBGridXo::OnHintShowPause, &TDBGridXo::OnHintShowPause),
     Property("OnIndicatorTitleMouseDown", &TDBGridXo::OnIndicatorTitleMouseDown,
              &TDBGridXo::OnIndicatorTitleMouseDown),
