@@ -6,6 +6,15 @@
 #include "platform/runtime/NestedProperties.h"
 #include "platform/runtime/TypInfo.h"
 
+namespace {
+
+TPropInfo StoredWhen(TPropInfo&& info, std::function<bool(const TObject*)> rule) {
+  info.StoredProc = std::move(rule);
+  return std::move(info);
+}
+
+}  // namespace
+
 void DefineEditObjects(TFiler* filer, TCustomDBEditXo* edit) {
   DefinePublishedObjects(filer, edit);
 }
@@ -54,7 +63,10 @@ void DefineEditObjects(TFiler* filer, TCustomDBEditXo* edit) {
     Property("ShowIfNotInKeyList", &TSpecRowXo::ShowIfNotInKeyList,
              &TSpecRowXo::SetShowIfNotInKeyList)
         .Default(true),
-    Property("Value", &TSpecRowXo::Value, &TSpecRowXo::SetValue),
+    StoredWhen(Property("Value", &TSpecRowXo::Value, &TSpecRowXo::SetValue),
+               [](const TObject* holder) {
+                 return !VarIsNull(static_cast<const TSpecRowXo*>(holder)->Value());
+               }),
     Property("Visible", &TSpecRowXo::Visible, &TSpecRowXo::SetVisible).Default(false));
 
 [[maybe_unused]] const bool kTDBEditXoObjectProperties = RegisterProperties<TDBEditXo>(

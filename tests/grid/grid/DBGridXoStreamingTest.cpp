@@ -443,7 +443,8 @@ TEST(DBGridStreams, AColumnStoresItsPanelPlaceAndOnlyOwnValuesThatDiffer) {
   const std::set<std::string> names = NamesOf(Write(root.get(), column));
   // Texts are always stored.
   EXPECT_EQ(Names(names),
-            "DisplayFormat EditMask FieldName Footer.DisplayFormat Footer.FieldName Footer.Value "
+            "DisplayFormat DropDownSpecRow.CellsText EditMask FieldName Footer.DisplayFormat "
+            "Footer.FieldName Footer.Value "
             "InRowLineHeight InRowLinePos STFilter.DataField STFilter.KeyField STFilter.ListField "
             "Title.Hint Width ");
 
