@@ -1,10 +1,14 @@
 #include "grid/editors/EditorsStreaming.h"
 
+#include "grid/editors/DBComboBoxXo.h"
 #include "grid/editors/DBCtrlsXo.h"
+#include "grid/editors/DBDateTimeEditXo.h"
 #include "grid/editors/DropDownListsXo.h"
 #include "grid/editors/ToolCtrlsXo.h"
 #include "platform/runtime/NestedProperties.h"
 #include "platform/runtime/TypInfo.h"
+
+RUNTIME_METHOD_TYPE(TCloseUpEventXo)
 
 namespace {
 
@@ -82,3 +86,23 @@ void DefineEditObjects(TFiler* filer, TCustomDBEditXo* edit) {
     Property("OnGetImageIndex", &TDBEditXo::OnGetImageIndex, &TDBEditXo::OnGetImageIndex),
     Property("OnUpdateData", &TDBEditXo::OnUpdateData, &TDBEditXo::OnUpdateData)
         .TypeName("TUpdateDataEventXo"));
+
+[[maybe_unused]] const bool kTDBDateTimeEditXoObjectProperties = RegisterProperties<
+    TDBDateTimeEditXo>(
+    Property("DataSource", &TDBDateTimeEditXo::DataSource, &TDBDateTimeEditXo::SetDataSource),
+    Property("EditButton", &TDBDateTimeEditXo::EditButton),
+    Property("EditButtons", &TDBDateTimeEditXo::EditButtons),
+    Property("Images", &TDBDateTimeEditXo::Images, &TDBDateTimeEditXo::SetImages),
+    Property("MRUList", &TDBDateTimeEditXo::MRUList),
+    Property("Visible", &TDBDateTimeEditXo::Visible, &TDBDateTimeEditXo::SetVisible).Default(true),
+    Property("OnButtonClick", &TDBDateTimeEditXo::OnButtonClick, &TDBDateTimeEditXo::OnButtonClick),
+    Property("OnButtonDown", &TDBDateTimeEditXo::OnButtonDown, &TDBDateTimeEditXo::OnButtonDown),
+    Property("OnCheckDrawRequiredState", &TDBDateTimeEditXo::OnCheckDrawRequiredState,
+             &TDBDateTimeEditXo::OnCheckDrawRequiredState)
+        .TypeName("TOnCheckDrawRequiredStateEventXo"),
+    Property("OnGetImageIndex", &TDBDateTimeEditXo::OnGetImageIndex,
+             &TDBDateTimeEditXo::OnGetImageIndex),
+    Property("OnUpdateData", &TDBDateTimeEditXo::OnUpdateData, &TDBDateTimeEditXo::OnUpdateData)
+        .TypeName("TUpdateDataEventXo"),
+    Property("OnCloseUp", &TDBDateTimeEditXo::OnCloseUp, &TDBDateTimeEditXo::OnCloseUp),
+    Property("OnDropDown", &TDBDateTimeEditXo::OnDropDown, &TDBDateTimeEditXo::OnDropDown));

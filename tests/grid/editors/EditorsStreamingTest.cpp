@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "grid/editors/DBCtrlsXo.h"
+#include "grid/editors/DBDateTimeEditXo.h"
 #include "platform/data/DataLinks.h"
 #include "platform/ui/ImgList.h"
 #include "tests/support/StreamTable.h"
@@ -20,6 +21,14 @@ std::unique_ptr<TComponent> MakeRoot() {
   (new TDataSource(root.get()))->SetName("ds");
   (new TImageList(root.get()))->SetName("images");
   return root;
+}
+
+// A date-time editor with one extra button.
+TComponent* MakeDateEdit(TComponent* root) {
+  auto* edit = new TDBDateTimeEditXo(root);
+  edit->SetName("date");
+  edit->EditButtons()->Add();
+  return edit;
 }
 
 // An unbound edit with one button of its own.
@@ -88,6 +97,20 @@ TEST(EditorStreams, EditorsStoreTheirPublishedProperties) {
        {"OnCheckDrawRequiredState", "OnGetImageIndex", "OnUpdateData", "Visible"},
        {},
        {"EmptyDataInfo.Alignment", "EmptyDataInfo.AlignmentIsStored"}},
+      {"TDBDateTimeEditXo",
+       MakeDateEdit,
+       {{"Kind", "dtkDateTimeXo"},
+        {"Flat", "True"},
+        {"DataSource", "ds"},
+        {"Images", "images"},
+        {"EditButton.Hint", "Calendar"},
+        {"EditButtons[0].Width", "16"},
+        {"MRUList.Active", "True"},
+        {"MRUList.Limit", "9"}},
+       {"Kind", "Flat", "DataSource", "Images", "EditButton.Hint", "EditButton.ShortCut",
+        "EditButton.Visible", "EditButtons", "MRUList.Active", "MRUList.Limit"},
+       {"OnButtonClick", "OnButtonDown", "OnCheckDrawRequiredState", "OnGetImageIndex",
+        "OnUpdateData", "OnCloseUp", "OnDropDown", "Visible"}},
       // The text of an edit that keeps its own value.
       {"TDBEditXo unbound",
        MakeEdit,
