@@ -10,6 +10,10 @@
 
 RUNTIME_METHOD_TYPE(TCloseUpEventXo)
 
+void DefineEditObjects(TFiler* filer, TCustomDBEditXo* edit) {
+  DefinePublishedObjects(filer, edit);
+}
+
 namespace {
 
 TPropInfo StoredWhen(TPropInfo&& info, std::function<bool(const TObject*)> rule) {
@@ -18,10 +22,6 @@ TPropInfo StoredWhen(TPropInfo&& info, std::function<bool(const TObject*)> rule)
 }
 
 }  // namespace
-
-void DefineEditObjects(TFiler* filer, TCustomDBEditXo* edit) {
-  DefinePublishedObjects(filer, edit);
-}
 
 [[maybe_unused]] const bool kTEditImageXoProperties = RegisterProperties<TEditImageXo>(
     Property("ImageIndex", &TEditImageXo::ImageIndex, &TEditImageXo::SetImageIndex).Default(-1),
@@ -33,7 +33,11 @@ void DefineEditObjects(TFiler* filer, TCustomDBEditXo* edit) {
 
 [[maybe_unused]] const bool kTControlEmptyDataInfoXoProperties =
     RegisterProperties<TControlEmptyDataInfoXo>(
-        Property("Text", &TControlEmptyDataInfoXo::Text, &TControlEmptyDataInfoXo::SetText),
+        StoredWhen(
+            Property("Text", &TControlEmptyDataInfoXo::Text, &TControlEmptyDataInfoXo::SetText),
+            [](const TObject* holder) {
+              return !static_cast<const TControlEmptyDataInfoXo*>(holder)->Text().empty();
+            }),
         Property("Font", &TControlEmptyDataInfoXo::Font, &TControlEmptyDataInfoXo::SetFont)
             .Stored(&TControlEmptyDataInfoXo::IsFontStored),
         Property("ParentFont", &TControlEmptyDataInfoXo::ParentFont,
@@ -90,7 +94,6 @@ void DefineEditObjects(TFiler* filer, TCustomDBEditXo* edit) {
 [[maybe_unused]] const bool kTDBDateTimeEditXoObjectProperties = RegisterProperties<
     TDBDateTimeEditXo>(
     Property("DataSource", &TDBDateTimeEditXo::DataSource, &TDBDateTimeEditXo::SetDataSource),
-    Property("EditButton", &TDBDateTimeEditXo::EditButton),
     Property("EditButtons", &TDBDateTimeEditXo::EditButtons),
     Property("Images", &TDBDateTimeEditXo::Images, &TDBDateTimeEditXo::SetImages),
     Property("MRUList", &TDBDateTimeEditXo::MRUList),

@@ -103,19 +103,14 @@ TEST(EditorStreams, EditorsStoreTheirPublishedProperties) {
         {"Flat", "True"},
         {"DataSource", "ds"},
         {"Images", "images"},
-        {"EditButton.Hint", "Calendar"},
         {"EditButtons[0].Width", "16"},
         {"MRUList.Active", "True"},
         {"MRUList.Limit", "9"}},
-       {"Kind", "Flat", "DataSource", "Images", "EditButton.Hint", "EditButton.ShortCut",
-        "EditButton.Visible", "EditButtons", "MRUList.Active", "MRUList.Limit"},
+       {"Kind", "Flat", "DataSource", "Images", "EditButtons", "MRUList.Active", "MRUList.Limit"},
        {"OnButtonClick", "OnButtonDown", "OnCheckDrawRequiredState", "OnGetImageIndex",
         "OnUpdateData", "OnCloseUp", "OnDropDown", "Visible"}},
       // The text of an edit that keeps its own value.
-      {"TDBEditXo unbound",
-       MakeEdit,
-       {{"Text", "Draft"}},
-       {"EditButtons", "EmptyDataInfo.Text", "Text"}},
+      {"TDBEditXo unbound", MakeEdit, {{"Text", "Draft"}}, {"EditButtons", "Text"}},
   };
   for (const TStreamCase& c : cases)
     try {
