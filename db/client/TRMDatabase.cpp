@@ -5,7 +5,7 @@
 #include <map>
 
 #include "db/client/CacheQueries.h"
-#include "db/client/NestedProperties.h"
+#include "platform/runtime/NestedProperties.h"
 #include "db/client/SQLLogger.h"
 #include "db/client/StdFuncs.h"
 #include "db/client/StrUtil.h"

@@ -7,7 +7,7 @@
 #include <map>
 
 #include "db/client/Conditions.h"
-#include "db/client/NestedProperties.h"
+#include "platform/runtime/NestedProperties.h"
 #include "db/client/SQLLogger.h"
 #include "db/client/SqlTxtRtns.h"
 #include "db/client/StdFuncs.h"

@@ -4,7 +4,7 @@
 #include <array>
 #include <map>
 
-#include "db/client/NestedProperties.h"
+#include "platform/runtime/NestedProperties.h"
 #include "db/client/SQLLogger.h"
 #include "db/client/StdFuncs.h"
 #include "db/client/TRMBase.h"

@@ -1,6 +1,6 @@
 #include "db/client/pTrmErrorHandler.h"
 
-#include "db/client/NestedProperties.h"
+#include "platform/runtime/NestedProperties.h"
 #include "db/client/TRMDatabase.h"
 #include "db/client/TRMQuery.h"
 #include "db/client/TRMTransaction.h"

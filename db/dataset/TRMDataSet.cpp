@@ -2,7 +2,7 @@
 // and connection notifications, opening, closing and reopening.
 #include "db/dataset/TRMDataSet.h"
 
-#include "db/client/NestedProperties.h"
+#include "platform/runtime/NestedProperties.h"
 #include "db/client/StdFuncs.h"
 #include "db/client/StrUtil.h"
 #include "db/client/TRMDatabase.h"

@@ -1,4 +1,5 @@
 #include "grid/editors/DBCtrlsXo.h"
+#include "grid/editors/EditorsStreaming.h"
 
 #include <climits>
 
@@ -574,6 +575,7 @@ void TCustomDBEditXo::DefineProperties(TFiler* filer) {
   filer->DefineProperty(
       "EditMask", [this](TReader* reader) { SetEditMask(reader->ReadString()); },
       [this](TWriter* writer) { writer->WriteString(TCustomMaskEdit::EditMask()); }, FEditMaskSet);
+  DefineEditObjects(filer, this);
 }
 
 // --- Focus and keys ----------------------------------------------------------------------------

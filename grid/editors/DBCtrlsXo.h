@@ -88,6 +88,7 @@ class TFieldDataLinkXo : public TDataLink {
 using TUpdateDataEventXo = TButtonClickEventXo;
 using TOnCheckDrawRequiredStateEventXo = std::function<void(TObject* sender, bool& drawState)>;
 using TGetImageIndexEventXo = std::function<void(TObject* sender, Integer& imageIndex)>;
+RUNTIME_METHOD_TYPE(TGetImageIndexEventXo)
 
 // The host of an in-place editor (a grid). It sees the editor's messages and
 // keys before the editor does; a non-zero Result or a key set to 0 keeps
@@ -140,6 +141,7 @@ class TControlEmptyDataInfoXo : public TPersistent {
   void SetAlignment(TAlignment value);
   bool AlignmentIsStored() const { return FAlignmentIsStored; }
   void SetAlignmentIsStored(bool value);
+  bool IsFontStored() const { return !FParentFont; }
   // Takes name, size and character set from the edit's font.
   void RefreshFont();
 

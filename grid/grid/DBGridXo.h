@@ -30,6 +30,8 @@
 #include "platform/ui/Themes.h"
 
 class QPainter;
+class TReader;
+class TWriter;
 class TCustomDBGridXo;
 class TDBGridXoCenter;
 class TDBGridXoStyle;
@@ -110,6 +112,7 @@ class TSTDBGridXoFilter : public TPersistent {
     FInstantApply = value;
     FInstantApplySet = true;
   }
+  bool IsInstantApplyStored() const { return FInstantApplySet; }
 
  private:
   bool FInstantApply = false;
@@ -526,6 +529,9 @@ class TColumnFooterXo : public TCollectionItem {
   void SetFont(TFont* value) { FFont->Assign(value); }
   bool ToolTips() const;
   void SetToolTips(bool value);
+  // Whether the setting `value` (read as text by `read`) holds an own value
+  // other than the one it shows without it.
+  bool OwnValueDiffers(TColumnFooterValue value, const std::function<AnsiString()>& read) const;
   // The sum item that feeds a sum, average or count (nullptr otherwise).
   TDBSum* SumItem() const { return FSumItem; }
   // Binds, rebinds or drops the sum item for the value type.
@@ -612,6 +618,10 @@ class TColumnXo : public TCollectionItem, public IDropDownBoxOwnerXo {
   // True for a column the grid made for a dataset field.
   virtual bool IsDynamic() const { return !FStored; }
   TColumnXoValues AssignedValues() const { return FAssignedValues; }
+  // Whether the defaulted setting `value` (of the column or its title, read
+  // as text by `read`) holds an own value other than the one it shows
+  // without it.
+  bool OwnValueDiffers(TColumnXoValue value, const std::function<AnsiString()>& read) const;
   // "Column_<index>_<FieldName>".
   AnsiString GetStorageName() const;
   TColumnValueKindXo GetValueKind() const;
@@ -837,6 +847,9 @@ class TColumnXo : public TCollectionItem, public IDropDownBoxOwnerXo {
 
  protected:
   AnsiString GetDisplayName() const override;
+  // The row-panel placement as "InRowLinePos" and "InRowLineHeight", and
+  // the owned objects and references among the published properties.
+  void DefineProperties(TFiler* filer) override;
 
  private:
   bool Assigned(TColumnXoValue value) const { return FAssignedValues.Contains(value); }
@@ -944,6 +957,8 @@ class TColumnTitleDefValuesXo : public TPersistent {
   void SetTitleButton(bool value) { FTitleButton = value; }
   bool ToolTips() const { return FToolTips; }
   void SetToolTips(bool value) { FToolTips = value; }
+  bool IsAlignmentStored() const;
+  bool IsColorStored() const;
 
  private:
   TCustomDBGridXo* Grid() const;
@@ -1235,6 +1250,8 @@ class TRowDetailPanelXo : public TPersistent {
   void SetColor(TColor value);
   bool ParentColor() const { return FParentColor; }
   void SetParentColor(bool value);
+  // Stored without ParentColor when it differs from the grid's FixedColor.
+  bool IsColorStored() const;
   bool Shown() const { return FShown; }
   // Opens or closes the panel with the consent of the grid's events.
   void SetShown(bool value);
@@ -1504,6 +1521,8 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   void SetEvenRowColor(TColor value);
   TColor OddRowColor() const { return FOddRowColorAssigned ? FOddRowColor : Color(); }
   void SetOddRowColor(TColor value);
+  bool IsEvenRowColorStored() const { return FEvenRowColorAssigned; }
+  bool IsOddRowColorStored() const { return FOddRowColorAssigned; }
   TColor FooterColor() const { return FFooterColor; }
   void SetFooterColor(TColor value);
   TFont* FooterFont() const { return FFooterFont.get(); }
@@ -2029,6 +2048,15 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   Integer CurrentPanelColumn() const { return FCurrentPanelColumn; }
   // The detail panel's container ("RowDetailData").
   TRowDetailPanelControlXo* RowDetailPanelControl() const { return FRowDetailControl.get(); }
+  // The children stored with the grid: the detail panel's container.
+  void GetChildren(const std::function<void(TComponent* child)>& proc, TComponent* root) const;
+  // The grid as a form stores it: its values, then each child's class
+  // name, name and values, and the controls placed on the child in turn.
+  void WriteState(TWriter* writer);
+  // Reads what WriteState wrote, loading: a stored "RowDetailData" child, or
+  // any stored detail container, is read into the grid's own container;
+  // the controls on it are made by their registered classes.
+  void ReadState(TReader* reader);
   // Puts the container below the current row, or hides it.
   void UpdateRowDetailPanel();
   // The current row and its open panel come into view; a closed panel
@@ -2110,6 +2138,9 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   void WndProc(TMessage& message) override;
   void Loaded() override;
   void Notification(TComponent* component, TOperation operation) override;
+  // "Columns" while the columns are customized, and the owned objects and
+  // references among the published properties.
+  void DefineProperties(TFiler* filer) override;
   void FlatChanged() override;
   void CreateParams(TCreateParams& params) override;
   std::unique_ptr<TGridLineColorsXo> CreateGridLineColors() override;

@@ -25,175 +25,21 @@
 #include "platform/runtime/SysUtils.h"
 #include "platform/runtime/TypInfo.h"
 #include "tests/support/ConnectedFixture.h"
+#include "tests/support/StreamTable.h"
+
+using namespace stream_table;
 
 namespace {
 
 // Objects that only mirror values stored elsewhere (the parameter lines,
-// the dataset's statement texts): reached by name, never stored.
-const std::set<std::string> kMirrors = {"ConnectParams", "SQLs"};
-
-PPropInfo Resolve(TObject*& holder, const AnsiString& path) {
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t dot = path.find('.', start);
-    PPropInfo prop = FindPropInfo(holder, path.substr(start, dot - start));
-    if (dot == AnsiString::npos)
-      return prop;
-    holder = GetObjectProp(holder, prop);
-    start = dot + 1;
-  }
-}
-
-// The value of a property as text; an owned list by its lines, a
-// referenced component by its name.
-AnsiString TextOf(TObject* holder, PPropInfo prop) {
-  const PTypeInfo type = RootType(prop->PropType);
-  switch (type->Kind) {
-    case tkEnumeration:
-      return GetEnumName(type, GetOrdProp(holder, prop));
-    case tkSet:
-      return SetToString(type, GetOrdProp(holder, prop), true);
-    case tkFloat:
-      return FloatToStr(GetFloatProp(holder, prop));
-    case tkLString:
-    case tkString:
-      return GetStrProp(holder, prop);
-    case tkClass: {
-      TObject* value = GetObjectProp(holder, prop);
-      if (auto* component = dynamic_cast<TComponent*>(value))
-        return component->Name();
-      if (auto* conditions = dynamic_cast<TConditions*>(value))
-        return conditions->ToText();
-      if (auto* lines = dynamic_cast<TStrings*>(value))
-        return lines->Text();
-      return AnsiString();
-    }
-    default:
-      return IntToStr(GetOrdProp(holder, prop));
-  }
-}
-
-void SetByName(TComponent* root, TObject* subject, const AnsiString& path,
-               const AnsiString& value) {
-  TObject* holder = subject;
-  PPropInfo prop = Resolve(holder, path);
-  switch (RootType(prop->PropType)->Kind) {
-    case tkEnumeration:
-      SetEnumProp(holder, prop->Name, value);
-      break;
-    case tkSet:
-      SetSetProp(holder, prop->Name, value);
-      break;
-    case tkLString:
-    case tkString:
-      SetStrProp(holder, prop, value);
-      break;
-    case tkClass:
-      if (auto* lines = dynamic_cast<TStrings*>(GetObjectProp(holder, prop)))
-        lines->SetText(value);
-      else
-        SetObjectProp(holder, prop, root->FindComponent(value));
-      break;
-    default:
-      SetOrdProp(holder, prop, StrToInt64(value));
-  }
-}
-
-// Every stored value of the object as text, by the name it is stored
-// under: a list's lines under "<name>.Strings" (the conditions' under
-// "<name>.Data"), a nested object's values under "<name>.<value>".
-void Profile(TObject* object, const AnsiString& prefix, std::map<std::string, std::string>& out) {
-  for (PPropInfo prop : GetPropList(object, tkProperties())) {
-    if (!prop->IsReadable() || kMirrors.count(prop->Name))
-      continue;
-    const AnsiString path = prefix + prop->Name;
-    if (prop->Kind() != tkClass) {
-      if (prop->IsWritable())
-        out[path] = TextOf(object, prop);
-      continue;
-    }
-    TObject* value = GetObjectProp(object, prop);
-    if (dynamic_cast<TConditions*>(value))
-      out[path + ".Data"] = TextOf(object, prop);
-    else if (dynamic_cast<TStrings*>(value))
-      out[path + ".Strings"] = TextOf(object, prop);
-    else if (RootType(prop->PropType)->ClassType->InheritsFrom(TComponent::StaticClass()))
-      out[path] = TextOf(object, prop);
-    else if (value)
-      Profile(value, path + ".", out);
-  }
-}
-
-std::map<std::string, std::string> Profile(TObject* object) {
-  std::map<std::string, std::string> out;
-  Profile(object, "", out);
-  return out;
-}
-
-// The records of a stored object: each name with the bytes of its value.
-using TRecords = std::vector<std::pair<std::string, std::string>>;
-
-TRecords Write(TComponent* root, TPersistent* subject) {
-  TMemoryStream stream;
-  TWriter writer(&stream);
-  writer.SetRoot(root);
-  writer.WriteProperties(subject);
-  writer.WriteListEnd();
-  stream.SetPosition(0);
-  TReader reader(&stream);
-  TRecords records;
-  while (!reader.EndOfList()) {
-    const AnsiString name = reader.ReadPropName();
-    const Int64 start = stream.Position();
-    reader.SkipValue();
-    records.emplace_back(name, std::string(static_cast<const char*>(stream.Memory()) + start,
-                                           static_cast<std::size_t>(stream.Position() - start)));
-  }
-  return records;
-}
-
-// Reads the records into subject as a form loader does; Loaded runs when
-// the caller has nothing more to read.
-void Read(TComponent* root, TComponent* subject, const TRecords& records, bool finish = true) {
-  TMemoryStream stream;
-  {
-    TWriter writer(&stream);
-    for (const auto& [name, value] : records) {
-      writer.WritePropName(name);
-      writer.Write(value.data(), static_cast<LongInt>(value.size()));
-    }
-    writer.WriteListEnd();
-  }
-  stream.SetPosition(0);
-  TReader reader(&stream);
-  reader.SetRoot(root);
-  subject->SetLoading(true);
-  while (!reader.EndOfList())
-    reader.ReadProperty(subject);
-  if (finish)
-    subject->Loaded();
-}
-
-std::set<std::string> NamesOf(const TRecords& records) {
-  std::set<std::string> names;
-  for (const auto& record : records)
-    names.insert(record.first);
-  return names;
-}
-
-// The components a stored component may refer to, and the one under test.
-struct TStreamCase {
-  const char* Title;
-  std::function<TComponent*(TComponent* root)> Create;
-  // Set through the registry, in this order.
-  std::vector<std::pair<const char*, const char*>> Values;
-  // The registry's names that the stream holds.
-  std::set<std::string> Written;
-  // Further properties the class publishes (events, read-only values).
-  std::vector<const char*> Published;
-  // Set, but not stored by the rules: read back at their defaults.
-  std::set<std::string> NotStored;
-};
+// the dataset's statement texts): reached by name, never stored; the
+// conditions in their own stored form, "<name>.Data".
+const TProfileRules kRules = {{"ConnectParams", "SQLs"}, [](TObject* value) {
+                                if (auto* conditions = dynamic_cast<TConditions*>(value))
+                                  return std::pair<std::string, std::string>(".Data",
+                                                                             conditions->ToText());
+                                return std::pair<std::string, std::string>();
+                              }};
 
 std::unique_ptr<TComponent> MakeRoot() {
   auto root = std::make_unique<TComponent>();
@@ -424,76 +270,6 @@ std::vector<TStreamCase> StreamCases() {
   return cases;
 }
 
-std::string Names(const std::set<std::string>& names) {
-  std::string text;
-  for (const std::string& name : names)
-    text += name + " ";
-  return text;
-}
-
-void RoundTrip(const TStreamCase& c) {
-  {
-    SCOPED_TRACE(c.Title);
-    std::map<std::string, std::string> defaults;
-    {
-      auto root = MakeRoot();
-      defaults = Profile(c.Create(root.get()));
-    }
-
-    std::map<std::string, std::string> expected;
-    TRecords records;
-    {
-      auto root = MakeRoot();
-      TComponent* subject = c.Create(root.get());
-      for (const auto& [name, value] : c.Values)
-        SetByName(root.get(), subject, name, value);
-      for (const char* name : c.Published) {
-        TObject* holder = subject;
-        EXPECT_NO_THROW(Resolve(holder, name)) << name;
-      }
-      expected = Profile(subject);
-      records = Write(root.get(), subject);
-    }
-    std::set<std::string> written;
-    for (const auto& [name, value] : records) {
-      if (expected.count(name))
-        written.insert(name);
-      for (const std::string& mirror : kMirrors)
-        EXPECT_NE(name.rfind(mirror + ".", 0), 0u) << name;
-    }
-    EXPECT_EQ(Names(written), Names(c.Written));
-    for (const auto& [path, value] : c.Values)
-      for (const std::string name :
-           {std::string(path), std::string(path) + ".Strings", std::string(path) + ".Data"})
-        if (expected.count(name))
-          EXPECT_NE(expected[name], defaults[name]) << name << " is at its default";
-    for (const std::string& name : c.NotStored)
-      expected[name] = defaults[name];
-
-    {
-      auto root = MakeRoot();
-      TComponent* subject = c.Create(root.get());
-      Read(root.get(), subject, records);
-      for (const auto& [name, value] : Profile(subject))
-        EXPECT_EQ(value, expected[name]) << name;
-    }
-
-    // Only the first half of the records.
-    TRecords some;
-    std::set<std::string> kept;
-    for (const auto& record : records)
-      if (expected.count(record.first) && kept.size() < c.Written.size() / 2 + 1) {
-        some.push_back(record);
-        kept.insert(record.first);
-      }
-    auto root = MakeRoot();
-    TComponent* subject = c.Create(root.get());
-    Read(root.get(), subject, some);
-    for (const auto& [name, value] : Profile(subject))
-      EXPECT_EQ(value, kept.count(name) ? expected[name] : defaults[name]) << name;
-  }
-}
-
 }  // namespace
 
 // Each component with every stored property off its default is written,
@@ -503,7 +279,7 @@ void RoundTrip(const TStreamCase& c) {
 TEST(ComponentStreams, DatabaseComponentsStoreTheirPublishedProperties) {
   for (const TStreamCase& c : StreamCases())
     try {
-      RoundTrip(c);
+      RoundTrip(c, MakeRoot, kRules);
     } catch (const Exception& e) {
       ADD_FAILURE() << c.Title << ": " << e.Message();
     }

@@ -7,6 +7,7 @@
 #include "platform/runtime/ComponentStreams.h"
 #include "platform/runtime/TypInfo.h"
 #include "platform/ui/Buttons.h"
+#include "platform/ui/WidgetBridge.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
-#include "db/client/NestedProperties.h"
+#include "platform/runtime/NestedProperties.h"
 
+#include "platform/runtime/Collections.h"
 #include "platform/runtime/ComponentStreams.h"
 #include "platform/runtime/Strings.h"
 #include "platform/runtime/TypInfo.h"
@@ -122,21 +123,39 @@ void DefineLines(TFiler* filer, TStrings* lines) {
       lines->Count() > 0);
 }
 
+// The items of an owned collection, under its name.
+void DefineCollection(TFiler* filer, const AnsiString& name, TCollection* collection) {
+  filer->DefineProperty(
+      name, [collection](TReader* reader) { reader->ReadCollection(collection); },
+      [collection](TWriter* writer) { writer->WriteCollection(collection); },
+      collection->Count() > 0);
+}
+
 void DefineObject(TFiler* filer, const AnsiString& path, TPersistent* object,
                   TPersistent* ancestor);
+
+// An owned object under the property's name: a collection as a whole, any
+// other object value by value.
+void DefineOwned(TFiler* filer, const AnsiString& name, TPersistent* object,
+                 TPersistent* ancestor) {
+  if (auto* collection = dynamic_cast<TCollection*>(object))
+    DefineCollection(filer, name, collection);
+  else
+    DefineObject(filer, name + ".", object, ancestor);
+}
 
 bool IsReference(PPropInfo prop) {
   return RootType(prop->PropType)->ClassType->InheritsFrom(TComponent::StaticClass());
 }
 
 // A component the instance refers to, by its name.
-void DefineReference(TFiler* filer, TPersistent* instance, PPropInfo prop) {
+void DefineReference(TFiler* filer, const AnsiString& name, TPersistent* instance, PPropInfo prop) {
   const bool writing = IsWriting(filer);
   const auto* component = dynamic_cast<const TComponent*>(GetObjectProp(instance, prop));
   const bool hasData =
       writing && component && !component->Name().empty() && IsStoredProp(instance, prop);
   filer->DefineProperty(
-      prop->Name,
+      name,
       [instance, prop](TReader* reader) {
         const AnsiString name = reader->ReadIdent();
         TComponent* root = reader->LookupRoot();
@@ -164,10 +183,15 @@ void DefineObjectProperties(TFiler* filer, const AnsiString& path, TPersistent* 
         writing && HasStoredValue(object, prop));
   }
   for (PPropInfo prop : GetPropList(object, TTypeKinds{tkClass})) {
+    if (IsReference(prop)) {
+      if (prop->IsWritable() && (!writing || IsStoredProp(object, prop)))
+        DefineReference(filer, path + prop->Name, object, prop);
+      continue;
+    }
     auto* nested = dynamic_cast<TPersistent*>(GetObjectProp(object, prop));
     if (nested && !dynamic_cast<TComponent*>(nested) && (!writing || IsStoredProp(object, prop)))
-      DefineObject(filer, path + prop->Name + ".", nested,
-                   ancestor ? dynamic_cast<TPersistent*>(GetObjectProp(ancestor, prop)) : nullptr);
+      DefineOwned(filer, path + prop->Name, nested,
+                  ancestor ? dynamic_cast<TPersistent*>(GetObjectProp(ancestor, prop)) : nullptr);
   }
 }
 
@@ -194,7 +218,7 @@ void DefinePublishedObjects(TFiler* filer, TPersistent* instance) {
       continue;
     if (IsReference(prop)) {
       if (prop->IsWritable())
-        DefineReference(filer, instance, prop);
+        DefineReference(filer, prop->Name, instance, prop);
       continue;
     }
     auto* nested = dynamic_cast<TPersistent*>(GetObjectProp(instance, prop));
@@ -203,6 +227,6 @@ void DefinePublishedObjects(TFiler* filer, TPersistent* instance) {
     TPersistent* ancestor = filer->Ancestor()
                                 ? dynamic_cast<TPersistent*>(GetObjectProp(filer->Ancestor(), prop))
                                 : nullptr;
-    DefineObject(filer, prop->Name + ".", nested, ancestor);
+    DefineOwned(filer, prop->Name, nested, ancestor);
   }
 }
