@@ -226,7 +226,6 @@ void TktxPreview::UpdatePages() {
         FZoom = Extended(FWorkspace->Height() - 26) / size.Y;
       else
         FZoom = Extended(LayoutWidth(FWorkspace)) / size.X;
-      SetPosition(FPageNo, 0);
       break;
     case zmPageWidth:
       FZoom = Extended(LayoutWidth(FWorkspace)) / size.X;
@@ -250,7 +249,10 @@ void TktxPreview::UpdatePages() {
   FWorkspace->UpdateScrollBars();
   FThumbnail->UpdateScrollBars();
   FWorkspace->SetHorzPosition(FWorkspace->HorzPosition());
-  FWorkspace->SetVertPosition(FWorkspace->VertPosition());
+  if (FZoomMode == zmWholePage)
+    SetPosition(FPageNo, 0);
+  else
+    FWorkspace->SetVertPosition(FWorkspace->VertPosition());
   if (!FRefreshing) {
     FWorkspace->Invalidate();
     FThumbnail->Invalidate();
