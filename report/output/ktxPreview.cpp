@@ -1,6 +1,7 @@
 #include "report/output/ktxPreview.h"
 
 #include "platform/runtime/Exceptions.h"
+#include "platform/runtime/MathUtils.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
@@ -212,6 +213,24 @@ Integer TktxPreview::LayoutWidth(TktxPreviewWorkspace* view) const {
   return view->Width() - VerticalScrollBarWidth() - 26;
 }
 
+// How far the view's top lies below the current page's top, in the page's
+// own units (at zoom 1), so that a new layout can show the same place; 0
+// before the pages are first laid out.
+Extended TktxPreview::PlaceOnCurrentPage() const {
+  const Integer index = FPageNo - 1;
+  if (index < 0 || index >= FWorkspace->PageList().Count())
+    return 0;
+  const Integer pageTop = FWorkspace->PageBounds(index).Top - 10;
+  return (FWorkspace->VertPosition() - pageTop) / FWorkspace->Zoom;
+}
+
+// Scrolls the view laid out anew to the same place on the current page, so
+// that the page shown stays the one the page counter names.
+void TktxPreview::KeepPlaceOnCurrentPage(Extended place) {
+  const Integer pageTop = FWorkspace->PageBounds(FPageNo - 1).Top - 10;
+  FWorkspace->SetVertPosition(pageTop + Integer(Round(place * FWorkspace->Zoom)));
+}
+
 void TktxPreview::UpdatePages() {
   if (FLocked || GetPageCount() == 0)
     return;
@@ -220,6 +239,7 @@ void TktxPreview::UpdatePages() {
   const TPoint size = PreviewPages->GetPageSize(FPageNo - 1);
   if (size.Y == 0)
     return;
+  const Extended placeOnPage = PlaceOnCurrentPage();
   switch (FZoomMode) {
     case zmWholePage:
       if (Extended(size.Y) / ClientHeight() >= Extended(size.X) / ClientWidth())
@@ -252,7 +272,7 @@ void TktxPreview::UpdatePages() {
   if (FZoomMode == zmWholePage)
     SetPosition(FPageNo, 0);
   else
-    FWorkspace->SetVertPosition(FWorkspace->VertPosition());
+    KeepPlaceOnCurrentPage(placeOnPage);
   if (!FRefreshing) {
     FWorkspace->Invalidate();
     FThumbnail->Invalidate();

@@ -998,9 +998,8 @@ TEST(Preview, DISABLED_AChangeOfPageInViewRedrawsOnlyTheFrames) {
   EXPECT_EQ(0, pages.Drawn);
 }
 
-// Disabled: a new zoom keeps the scroll position in pixels, so another page shows than the counter
-// says. A new zoom keeps the current page in view, the one the page counter names.
-TEST(Preview, DISABLED_ANewZoomKeepsTheCurrentPageInView) {
+// A new zoom keeps the current page in view, the one the page counter names.
+TEST(Preview, ANewZoomKeepsTheCurrentPageInView) {
   for (Extended zoom : {0.5L, 1.5L, 2.0L}) {
     SCOPED_TRACE(double(zoom));
     TTextPages pages(6);
