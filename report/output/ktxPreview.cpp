@@ -28,14 +28,6 @@ Cardinal TickNow() {
   return Cardinal(Int64(Now() * 86400000.0L));
 }
 
-// The preview's page areas and outline pass their keys on to it.
-void ForwardKeys(TWinControl* control, TktxPreview* preview) {
-  control->OnKeyDown = [preview](TObject*, Word& key, TShiftState shift) {
-    preview->Perform(WM_KEYDOWN, key, 0);
-    (void)shift;
-  };
-}
-
 }  // namespace
 
 TktxPreview::TktxPreview(TComponent* owner) : TktxCustomPreview(owner) {
@@ -99,8 +91,10 @@ TktxPreview::TktxPreview(TComponent* owner) : TktxCustomPreview(owner) {
   FCancelButton->SetVisible(false);
   FCancelButton->OnClick = [this](TObject*) { Cancel(); };
 
-  ForwardKeys(FWorkspace, this);
-  ForwardKeys(FThumbnail, this);
+  // The page areas pass their keys on to the preview's own keys, not as a
+  // new key message: the form has seen them already on their way in.
+  for (TktxPreviewWorkspace* view : {FWorkspace, FThumbnail})
+    view->OnKeyDown = [this](TObject*, Word& key, TShiftState shift) { KeyDown(key, shift); };
 }
 
 TktxPreview::~TktxPreview() {
