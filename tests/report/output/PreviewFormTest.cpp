@@ -1058,8 +1058,7 @@ TEST(PreviewForm, WindowKeysActOnceWhileThePageAreaHoldsTheKeyboard) {
 
 // The preview window shown modally over a modal window (the designer's
 // preview) stays the active window in full screen, above the window below.
-// Disabled: the window made anew for full screen loses its modality and sinks below.
-TEST(PreviewForm, DISABLED_FullScreenKeepsAModalPreviewAboveTheModalWindowBelow) {
+TEST(PreviewForm, FullScreenKeepsAModalPreviewAboveTheModalWindowBelow) {
   TktxReport report(nullptr);
   MakeOnePageReport(report);
   ASSERT_TRUE(report.PrepareReport());
