@@ -332,6 +332,10 @@ void TCustomForm::CreateWindowHandle(const TCreateParams& params) {
   const bool fixed = FBorderStyle != bsSizeable && FBorderStyle != bsSizeToolWin;
   if (fixed)
     handle->setFixedSize(handle->size());
+  // A modal form's window made anew (a new border) stays modal: without it
+  // the window would sink below the windows its modal loop holds disabled.
+  if (FFormState.Contains(fsModal))
+    handle->setWindowModality(Qt::ApplicationModal);
 }
 
 void TCustomForm::SetWindowState(TWindowState value) {

@@ -1,6 +1,7 @@
 #include "report/output/ktxPreview.h"
 
 #include "platform/runtime/Exceptions.h"
+#include "platform/runtime/MathUtils.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
@@ -25,14 +26,6 @@ Integer VerticalScrollBarWidth() {
 
 Cardinal TickNow() {
   return Cardinal(Int64(Now() * 86400000.0L));
-}
-
-// The preview's page areas and outline pass their keys on to it.
-void ForwardKeys(TWinControl* control, TktxPreview* preview) {
-  control->OnKeyDown = [preview](TObject*, Word& key, TShiftState shift) {
-    preview->Perform(WM_KEYDOWN, key, 0);
-    (void)shift;
-  };
 }
 
 }  // namespace
@@ -98,8 +91,10 @@ TktxPreview::TktxPreview(TComponent* owner) : TktxCustomPreview(owner) {
   FCancelButton->SetVisible(false);
   FCancelButton->OnClick = [this](TObject*) { Cancel(); };
 
-  ForwardKeys(FWorkspace, this);
-  ForwardKeys(FThumbnail, this);
+  // The page areas pass their keys on to the preview's own keys, not as a
+  // new key message: the form has seen them already on their way in.
+  for (TktxPreviewWorkspace* view : {FWorkspace, FThumbnail})
+    view->OnKeyDown = [this](TObject*, Word& key, TShiftState shift) { KeyDown(key, shift); };
 }
 
 TktxPreview::~TktxPreview() {
@@ -212,6 +207,24 @@ Integer TktxPreview::LayoutWidth(TktxPreviewWorkspace* view) const {
   return view->Width() - VerticalScrollBarWidth() - 26;
 }
 
+// How far the view's top lies below the current page's top, in the page's
+// own units (at zoom 1), so that a new layout can show the same place; 0
+// before the pages are first laid out.
+Extended TktxPreview::PlaceOnCurrentPage() const {
+  const Integer index = FPageNo - 1;
+  if (index < 0 || index >= FWorkspace->PageList().Count())
+    return 0;
+  const Integer pageTop = FWorkspace->PageBounds(index).Top - 10;
+  return (FWorkspace->VertPosition() - pageTop) / FWorkspace->Zoom;
+}
+
+// Scrolls the view laid out anew to the same place on the current page, so
+// that the page shown stays the one the page counter names.
+void TktxPreview::KeepPlaceOnCurrentPage(Extended place) {
+  const Integer pageTop = FWorkspace->PageBounds(FPageNo - 1).Top - 10;
+  FWorkspace->SetVertPosition(pageTop + Integer(Round(place * FWorkspace->Zoom)));
+}
+
 void TktxPreview::UpdatePages() {
   if (FLocked || GetPageCount() == 0)
     return;
@@ -220,13 +233,13 @@ void TktxPreview::UpdatePages() {
   const TPoint size = PreviewPages->GetPageSize(FPageNo - 1);
   if (size.Y == 0)
     return;
+  const Extended placeOnPage = PlaceOnCurrentPage();
   switch (FZoomMode) {
     case zmWholePage:
       if (Extended(size.Y) / ClientHeight() >= Extended(size.X) / ClientWidth())
         FZoom = Extended(FWorkspace->Height() - 26) / size.Y;
       else
         FZoom = Extended(LayoutWidth(FWorkspace)) / size.X;
-      SetPosition(FPageNo, 0);
       break;
     case zmPageWidth:
       FZoom = Extended(LayoutWidth(FWorkspace)) / size.X;
@@ -250,7 +263,10 @@ void TktxPreview::UpdatePages() {
   FWorkspace->UpdateScrollBars();
   FThumbnail->UpdateScrollBars();
   FWorkspace->SetHorzPosition(FWorkspace->HorzPosition());
-  FWorkspace->SetVertPosition(FWorkspace->VertPosition());
+  if (FZoomMode == zmWholePage)
+    SetPosition(FPageNo, 0);
+  else
+    KeepPlaceOnCurrentPage(placeOnPage);
   if (!FRefreshing) {
     FWorkspace->Invalidate();
     FThumbnail->Invalidate();

@@ -218,6 +218,8 @@ class TktxPreview : public TktxCustomPreview {
   // Both views, the outline and the current page show no pages.
   void ClearViews();
   Integer LayoutWidth(TktxPreviewWorkspace* view) const;
+  Extended PlaceOnCurrentPage() const;
+  void KeepPlaceOnCurrentPage(Extended place);
   // Runs body with the preview locked; unlocks on every path.
   template <class Body>
   void Locking(Body&& body);

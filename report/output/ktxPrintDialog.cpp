@@ -157,7 +157,7 @@ Integer TktxPrintDialog::PaperItemIndex(Integer paper) const {
   TktxCustomPrinter* printer = ktxGetPrinters()->GetPrinter();
   const Integer index = printer->IndexOfPaper(paper);
   if (index < 0)
-    return -1;
+    return 0;
   const Integer custom = printer->IndexOfPaper(256);
   return index + 1 - (custom >= 0 && custom < index ? 1 : 0);
 }
@@ -195,8 +195,7 @@ void TktxPrintDialog::PrintersCBClick(TObject*) {
   if (custom >= 0)
     PagPageSizeCB->Items()->Delete(custom);
   PagPageSizeCB->Items()->Insert(0, GetResources()->Get("pgDefault"));
-  const Integer index = remembered == -1 ? -1 : PaperItemIndex(remembered);
-  PagPageSizeCB->SetItemIndex(index < 0 ? 0 : index);
+  PagPageSizeCB->SetItemIndex(remembered == -1 ? 0 : PaperItemIndex(remembered));
 }
 
 void TktxPrintDialog::PrintModeCBClick(TObject*) {

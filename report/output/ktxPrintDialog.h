@@ -90,7 +90,8 @@ class TktxPrintDialog : public TForm {
   void CreateControls();
   void FillLists();
   // The index in PagPageSizeCB of a paper of the selected printer: its
-  // paper-list index less the custom entry that is not listed.
+  // paper-list index less the custom entry that is not listed; the default
+  // item (0) for a paper the printer lacks.
   Integer PaperItemIndex(Integer paper) const;
   void FormKeyDown(TObject* sender, Word& key, TShiftState shift);
   void CopiesPBPaint(TObject* sender);

@@ -1037,8 +1037,7 @@ TEST(PreviewForm, AScriptShowsAnotherReportInItsOwnWindow) {
 // The outline's "collapse all" and "expand all" give the keyboard to the
 // page area; the window's own keys then act once each: F11 enters full
 // screen (and leaves it again), Esc closes the window.
-// Disabled: the page area passes its keys on, so the window sees F11 and Esc twice.
-TEST(PreviewForm, DISABLED_WindowKeysActOnceWhileThePageAreaHoldsTheKeyboard) {
+TEST(PreviewForm, WindowKeysActOnceWhileThePageAreaHoldsTheKeyboard) {
   for (Integer item : {0, 1}) {
     SCOPED_TRACE(item == 0 ? "collapse all" : "expand all");
     TPreviewWindow window;
@@ -1059,8 +1058,7 @@ TEST(PreviewForm, DISABLED_WindowKeysActOnceWhileThePageAreaHoldsTheKeyboard) {
 
 // The preview window shown modally over a modal window (the designer's
 // preview) stays the active window in full screen, above the window below.
-// Disabled: the window made anew for full screen loses its modality and sinks below.
-TEST(PreviewForm, DISABLED_FullScreenKeepsAModalPreviewAboveTheModalWindowBelow) {
+TEST(PreviewForm, FullScreenKeepsAModalPreviewAboveTheModalWindowBelow) {
   TktxReport report(nullptr);
   MakeOnePageReport(report);
   ASSERT_TRUE(report.PrepareReport());
@@ -1079,7 +1077,8 @@ TEST(PreviewForm, DISABLED_FullScreenKeepsAModalPreviewAboveTheModalWindowBelow)
       EXPECT_TRUE(shown->FullScreen());
       EXPECT_TRUE(SystemWindowActive(shown->Handle()));
       if (XInputActive()) {
-        EXPECT_TRUE(XStackedAbove(SystemWindowOf(shown->Handle()), SystemWindowOf(below->Handle())));
+        EXPECT_TRUE(
+            XStackedAbove(SystemWindowOf(shown->Handle()), SystemWindowOf(below->Handle())));
       }
       UserKey(Qt::Key_F11);
       UserKey(Qt::Key_Escape);

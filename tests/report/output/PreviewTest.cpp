@@ -926,17 +926,28 @@ TEST(Preview, DISABLED_PublishedPropertiesOfThePreviewAndItsControls) {
   const struct {
     TObject* Object;
     const char* Name;
-  } cases[] = {{&preview, "ActiveFrameColor"}, {&preview, "BackColor"},
-               {&preview, "FrameColor"},       {&preview, "BorderStyle"},
-               {&preview, "OutlineColor"},     {&preview, "OutlineVisible"},
-               {&preview, "OutlineWidth"},     {&preview, "ThumbnailVisible"},
-               {&preview, "UseReportHints"},   {&preview, "OnClick"},
-               {&preview, "OnDblClick"},       {&preview, "OnMouseDown"},
-               {&preview, "OnPageChanged"},    {&combo, "ListWidth"},
-               {&combo, "ReadOnly"},           {&combo, "DropDownCount"},
-               {&fonts, "ShowMRU"},            {&fonts, "MRURegKey"},
-               {&comboEdit, "Glyph"},          {&comboEdit, "ButtonEnabled"},
-               {&comboEdit, "ButtonHint"},     {&comboEdit, "OnButtonClick"}};
+  } cases[] = {{&preview, "ActiveFrameColor"},
+               {&preview, "BackColor"},
+               {&preview, "FrameColor"},
+               {&preview, "BorderStyle"},
+               {&preview, "OutlineColor"},
+               {&preview, "OutlineVisible"},
+               {&preview, "OutlineWidth"},
+               {&preview, "ThumbnailVisible"},
+               {&preview, "UseReportHints"},
+               {&preview, "OnClick"},
+               {&preview, "OnDblClick"},
+               {&preview, "OnMouseDown"},
+               {&preview, "OnPageChanged"},
+               {&combo, "ListWidth"},
+               {&combo, "ReadOnly"},
+               {&combo, "DropDownCount"},
+               {&fonts, "ShowMRU"},
+               {&fonts, "MRURegKey"},
+               {&comboEdit, "Glyph"},
+               {&comboEdit, "ButtonEnabled"},
+               {&comboEdit, "ButtonHint"},
+               {&comboEdit, "OnButtonClick"}};
   for (const auto& c : cases)
     EXPECT_TRUE(IsPublishedProp(c.Object, c.Name)) << c.Object->ClassName() << "." << c.Name;
   if (IsPublishedProp(&preview, "BackColor")) {
@@ -947,8 +958,7 @@ TEST(Preview, DISABLED_PublishedPropertiesOfThePreviewAndItsControls) {
 
 // The whole-page mode shows the current page whole: its top at the top of
 // the page area, laid out at the new zoom, the page number kept.
-// Disabled: the view is placed on the page before the new zoom lays the pages out.
-TEST(Preview, DISABLED_WholePageModeShowsTheCurrentPageFromItsTop) {
+TEST(Preview, WholePageModeShowsTheCurrentPageFromItsTop) {
   TTextPages pages(6);
   TShownPreview shown(&pages);
   TktxPreview* preview = shown.Preview;
@@ -988,9 +998,8 @@ TEST(Preview, DISABLED_AChangeOfPageInViewRedrawsOnlyTheFrames) {
   EXPECT_EQ(0, pages.Drawn);
 }
 
-// Disabled: a new zoom keeps the scroll position in pixels, so another page shows than the counter says.
 // A new zoom keeps the current page in view, the one the page counter names.
-TEST(Preview, DISABLED_ANewZoomKeepsTheCurrentPageInView) {
+TEST(Preview, ANewZoomKeepsTheCurrentPageInView) {
   for (Extended zoom : {0.5L, 1.5L, 2.0L}) {
     SCOPED_TRACE(double(zoom));
     TTextPages pages(6);
@@ -1002,7 +1011,8 @@ TEST(Preview, DISABLED_ANewZoomKeepsTheCurrentPageInView) {
     TktxPreviewWorkspace* view = preview->Workspace();
     const TRect page = view->PageBounds(2);
     EXPECT_EQ(3, preview->PageNo());
-    EXPECT_LT(page.Top, view->VertPosition() + view->ClientHeight()) << "page 3 lies below the view";
+    EXPECT_LT(page.Top, view->VertPosition() + view->ClientHeight())
+        << "page 3 lies below the view";
     EXPECT_GT(page.Bottom, view->VertPosition()) << "page 3 lies above the view";
   }
 }

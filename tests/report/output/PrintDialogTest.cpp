@@ -280,8 +280,7 @@ TEST_F(PrintDialog, APrintModePickedFromItsListOffersASheet) {
 
 // A print mode whose sheet the printer does not have shows "По умолчанию"
 // in the sheet box, not an empty box.
-// Disabled: the sheet box is left with no selection at all.
-TEST_F(PrintDialog, DISABLED_ASheetThePrinterLacksShowsTheDefault) {
+TEST_F(PrintDialog, ASheetThePrinterLacksShowsTheDefault) {
   Dialog->PrintMode = 3;
   Dialog->PrintOnSheet = 9999;
   ASSERT_EQ(-1, ktxGetPrinters()->GetPrinter()->IndexOfPaper(9999));
