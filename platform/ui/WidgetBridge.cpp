@@ -502,12 +502,6 @@ void WidgetBridge::LayoutScrollBars() {
     FBars[SB_HORZ]->setGeometry(client.left(), client.bottom() + 1, client.width(), s);
 }
 
-void WidgetBridge::RaiseScrollBars() {
-  for (QScrollBar* bar : FBars)
-    if (bar)
-      bar->raise();
-}
-
 void WidgetBridge::ScrollBarAction(Integer bar, int action) {
   if (FSettingBar || !FControl)
     return;
@@ -702,13 +696,6 @@ bool WidgetBridge::HandleEvent(QEvent* e) {
     case QEvent::Show:
       if (isWindow())
         WatchWindowMapping(this);
-      return QWidget::event(e);
-    case QEvent::ChildAdded:
-      RaiseScrollBars();
-      return QWidget::event(e);
-    case QEvent::ZOrderChange:
-      if (auto* parent = dynamic_cast<WidgetBridge*>(parentWidget()))
-        parent->RaiseScrollBars();
       return QWidget::event(e);
     case QEvent::WindowStateChange:
       // The window manager minimised the window (its title-bar button): the

@@ -86,9 +86,6 @@ class WidgetBridge : public QWidget {
   void UpdateLayeredMask();
   void PaintNonClient(QPainter& painter);
   void LayoutScrollBars();
-  // The bars belong to the frame around the client area: they stay above
-  // every child window, whenever one comes in or is stacked anew.
-  void RaiseScrollBars();
   void ScrollBarAction(Integer bar, int action);
   void ScrollBarReleased(Integer bar);
   void HandleKey(QKeyEvent* event, bool down);
