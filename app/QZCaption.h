@@ -67,6 +67,9 @@ class TQZCaption : public TCustomLabel {
   Integer CaptionWidth() const { return FCaptionWidth; }
   // Lays out caption and switch again from the editor's bounds.
   void SetCaptionWidth(Integer value);
+  // A pinned caption keeps its place when its editor moves.
+  bool Pinned() const { return FPinned; }
+  void SetPinned(bool value) { FPinned = value; }
   TAnchorKind Anchor() const { return FAnchor; }
   void SetAnchor(TAnchorKind value) { FAnchor = value; }
   // The placement of the text (see Paint), not the label's own alignment.
@@ -106,4 +109,5 @@ class TQZCaption : public TCustomLabel {
   TAnchorKind FAnchor = akLeft;
   TAlignment FAlignment = taLeftJustify;
   bool FUpdating = false;
+  bool FPinned = false;
 };

@@ -51,7 +51,7 @@ class TQZCaptioned : public TBase {
 
   void SetBounds(Integer left, Integer top, Integer width, Integer height) override {
     TBase::SetBounds(left, top, width, height);
-    if (!FCaption)
+    if (!FCaption || FCaption->Pinned())
       return;
     if (FCaption->Anchor() == akLeft) {
       FCaption->SetBounds(left - FCaption->CaptionWidth(), top, FCaption->CaptionWidth() - 6,

@@ -169,6 +169,10 @@ TORVEK_sum::TORVEK_sum(TComponent* owner) : TQZBlankForm(owner) {
   eSUM_K->Caption()->ShowCaption(false);
   eOBR = AddAmount(90, "Оборот за период"_a);
   eITG = AddAmount(120, "Остаток на конец"_a);
+  // An amount moved under the expense leaves its row caption in front of
+  // the income column.
+  for (TQZNumberEditXo* moving : {eSLD, eOBR, eITG})
+    moving->Caption()->SetPinned(true);
 }
 
 TQZNumberEditXo* TORVEK_sum::AddAmount(Integer top, const AnsiString& caption) {

@@ -623,7 +623,17 @@ bool TCustomDBEditXo::IsEditingKey(char key) const {
 // A key that changes the text first puts the link into editing, so that
 // the inner edit takes it.
 bool TCustomDBEditXo::StartEditingForKey() {
-  return EditCanModify();
+  // Entering editing shows the field's text again, which drops the
+  // selection: the key acts on the selection the user made.
+  const Integer start = SelStart();
+  const Integer length = SelLength();
+  const AnsiString text = EditText();
+  const bool editing = EditCanModify();
+  if (EditText() == text && (SelStart() != start || SelLength() != length)) {
+    SetSelStart(start);
+    SetSelLength(length);
+  }
+  return editing;
 }
 
 void TCustomDBEditXo::KeyDown(Word& key, TShiftState shift) {

@@ -9,6 +9,7 @@
 #include "platform/runtime/CodePages.h"
 #include "tests/ledger/LedgerFixture.h"
 #include "tests/ledger/MainWindowFixture.h"
+#include "tests/support/XWindows.h"
 
 namespace {
 
@@ -29,7 +30,60 @@ class BookUseTest : public MainWindowTest {
   }
 };
 
+// What the window manager is told and offers on the form's window, once it
+// manages it.
+struct TFrameOffer {
+  std::vector<quint32> Hints;
+  QStringList Actions;
+};
+
+TFrameOffer FrameOffer(TCustomForm* form) {
+  QWindow* window = SystemWindowOf(form->Handle());
+  TFrameOffer offer;
+  EXPECT_TRUE(WaitUntil("the window manager's actions on the window", [&] {
+    offer.Actions = XAllowedActions(window);
+    return offer.Actions.contains("_NET_WM_ACTION_CLOSE");
+  }));
+  offer.Hints = XMotifHints(window);
+  return offer;
+}
+
 }  // namespace
+
+// The kind picker (Insert) and the question (Delete) have a dialog's frame:
+// the window manager is asked for a title but for no minimise or maximise
+// button or function, and offers no maximising.
+TEST_F(BookUseTest, ThePickerAndTheQuestionAreNeitherMinimisedNorMaximised) {
+  GoTo(2004);
+  TFrameOffer picker, question;
+  ModalWatcher<TOper_fm> kind([&](TOper_fm* p) {
+    picker = FrameOffer(p);
+    UserKey(Qt::Key_Escape);
+  });
+  UserKey(Qt::Key_Insert);
+  ASSERT_EQ(kind.Count(), 1);
+  ModalWatcher<TQZDlgForm> no([&](TQZDlgForm* d) {
+    question = FrameOffer(d);
+    UserKey(Qt::Key_Return);
+  });
+  UserKey(Qt::Key_Delete);
+  ASSERT_EQ(no.Count(), 1);
+  EXPECT_EQ(Count("ORVEK", "NMR = 2004"), 1);
+  for (const TFrameOffer& offer : {picker, question}) {
+    EXPECT_TRUE(offer.Actions.contains("_NET_WM_ACTION_MOVE"));
+    EXPECT_FALSE(offer.Actions.contains("_NET_WM_ACTION_MAXIMIZE_HORZ"));
+    EXPECT_FALSE(offer.Actions.contains("_NET_WM_ACTION_MAXIMIZE_VERT"));
+    ASSERT_GE(offer.Hints.size(), 3u);
+    const quint32 given = offer.Hints[0], functions = offer.Hints[1], decorations = offer.Hints[2];
+    ASSERT_EQ(given & (kMotifFunctionsGiven | kMotifDecorationsGiven),
+              kMotifFunctionsGiven | kMotifDecorationsGiven);
+    EXPECT_EQ(functions & (kMotifAll | kMotifMinimizeFunction | kMotifMaximizeFunction), 0u)
+        << std::hex << functions;
+    EXPECT_EQ(decorations & (kMotifAll | kMotifMinimizeDecoration | kMotifMaximizeDecoration), 0u)
+        << std::hex << decorations;
+    EXPECT_NE(decorations & kMotifTitleDecoration, 0u);
+  }
+}
 
 // Insert, Down to "Расход", Enter; Enter in the client and operation lists;
 // the document, amount and basis typed; Ctrl+Enter saves.
@@ -276,6 +330,32 @@ TEST_F(BookUseTest, CardPicksMarksAndRefusesAnErasedDateByKeys) {
             1);
 }
 
+// A date selected whole, by Tab or by Ctrl+A, is cleared by Backspace as by
+// Delete; Esc then leaves the card without a change.
+TEST_F(BookUseTest, BackspaceClearsAWhollySelectedDate) {
+  GoTo(2001);
+  const Qt::Key selectKeys[] = {Qt::Key_Tab, Qt::Key_A};
+  for (const Qt::Key select : selectKeys) {
+    if (HasFailure())
+      break;
+    SCOPED_TRACE(select == Qt::Key_Tab ? "Tab" : "Ctrl+A");
+    ModalWatcher<TORVEK_bk> card([&](TORVEK_bk* c) {
+      TabTo(c->dDATA);
+      if (select == Qt::Key_A)
+        UserKey(Qt::Key_A, Qt::ControlModifier);
+      ASSERT_EQ(c->dDATA->SelLength(), 10);
+      UserKey(Qt::Key_Backspace);
+      EXPECT_EQ(c->dDATA->EditText(), "  .  .    ");
+      // The first Esc takes the date back, the second leaves the card.
+      for (int i = 0; i < 2 && c->ModalResult() == mrNone; ++i)
+        UserKey(Qt::Key_Escape);
+    });
+    UserKey(Qt::Key_Backspace);
+    ASSERT_EQ(card.Count(), 1);
+  }
+  EXPECT_EQ(Count("ORVEK", "NMR = 2001 and DATA is not null"), 1);
+}
+
 // The database refuses the new entry (its client was deleted meanwhile):
 // the card stays open with the error shown, Esc then leaves no entry, and
 // the book goes on with its actions.
@@ -384,4 +464,45 @@ TEST_F(BookUseTest, ZeroEndBalanceStaysOnTheIncomeSide) {
   EXPECT_TRUE(onIncomeSide);
   EXPECT_FALSE(red);
   EXPECT_TRUE(Book()->g->Focused());
+}
+
+// A balance below nought and an expense above the income move their amounts
+// under "Расход" (Alt+S after the filter's date): the row captions stay in
+// their column before the income.
+TEST_F(BookUseTest, AmountsMovedUnderTheExpenseKeepTheirRowCaptions) {
+  struct {
+    int nmr;
+    const char *date, *amount;
+  } rows[] = {{10001, "2024-12-28", "100000"}, {10002, "2024-12-30", "50"}};
+  for (const auto& r : rows)
+    Sql(Utf8ToAnsi(
+        "insert into ORVEK (NMR, GOD_NMR, KV, OPER, KLIEN, OPERA, DATA, DOKU, SUMMA, OSNOV, NU, "
+        "STS) values (" +
+        std::to_string(r.nmr) + ", 1002, '4', 'k', 'АЛЬФА', 'ПРОДАЖА', '" + r.date + "', '" +
+        std::to_string(r.nmr) + "', " + r.amount + ", '', '', 0)"));
+  ModalWatcher<TORVEK_flt> filter(
+      [](TORVEK_flt*) {
+        UserKey(Qt::Key_Home);
+        UserType("29.12.2024");
+        UserKey(Qt::Key_Return, Qt::ControlModifier);
+      },
+      [](TORVEK_flt* f) { return f->dDF->Focused(); });
+  UserKey(Qt::Key_F, Qt::AltModifier);
+  ASSERT_EQ(filter.Count(), 1);
+
+  ModalWatcher<TORVEK_sum> totals([&](TORVEK_sum* s) {
+    const TQZCaption* column = s->eSUM_D->Caption();
+    for (TQZNumberEditXo* moved : {s->eSLD, s->eOBR, s->eITG}) {
+      const TQZCaption* caption = moved->Caption();
+      SCOPED_TRACE(AnsiToUtf8(caption->Caption()));
+      EXPECT_EQ(moved->Left(), s->eSUM_K->Left());
+      EXPECT_TRUE(moved->Visible() && caption->Visible());
+      EXPECT_EQ(caption->Left(), column->Left());
+      EXPECT_EQ(caption->Width(), column->Width());
+      EXPECT_EQ(caption->Top(), moved->Top());
+    }
+    UserKey(Qt::Key_Escape);
+  });
+  UserKey(Qt::Key_S, Qt::AltModifier);
+  ASSERT_EQ(totals.Count(), 1);
 }

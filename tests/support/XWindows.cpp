@@ -65,6 +65,34 @@ QString XWindowTitle(QWindow* window) {
                            xcb_get_property_value_length(reply.get()));
 }
 
+QStringList XAllowedActions(QWindow* window) {
+  const TReply reply =
+      Property(xcb_window_t(window->winId()), "_NET_WM_ALLOWED_ACTIONS", XCB_ATOM_ATOM);
+  QStringList names;
+  if (!reply)
+    return names;
+  const auto* first = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
+  const int count = xcb_get_property_value_length(reply.get()) / int(sizeof(xcb_atom_t));
+  for (int i = 0; i < count; ++i) {
+    std::unique_ptr<xcb_get_atom_name_reply_t, decltype(&free)> name(
+        xcb_get_atom_name_reply(Connection(), xcb_get_atom_name(Connection(), first[i]), nullptr),
+        &free);
+    if (name)
+      names << QString::fromLatin1(xcb_get_atom_name_name(name.get()),
+                                   xcb_get_atom_name_name_length(name.get()));
+  }
+  return names;
+}
+
+std::vector<quint32> XMotifHints(QWindow* window) {
+  const TReply reply = Property(xcb_window_t(window->winId()), "_MOTIF_WM_HINTS",
+                                xcb_atom_t(XCB_GET_PROPERTY_TYPE_ANY));
+  if (!reply || reply->format != 32)
+    return {};
+  const auto* first = static_cast<const quint32*>(xcb_get_property_value(reply.get()));
+  return std::vector<quint32>(first, first + xcb_get_property_value_length(reply.get()) / 4);
+}
+
 bool XStackedAbove(QWindow* upper, QWindow* lower) {
   const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(Connection())).data->root;
   const TReply reply = Property(root, "_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW);

@@ -8,11 +8,28 @@
 #include <QPoint>
 #include <QSize>
 #include <QString>
+#include <QStringList>
+
+#include <vector>
 
 class QWindow;
 
 // The title the window shows in its frame (its _NET_WM_NAME).
 QString XWindowTitle(QWindow* window);
+
+// The actions the window manager offers the user on the window, as it
+// lists them (_NET_WM_ALLOWED_ACTIONS, for example "_NET_WM_ACTION_MINIMIZE"),
+// once it manages the window: empty until then.
+QStringList XAllowedActions(QWindow* window);
+
+// The hints the program gives the window manager on the window's frame
+// (_MOTIF_WM_HINTS: flags, functions, decorations, input mode, status),
+// empty when it gives none.
+std::vector<quint32> XMotifHints(QWindow* window);
+inline constexpr quint32 kMotifFunctionsGiven = 1, kMotifDecorationsGiven = 2;
+inline constexpr quint32 kMotifAll = 1, kMotifMinimizeFunction = 8, kMotifMaximizeFunction = 16,
+                         kMotifTitleDecoration = 8, kMotifMinimizeDecoration = 32,
+                         kMotifMaximizeDecoration = 64;
 
 // Whether the window manager stacks upper above lower (both managed
 // windows; false when either is not in the manager's list).

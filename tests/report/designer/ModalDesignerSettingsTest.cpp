@@ -22,6 +22,7 @@
 #include "report/engine/ktxUtils.h"
 #include "tests/app/UserInput.h"
 #include "tests/report/designer/ModalDesigner.h"
+#include "tests/support/XInput.h"
 
 namespace {
 
@@ -35,6 +36,45 @@ void ToggleToolbar(TktxDesignerForm* form, TAction* toolbar) {
   ASSERT_NE(TrackedMenuItem(), nullptr);
   ASSERT_EQ(TrackedMenuItem()->Action(), toolbar);
   UserKey(Qt::Key_Return);
+}
+
+// The pointer moved down the open menu window, a hand's steps at a time,
+// until the menu highlights the action's entry; false when it never does.
+bool PointAtEntry(TWinControl* menu, TAction* action) {
+  const TPoint top = menu->ClientToScreen(Point(menu->Width() / 2, 0));
+  for (Integer y = 2; y < menu->Height(); y += 3) {
+    XPointerMove(QPoint(top.X, top.Y + y));
+    if (TrackedMenuItem() && TrackedMenuItem()->Action() == action)
+      return true;
+  }
+  return false;
+}
+
+// The same with the mouse: a click on View; the pointer on Toolbars opens
+// its submenu; the highlight follows the pointer down the submenu, and a
+// click on an entry there shows its toolbar and closes the menu.
+TEST_F(DesignerSettingsTest, TheToolbarsSubmenuFollowsTheMouse) {
+  ASSERT_TRUE(XInputActive());
+  Design([](TktxDesignerForm* form) {
+    ASSERT_FALSE(form->AlignTB->Visible());
+    TBitmap measure(1, 1);
+    measure.Canvas()->Font()->Assign(Screen->MenuFont());
+    Integer x = 0;
+    TMenuItem* bar = form->Menu()->Items();
+    for (Integer i = 0; i < bar->Count() && bar->Items(i) != form->ViewMI; ++i)
+      if (bar->Items(i)->Visible())
+        x += measure.Canvas()->TextWidth(StripHotkey(bar->Items(i)->Caption())) + 12;
+    UserClickMenuBar(form, x + 10);
+    ASSERT_EQ(OpenMenuWindowCount(), 1);
+    ASSERT_TRUE(PointAtEntry(OpenMenuWindow(0), form->ToolbarsCmd));
+    ASSERT_EQ(OpenMenuWindowCount(), 2) << "the submenu did not open";
+    ASSERT_TRUE(PointAtEntry(OpenMenuWindow(1), form->AlignTBCmd))
+        << "the highlight did not follow the pointer down the submenu";
+    XButtonClick(1, XPress::Single);
+    Application->ProcessMessages();
+    EXPECT_FALSE(MenuTracking());
+    EXPECT_TRUE(form->AlignTB->Visible());
+  });
 }
 
 TEST_F(DesignerSettingsTest, WhatTheUserSetComesBackInTheNextOpening) {

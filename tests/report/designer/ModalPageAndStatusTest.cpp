@@ -84,6 +84,35 @@ TEST_F(PageAndStatusTest, ARefusedTabLeavesTheStripOnThePageShown) {
   }
 }
 
+// The page zoomed to 200 % in the zoom box, and the data page, are wider
+// than the page area: a click on the right arrow of the area's horizontal
+// scroll bar scrolls them sideways (the bar lies above the page). Not yet
+// so: the page moved into the area lies over the bar.
+TEST_F(PageAndStatusTest, DISABLED_AWidePageScrollsSidewaysByItsBar) {
+  const Integer arrow = GetSystemMetrics(SM_CXVSCROLL);
+  Design([&](TktxDesignerForm* form) {
+    UserClick(form->ScaleCB());
+    UserKey(Qt::Key_Home);
+    UserKey(Qt::Key_End, Qt::ShiftModifier);
+    UserType("200");
+    UserKey(Qt::Key_Return);
+    ASSERT_NEAR(double(form->Scale()), 2.0, 1e-9);
+    for (const Integer tab : {2, 1}) {
+      SCOPED_TRACE(tab == 2 ? "the page at 200 %" : "the data page");
+      ClickTab(form, tab);
+      TktxScrollBox* area = form->ScrollBox();
+      TControlScrollBar* bar = area->HorzScrollBar();
+      ASSERT_TRUE(bar->IsScrollBarVisible());
+      const Integer before = bar->Position();
+      HWND handle = area->Handle();
+      const QRect client = handle->ClientRectInWidget();
+      SystemClick(handle, QPoint(client.right() - arrow / 2, client.bottom() + arrow / 2));
+      Application->ProcessMessages();
+      EXPECT_GT(bar->Position(), before);
+    }
+  });
+}
+
 // The tool windows' colour picked in the options is applied to the
 // inspector, the data tree and the report tree.
 TEST_F(PageAndStatusTest, TheToolWindowsTakeTheirColour) {
