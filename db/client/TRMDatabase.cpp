@@ -5,7 +5,6 @@
 #include <map>
 
 #include "db/client/CacheQueries.h"
-#include "platform/runtime/NestedProperties.h"
 #include "db/client/SQLLogger.h"
 #include "db/client/StdFuncs.h"
 #include "db/client/StrUtil.h"
@@ -17,6 +16,7 @@
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/ComponentStreams.h"
 #include "platform/runtime/DateTime.h"
+#include "platform/runtime/NestedProperties.h"
 #include "platform/runtime/SysUtils.h"
 
 TLoginDialogHook LoginDialogHook = nullptr;

@@ -7,7 +7,6 @@
 #include <map>
 
 #include "db/client/Conditions.h"
-#include "platform/runtime/NestedProperties.h"
 #include "db/client/SQLLogger.h"
 #include "db/client/SqlTxtRtns.h"
 #include "db/client/StdFuncs.h"
@@ -19,6 +18,7 @@
 #include "db/client/TRMTransaction.h"
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/ComponentStreams.h"
+#include "platform/runtime/NestedProperties.h"
 #include "platform/runtime/SysUtils.h"
 
 namespace {

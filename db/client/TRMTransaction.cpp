@@ -4,7 +4,6 @@
 #include <array>
 #include <map>
 
-#include "platform/runtime/NestedProperties.h"
 #include "db/client/SQLLogger.h"
 #include "db/client/StdFuncs.h"
 #include "db/client/TRMBase.h"
@@ -14,6 +13,7 @@
 #include "db/client/TRMSQLMonitor.h"
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/Exceptions.h"
+#include "platform/runtime/NestedProperties.h"
 #include "platform/runtime/SysUtils.h"
 
 namespace {

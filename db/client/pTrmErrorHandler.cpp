@@ -1,10 +1,10 @@
 #include "db/client/pTrmErrorHandler.h"
 
-#include "platform/runtime/NestedProperties.h"
 #include "db/client/TRMDatabase.h"
 #include "db/client/TRMQuery.h"
 #include "db/client/TRMTransaction.h"
 #include "db/client/pTRMDatabase.h"
+#include "platform/runtime/NestedProperties.h"
 #include "platform/runtime/SysUtils.h"
 
 namespace {

@@ -2,7 +2,6 @@
 // and connection notifications, opening, closing and reopening.
 #include "db/dataset/TRMDataSet.h"
 
-#include "platform/runtime/NestedProperties.h"
 #include "db/client/StdFuncs.h"
 #include "db/client/StrUtil.h"
 #include "db/client/TRMDatabase.h"
@@ -11,6 +10,7 @@
 #include "db/dataset/RecordsCache.h"
 #include "db/dataset/TRMFields.h"
 #include "platform/runtime/ComponentStreams.h"
+#include "platform/runtime/NestedProperties.h"
 
 TScreenCursorHooks ScreenCursorHooks;
 

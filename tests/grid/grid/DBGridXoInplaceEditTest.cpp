@@ -5,12 +5,12 @@
 #include "grid/grid/DBLookupGridsXo.h"
 
 #include "DBGridTestSupport.h"
-#include "tests/support/OnScreen.h"
 #include "grid/grid/DBGridXoSelection.h"
 #include "platform/runtime/CodePages.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/Clipboard.h"
 #include "tests/platform/ui/UiTestControls.h"
+#include "tests/support/OnScreen.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/WidgetBridge.h"
 #include "tests/app/UserInput.h"
-#include "tests/support/OnScreen.h"
 #include "tests/platform/ui/UiTestControls.h"
 #include "tests/support/LedgerDatabase.h"
+#include "tests/support/OnScreen.h"
 
 #include <QScrollBar>
 

@@ -19,8 +19,8 @@
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/ui/Forms.h"
 #include "tests/app/EditingKeys.h"
-#include "tests/support/OnScreen.h"
 #include "tests/support/LedgerDatabase.h"
+#include "tests/support/OnScreen.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "GridTestSupport.h"
-#include "tests/support/OnScreen.h"
 #include "platform/ui/Buttons.h"
+#include "tests/support/OnScreen.h"
 
 namespace {
 

@@ -42,8 +42,9 @@ TEST_F(ReportCalc, ANameIsTakenFromTheFirstSourceThatKnowsIt) {
     const char* Name;
     Variant Expected;
   } cases[] = {
-      {"D.\"Line\"", Variant(7)},    {"page#", Variant(0)} /* no sheet yet */,    {"HOST", Variant(201)},
-      {"both", Variant(300)},        {"Global", Variant(500)},
+      {"D.\"Line\"", Variant(7)}, {"page#", Variant(0)} /* no sheet yet */,
+      {"HOST", Variant(201)},     {"both", Variant(300)},
+      {"Global", Variant(500)},
   };
   for (const auto& c : cases) {
     Variant value;
@@ -144,8 +145,8 @@ TEST_F(ReportCalc, ThreadSafeRunsSendNoProgress) {
   auto* rows = AddBand<TktxMasterData>("Rows", 10, 20);
   rows->SetRowCount(3);
   Integer notices = 0;
-  Report.OnProgressStart = Report.OnProgress = Report.OnProgressStop =
-      [&](TktxReport*, TktxProgressType, Integer) { ++notices; };
+  Report.OnProgressStart = Report.OnProgress =
+      Report.OnProgressStop = [&](TktxReport*, TktxProgressType, Integer) { ++notices; };
   ASSERT_TRUE(Run()) << ErrorsText();
   EXPECT_GT(notices, 0);
   notices = 0;
@@ -172,10 +173,8 @@ TEST_F(ReportCalcOverLedger, NullFieldsByTheirType) {
   const struct {
     const char* Field;
     Variant Converted;
-  } cases[] = {{"N", Variant(0)},
-               {"S", Variant(0)},
-               {"T", Variant(AnsiString())},
-               {"B", Variant(false)}};
+  } cases[] = {
+      {"N", Variant(0)}, {"S", Variant(0)}, {"T", Variant(AnsiString())}, {"B", Variant(false)}};
   bool checked = false;
   Report.OnBeforePrint = [&](TktxReportComponent* sender) {
     if (sender != rows)
