@@ -233,8 +233,8 @@ TEST(PDFExportDialogTest, LoadedFromTheReportAndAQualityThatIsNoNumberRaises) {
     outlineEnabled = dialog->OutlineCB->Enabled();
     openVisible = dialog->OpenCB->Visible();
     title = dialog->TitleE->Text();
-    dialog->Quality->SetText("high");
-    dialog->OkB->Click();
+    UserReplaceText(dialog->Quality, "high");
+    UserClick(dialog->OkB);
   });
   EXPECT_THROW(filter.ShowModal(), EConvertError);
   EXPECT_EQ(1, watcher.Count());

@@ -28,6 +28,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/WidgetBridge.h"
 #include "report/engine/ktxBands.h"
@@ -1044,8 +1045,24 @@ TEST(PreviewForm, WindowKeysActOnceWhileThePageAreaHoldsTheKeyboard) {
     TktxPreviewForm* form = window.Form.get();
     TktxPreview* preview = form->Preview();
     preview->SetOutlineVisible(true);
-    preview->OutlineTree()->PopupMenu()->Items()->Items(item)->Click();
     Application->ProcessMessages();
+    // The item is chosen by keys from the menu's own loop, once it is open.
+    TMenuItem* wanted = preview->OutlineTree()->PopupMenu()->Items()->Items(item);
+    bool chosen = false;
+    QTimer choose;
+    QObject::connect(&choose, &QTimer::timeout, [&] {
+      if (chosen || !MenuTracking())
+        return;
+      chosen = true;
+      for (Integer i = 0; i < 5 && TrackedMenuItem() != wanted; ++i)
+        UserKey(Qt::Key_Down);
+      UserKey(TrackedMenuItem() == wanted ? Qt::Key_Return : Qt::Key_Escape);
+    });
+    choose.start(5);
+    HWND tree = preview->OutlineTree()->Handle();
+    SystemClick(tree, tree->ClientRectInWidget().center(), Qt::RightButton);
+    Application->ProcessMessages();
+    ASSERT_TRUE(chosen) << "the outline's menu never opened";
     ASSERT_EQ(preview->Workspace()->Handle(), GetFocus());
     UserKey(Qt::Key_F11);
     EXPECT_TRUE(form->FullScreen());
