@@ -28,6 +28,28 @@ class BookUseTest : public MainWindowTest {
     TDBGridXo* g = Book()->g;
     return g->CellRect(g->DataToRawColumn(g->FindFieldColumn(field)->Index()), g->Row());
   }
+  // An entry of the fourth quarter of 2024 for the client "АЛЬФА", written
+  // straight into the table (oper "d" income, "k" expense).
+  static void AddEntry(int nmr, const char* oper, const char* date, const char* amount) {
+    Sql(Utf8ToAnsi(
+        "insert into ORVEK (NMR, GOD_NMR, KV, OPER, KLIEN, OPERA, DATA, DOKU, SUMMA, OSNOV, NU, "
+        "STS) values (" +
+        std::to_string(nmr) + ", 1002, '4', '" + oper + "', 'АЛЬФА', 'ПРОДАЖА', '" + date + "', '" +
+        std::to_string(nmr) + "', " + amount + ", '', '', 0)"));
+  }
+  // The book filtered from the given first date: Alt+F, the date typed,
+  // Ctrl+Enter.
+  static void FilterFrom(const char* firstDate) {
+    ModalWatcher<TORVEK_flt> filter(
+        [firstDate](TORVEK_flt*) {
+          UserKey(Qt::Key_Home);
+          UserType(firstDate);
+          UserKey(Qt::Key_Return, Qt::ControlModifier);
+        },
+        [](TORVEK_flt* f) { return f->dDF->Focused(); });
+    UserKey(Qt::Key_F, Qt::AltModifier);
+    ASSERT_EQ(filter.Count(), 1);
+  }
 };
 
 // What the window manager is told and offers on the form's window, once it
@@ -432,20 +454,10 @@ TEST_F(BookUseTest, ZeroEndBalanceStaysOnTheIncomeSide) {
               {10002, "d", "2024-12-30", "0.01"},
               {10003, "k", "2024-12-30", "72999.74"}};
   for (const auto& r : rows)
-    Sql(Utf8ToAnsi(
-        "insert into ORVEK (NMR, GOD_NMR, KV, OPER, KLIEN, OPERA, DATA, DOKU, SUMMA, OSNOV, NU, "
-        "STS) values (" +
-        std::to_string(r.nmr) + ", 1002, '4', '" + r.oper + "', 'АЛЬФА', 'ПРОДАЖА', '" + r.date +
-        "', '" + std::to_string(r.nmr) + "', " + r.amount + ", '', '', 0)"));
-  ModalWatcher<TORVEK_flt> filter(
-      [](TORVEK_flt*) {
-        UserKey(Qt::Key_Home);
-        UserType("29.12.2024");
-        UserKey(Qt::Key_Return, Qt::ControlModifier);
-      },
-      [](TORVEK_flt* f) { return f->dDF->Focused(); });
-  UserKey(Qt::Key_F, Qt::AltModifier);
-  ASSERT_EQ(filter.Count(), 1);
+    AddEntry(r.nmr, r.oper, r.date, r.amount);
+  FilterFrom("29.12.2024");
+  if (HasFatalFailure())
+    return;
   ASSERT_EQ(Book()->lFlt->Caption(), " [ 29.12.24-,,, ]");
 
   double start = -1, end = -1;
@@ -475,20 +487,10 @@ TEST_F(BookUseTest, AmountsMovedUnderTheExpenseKeepTheirRowCaptions) {
     const char *date, *amount;
   } rows[] = {{10001, "2024-12-28", "100000"}, {10002, "2024-12-30", "50"}};
   for (const auto& r : rows)
-    Sql(Utf8ToAnsi(
-        "insert into ORVEK (NMR, GOD_NMR, KV, OPER, KLIEN, OPERA, DATA, DOKU, SUMMA, OSNOV, NU, "
-        "STS) values (" +
-        std::to_string(r.nmr) + ", 1002, '4', 'k', 'АЛЬФА', 'ПРОДАЖА', '" + r.date + "', '" +
-        std::to_string(r.nmr) + "', " + r.amount + ", '', '', 0)"));
-  ModalWatcher<TORVEK_flt> filter(
-      [](TORVEK_flt*) {
-        UserKey(Qt::Key_Home);
-        UserType("29.12.2024");
-        UserKey(Qt::Key_Return, Qt::ControlModifier);
-      },
-      [](TORVEK_flt* f) { return f->dDF->Focused(); });
-  UserKey(Qt::Key_F, Qt::AltModifier);
-  ASSERT_EQ(filter.Count(), 1);
+    AddEntry(r.nmr, "k", r.date, r.amount);
+  FilterFrom("29.12.2024");
+  if (HasFatalFailure())
+    return;
 
   ModalWatcher<TORVEK_sum> totals([&](TORVEK_sum* s) {
     const TQZCaption* column = s->eSUM_D->Caption();
