@@ -51,6 +51,10 @@ struct FocusedEditFixture : ListFormFixture {
     if (XInputActive())
       XInputWindowWithdrawn(FormWindow());
     PostInput([this, steps, cancel] {
+      // The steps take screen points of the form before they act: the user
+      // acts once the window manager has put the form where it stays.
+      if (XInputActive())
+        XInputWindowShown(FormWindow());
       Edit->SetFocus();
       Application->ProcessMessages();
       steps();

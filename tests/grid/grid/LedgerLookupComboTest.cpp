@@ -144,8 +144,12 @@ TEST_F(LedgerLookupComboTest, PressDraggedIntoTheListPicksTheRowUnderTheRelease)
       DragOnScreen(
           Form->Handle(), c.at,
           [&] {
-            const Integer rowHeight = Popup()->GetLookupRowHeight();
-            return Popup()->ClientToScreen(Point(12, rowHeight * c.row + rowHeight / 2));
+            EXPECT_TRUE(WaitUntil("the list the press opens", [&] { return Edit->ListShown(); }));
+            TPopupDataGridXo* popup = Popup();
+            if (!popup)
+              return c.at;
+            const Integer rowHeight = popup->GetLookupRowHeight();
+            return popup->ClientToScreen(Point(12, rowHeight * c.row + rowHeight / 2));
           },
           [&] {
             Application->ProcessMessages();
