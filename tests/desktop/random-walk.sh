@@ -21,7 +21,8 @@
 #             empty: a new ledger without data. Without it, from the seed:
 #             0, 1, 2 modulo 3 give ledger, designer, empty.
 # The ceilings, in seconds: DESKTOP_CEILING for the desktop and the
-# program's windows to come up, WALK_HANG_CEILING for a hang (30 each). On a
+# program's windows to come up, WALK_HANG_CEILING for a hang (30 each, times
+# the test command's ORVEK_TEST_TIME_FACTOR for a busy machine). On a
 # machine whose cores are all busy a start under gdb alone can outlast 30 s:
 # raise them there (the walks of a loaded machine here ran with 90 and 120).
 #
@@ -37,8 +38,8 @@ walks=("$@")
 [ ${#walks[@]} -gt 0 ] || walks=(1:designer 2:ledger 3:empty)
 
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
-ceiling=${DESKTOP_CEILING:-30}
-hang_ceiling=${WALK_HANG_CEILING:-30}
+ceiling=${DESKTOP_CEILING:-$((30 * ${ORVEK_TEST_TIME_FACTOR:-1}))}
+hang_ceiling=${WALK_HANG_CEILING:-$((30 * ${ORVEK_TEST_TIME_FACTOR:-1}))}
 work=$(mktemp -d -t orvek-walk.XXXXXX)
 xvfb_pid='' wm_pid='' gdb_pid='' inferior=''
 findings=0
@@ -212,6 +213,11 @@ main_thread_waits() {
   local wchan call=''
   wchan=$(cat "/proc/$inferior/wchan" 2>/dev/null) || return 1
   [[ $wchan == *poll* ]] && return 0
+  # Held by the debugger (reading the symbols of a library the program
+  # loads, slow on a busy machine), the program is not the one that hangs.
+  local state
+  state=$(awk '{ print $3 }' "/proc/$inferior/stat" 2>/dev/null)
+  [[ $state == t ]] && return 0
   # The program may end between the two reads.
   { read -r call _ <"/proc/$inferior/syscall"; } 2>/dev/null || return 1
   [[ $call == 7 || $call == 271 ]]

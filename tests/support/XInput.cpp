@@ -620,6 +620,27 @@ void WaitPastDoubleClick(TXServer& server) {
   }
 }
 
+// The second press of a double click makes one with the first, however long
+// the test took between them: the test is the user's hand, and a busy
+// machine delays the test, not the hand. Qt times the two presses when the
+// second arrives, so the interval is widened until it has.
+class TSecondPress {
+ public:
+  explicit TSecondPress(XPress kind) : FWidened(kind == XPress::Double) {
+    if (FWidened)
+      QGuiApplication::styleHints()->setMouseDoubleClickInterval(kDoubleClickInterval * 100);
+  }
+  ~TSecondPress() {
+    if (FWidened)
+      QGuiApplication::styleHints()->setMouseDoubleClickInterval(kDoubleClickInterval);
+  }
+  TSecondPress(const TSecondPress&) = delete;
+  TSecondPress& operator=(const TSecondPress&) = delete;
+
+ private:
+  const bool FWidened;
+};
+
 // Whether Qt hands a button event where the pointer is to the program: it
 // is over a window of the program that no modal window blocks (Qt drops the
 // events of a blocked window, unless a popup is open, which takes them all).
@@ -649,6 +670,7 @@ void XButtonClick(int button, XPress kind) {
   if (kind == XPress::Single)
     WaitPastDoubleClick(server);
   server.LastPress.start();
+  const TSecondPress second(kind);
   const uint32_t seen = server.Buttons.Delivered;
   server.Fake(XCB_BUTTON_PRESS, static_cast<uint8_t>(button));
   server.Fake(XCB_BUTTON_RELEASE, static_cast<uint8_t>(button));
@@ -658,18 +680,9 @@ void XButtonClick(int button, XPress kind) {
 
 void XButton(int button, bool press, XPress kind) {
   TXServer& server = Server();
-  if (press && kind == XPress::Single && server.LastPress.isValid()) {
-    // A user's next click comes later than a double click's second press.
-    const qint64 wait = kDoubleClickInterval + 20 - server.LastPress.elapsed();
-    if (wait > 0) {
-      QElapsedTimer timer;
-      timer.start();
-      while (timer.elapsed() < wait) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-      }
-    }
-  }
+  if (press && kind == XPress::Single)
+    WaitPastDoubleClick(server);
+  const TSecondPress second(press ? kind : XPress::Single);
   const uint32_t seen = server.Buttons.Delivered;
   server.Fake(press ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, static_cast<uint8_t>(button));
   server.Settle();

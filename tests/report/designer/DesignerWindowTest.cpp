@@ -546,6 +546,10 @@ TEST_F(DesignerWindowTest, AToolbarIsDraggedToTheBottomDockBar) {
   Open();
   Form->SetBounds(0, 0, 1057, 610);
   Application->ProcessMessages();
+  // The screen points below are taken once the window manager has moved
+  // the window where it was asked to.
+  if (XInputActive())
+    ASSERT_TRUE(XInputWindowShown(SystemWindowOf(Form->Handle())));
   TToolBar* bar = Form->StandardTB;
   const TPoint empty = ScreenPoint(bar, bar->Width() - 3, 12);
   ASSERT_EQ(nullptr, bar->ControlAtPos(Point(bar->Width() - 3, 12), true, true));
