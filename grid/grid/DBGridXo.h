@@ -536,9 +536,12 @@ class TColumnFooterXo : public TCollectionItem {
   TDBSum* SumItem() const { return FSumItem; }
   // Binds, rebinds or drops the sum item for the value type.
   void UpdateSumItem();
+  // Joining a column's Footers makes the footer that column's.
+  void SetCollection(TCollection* value) override;
 
  private:
   void Init();
+  void TakeColumnDefaults();
   TFont* DefaultFont() const;
   TCustomDBGridXo* Grid() const;
   void FontChanged();
