@@ -2507,6 +2507,10 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   Integer FCurrentPanelColumn = 0;
   void PaintRowPanelCellLines(const TRect& cell, const TRect& panelRect, TColor color);
   TGridDrawState RowPanelCellState(TGridDrawState state, Integer aRow, Integer index) const;
+  // The cell cut to its data line in the current row beside an open detail
+  // panel, the part below painted as the grid's background.
+  TRect CutToDataLine(Integer aCol, Integer aRow, Integer dataCol, Integer dataRow,
+                      const TRect& rect);
   bool RowPanelDataMouseDown(TMouseButton button, TGridCoord cell, Integer x, Integer y);
   void EndRowPanelLineSizing(TColumnXo* column, Integer distance, TShiftState shift);
   // A double click on a title part's right border widens the cell to the
