@@ -2235,6 +2235,12 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   // --- multi-line titles -----------------------------------------------------------
   virtual void PaintTitleCell(Integer aCol, Integer aRow, TGridCoord areaCell, TGridDrawState state,
                               const TRect& rect, Integer dataRow, Integer dataCol);
+  // A title cell painted in one call, as PaintTitleCell paints it. The grid
+  // never calls it: it is there for a descendant that paints its titles its
+  // own way and wants the plain title.
+  virtual void PaintTitleCellPlain(Integer aCol, Integer aRow, TGridCoord areaCell,
+                                   TGridDrawState state, const TRect& rect, Integer dataRow,
+                                   Integer dataCol);
   void PaintGroupCaptions(THeadTreeNode* leaf, const TRect& cellRect, const TRect& rect,
                           bool endEllipsis, TGridDrawState state, bool highlighted);
   // Keyboard
@@ -2414,6 +2420,8 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
     bool ShowSortIndex = true;
     TFont* Font = nullptr;
   };
+  void PaintTitleCellDefault(Integer aCol, Integer aRow, TGridCoord areaCell, TGridDrawState state,
+                             const TRect& rect, Integer dataRow, Integer dataCol);
   void PaintColumnTitle(TColumnXo* column, const TRect& rect, const TTitlePaintStateXo& s,
                         TGridDrawState state);
   // The title's filter button and, with a condition, its filter marker.
