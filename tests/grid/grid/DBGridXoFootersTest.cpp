@@ -136,7 +136,7 @@ TEST_F(DBGridFootersTest, FooterColourFollowsTheGridUntilSet) {
 
 // A footer added to a column's Footers without a font of its own is drawn
 // in the grid's footer font, as the column's single footer is, and follows
-// it when it changes; one given its own font keeps it.
+// it when it changes; one given its own font keeps it. Its sum binds.
 TEST_F(DBGridFootersTest, AnAddedFooterFollowsTheGridsFooterFont) {
   Grid->SetBorderStyle(bsNone);
   Form->Font()->SetName("DejaVu Sans");
@@ -174,6 +174,10 @@ TEST_F(DBGridFootersTest, AnAddedFooterFollowsTheGridsFooterFont) {
   Grid->FooterFont()->SetHeight(-14);
   EXPECT_EQ(added->Font()->Height(), -10);
   EXPECT_EQ(Amount->Footer()->Font()->Height(), -14);
+  // It is its column's: a sum binds to the column's field.
+  added->SetValueType(fvtSum);
+  ASSERT_NE(added->SumItem(), nullptr);
+  EXPECT_EQ(FooterText(Qty, 0), "10");
 }
 
 }  // namespace
