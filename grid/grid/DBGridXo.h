@@ -536,9 +536,12 @@ class TColumnFooterXo : public TCollectionItem {
   TDBSum* SumItem() const { return FSumItem; }
   // Binds, rebinds or drops the sum item for the value type.
   void UpdateSumItem();
+  // Joining a column's Footers makes the footer that column's.
+  void SetCollection(TCollection* value) override;
 
  private:
   void Init();
+  void TakeColumnDefaults();
   TFont* DefaultFont() const;
   TCustomDBGridXo* Grid() const;
   void FontChanged();
@@ -2232,6 +2235,12 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   // --- multi-line titles -----------------------------------------------------------
   virtual void PaintTitleCell(Integer aCol, Integer aRow, TGridCoord areaCell, TGridDrawState state,
                               const TRect& rect, Integer dataRow, Integer dataCol);
+  // A title cell painted in one call, as PaintTitleCell paints it. The grid
+  // never calls it: it is there for a descendant that paints its titles its
+  // own way and wants the plain title.
+  virtual void PaintTitleCellPlain(Integer aCol, Integer aRow, TGridCoord areaCell,
+                                   TGridDrawState state, const TRect& rect, Integer dataRow,
+                                   Integer dataCol);
   void PaintGroupCaptions(THeadTreeNode* leaf, const TRect& cellRect, const TRect& rect,
                           bool endEllipsis, TGridDrawState state, bool highlighted);
   // Keyboard
@@ -2411,6 +2420,8 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
     bool ShowSortIndex = true;
     TFont* Font = nullptr;
   };
+  void PaintTitleCellDefault(Integer aCol, Integer aRow, TGridCoord areaCell, TGridDrawState state,
+                             const TRect& rect, Integer dataRow, Integer dataCol);
   void PaintColumnTitle(TColumnXo* column, const TRect& rect, const TTitlePaintStateXo& s,
                         TGridDrawState state);
   // The title's filter button and, with a condition, its filter marker.
@@ -2504,6 +2515,10 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   Integer FCurrentPanelColumn = 0;
   void PaintRowPanelCellLines(const TRect& cell, const TRect& panelRect, TColor color);
   TGridDrawState RowPanelCellState(TGridDrawState state, Integer aRow, Integer index) const;
+  // The cell cut to its data line in the current row beside an open detail
+  // panel, the part below painted as the grid's background.
+  TRect CutToDataLine(Integer aCol, Integer aRow, Integer dataCol, Integer dataRow,
+                      const TRect& rect);
   bool RowPanelDataMouseDown(TMouseButton button, TGridCoord cell, Integer x, Integer y);
   void EndRowPanelLineSizing(TColumnXo* column, Integer distance, TShiftState shift);
   // A double click on a title part's right border widens the cell to the

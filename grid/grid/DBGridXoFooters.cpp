@@ -48,8 +48,6 @@ void TCustomDBGridXo::InvalidateTitleRows() {
 
 TColumnFooterXo::TColumnFooterXo(TCollection* collection)
     : TCollectionItem(nullptr), FFont(std::make_unique<TFont>()) {
-  if (auto* footers = dynamic_cast<TColumnFootersXo*>(collection))
-    FColumn = footers->Column();
   Init();
   if (collection)
     SetCollection(collection);
@@ -61,13 +59,29 @@ TColumnFooterXo::TColumnFooterXo(TColumnXo* column)
 }
 
 void TColumnFooterXo::Init() {
-  if (const TFont* font = DefaultFont()) {
+  TakeColumnDefaults();
+  FFont->OnChange = [this](TObject*) { FontChanged(); };
+}
+
+void TColumnFooterXo::TakeColumnDefaults() {
+  const TFont* font = DefaultFont();
+  if (font && !FAssignedValues.Contains(cfvFont)) {
     TFlagSetter copying(FCopyingFont);
     FFont->Assign(const_cast<TFont*>(font));
   }
-  FFont->OnChange = [this](TObject*) { FontChanged(); };
   if (TCustomDBGridXo* grid = Grid())
     grid->InvalidateFooterRows();
+}
+
+// A footer made by its collection's Add is built before it joins: it takes
+// its column, and with it the grid's footer font, when it joins.
+void TColumnFooterXo::SetCollection(TCollection* value) {
+  TCollectionItem::SetCollection(value);
+  auto* footers = dynamic_cast<TColumnFootersXo*>(value);
+  if (!footers || footers->Column() == FColumn)
+    return;
+  FColumn = footers->Column();
+  TakeColumnDefaults();
 }
 
 TColumnFooterXo::~TColumnFooterXo() {

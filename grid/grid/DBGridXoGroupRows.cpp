@@ -233,7 +233,7 @@ Integer TCustomDBGridXo::GroupRowLeft(Integer aCol, const TRect& cellRect) const
   }
   Integer left = cellRect.Left;
   for (Integer col = LeftCol(); col < aCol; ++col)
-    left -= ColWidths(col) + GridLineWidth();
+    left -= ShownExtent(ColWidths(col), GridLineWidth()) + GridLineWidth();
   return left;
 }
 

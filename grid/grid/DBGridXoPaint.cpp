@@ -35,12 +35,13 @@ bool IsEditingState(const TDataSet* dataSet) {
 // ---------------------------------------------------------------------------
 // Dispatch
 
-void TCustomDBGridXo::DrawCell(Integer aCol, Integer aRow, const TRect& rect,
+void TCustomDBGridXo::DrawCell(Integer aCol, Integer aRow, const TRect& cellRect,
                                TGridDrawState state) {
   Integer dataCol = 0;
   Integer dataRow = 0;
   const TCellTypeXo type = GetCellType(aCol, aRow, dataCol, dataRow);
   const TGridCoord areaCell{dataCol, dataRow};
+  const TRect rect = CutToDataLine(aCol, aRow, dataCol, dataRow, cellRect);
   if (type.ColKind == cakIndicator) {
     PaintIndicatorCell(aCol, aRow, areaCell, state, rect, dataRow, dataCol);
     return;
@@ -67,6 +68,38 @@ void TCustomDBGridXo::DrawCell(Integer aCol, Integer aRow, const TRect& rect,
       PaintTitleCell(aCol, aRow, areaCell, state, rect, dataRow, dataCol);
       return;
   }
+}
+
+// The current row grows by an open detail panel below its data line. Beside
+// the panel the row shows the grid's background, with the tree's lines and
+// the group indent running on; the cell itself (its selection, focus and
+// indicator) is painted in the data line only.
+TRect TCustomDBGridXo::CutToDataLine(Integer aCol, Integer aRow, Integer dataCol, Integer dataRow,
+                                     const TRect& rect) {
+  if (!FRowDetailPanel->Active() || !FRowDetailPanel->Shown() || aRow != Row())
+    return rect;
+  const Integer lineHeight = GetDataRowHeight(dataRow);
+  if (lineHeight >= rect.Bottom - rect.Top)
+    return rect;
+  TRect below = rect;
+  below.Top = rect.Top + lineHeight;
+  TCanvas* canvas = Canvas();
+  canvas->Brush()->SetColor(Color());
+  canvas->FillRect(below);
+  if (IsTreeView() && aCol == FIndicatorOffset) {
+    TDataRowAccessXo record(this, dataRow);
+    TRect lines = below;
+    DrawTreeLines(canvas, lines, true, false);
+  }
+  const bool firstVisible = dataCol >= 0 && dataCol < FColumns->Count() &&
+                            !FVisibleColumns.empty() &&
+                            FVisibleColumns.front() == (*FColumns)[dataCol];
+  if (IsGroupingWorking() && firstVisible)
+    if (TGroupDataTreeNodeXo* node = NodeOfDataRow(dataRow))
+      PaintGroupIndent(node, dataRow, below);
+  TRect line = rect;
+  line.Bottom = below.Top;
+  return line;
 }
 
 void TCustomDBGridXo::Paint() {

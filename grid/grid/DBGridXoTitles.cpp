@@ -314,6 +314,20 @@ void TCustomDBGridXo::BuildMultiTitle() {
 void TCustomDBGridXo::PaintTitleCell(Integer aCol, Integer aRow, TGridCoord areaCell,
                                      TGridDrawState state, const TRect& rect, Integer dataRow,
                                      Integer dataCol) {
+  PaintTitleCellDefault(aCol, aRow, areaCell, state, rect, dataRow, dataCol);
+}
+
+void TCustomDBGridXo::PaintTitleCellPlain(Integer aCol, Integer aRow, TGridCoord areaCell,
+                                          TGridDrawState state, const TRect& rect, Integer dataRow,
+                                          Integer dataCol) {
+  PaintTitleCellDefault(aCol, aRow, areaCell, state, rect, dataRow, dataCol);
+}
+
+// The title cell, its column title and its bands; shared by both title
+// painters so that an override of either leaves the other as it is.
+void TCustomDBGridXo::PaintTitleCellDefault(Integer aCol, Integer aRow, TGridCoord areaCell,
+                                            TGridDrawState state, const TRect& rect,
+                                            Integer dataRow, Integer dataCol) {
   TCanvas* canvas = Canvas();
   if (dataCol < 0 || dataCol >= FColumns->Count()) {
     canvas->Brush()->SetColor(FixedColor());

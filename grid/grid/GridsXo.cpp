@@ -145,10 +145,10 @@ std::int64_t TCustomGridXo::SumExtents(const TIntegerArray& extents, Integer def
   if (to <= from)
     return 0;
   if (extents.empty())
-    return std::int64_t(to - from) * (defaultValue + lineWidth);
+    return std::int64_t(to - from) * (ShownExtent(defaultValue, lineWidth) + lineWidth);
   std::int64_t sum = 0;
   for (Integer i = from; i < to; ++i)
-    sum += ReadExtent(extents, i, defaultValue) + lineWidth;
+    sum += ShownExtent(ReadExtent(extents, i, defaultValue), lineWidth) + lineWidth;
   return sum;
 }
 
@@ -210,7 +210,8 @@ void TCustomGridXo::SetLineExtent(Integer index, Integer value, bool isRow) {
   if (isRow ? IsSmoothVertScroll() : IsSmoothHorzScroll()) {
     const bool scrollable =
         index >= (isRow ? FFixedRows : FFixedCols) && index < (isRow ? FRowCount : FColCount);
-    if (scrollable)
+    // A negative extent counts as far as the line width allows.
+    if (scrollable && value >= 0 && old >= 0)
       (isRow ? FVertExtent : FHorzExtent) += value - old;
     else if (isRow)
       UpdateVertExtent();

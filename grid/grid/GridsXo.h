@@ -83,6 +83,15 @@ using TGridXoCellMouseEvent =
                        Integer x, Integer y)>;
 using TMovedEvent = std::function<void(TObject* sender, Integer fromIndex, Integer toIndex)>;
 
+// The extent a row or column takes on screen, its line left aside. An
+// extent of 0 hides the cell and keeps its line; a negative one gives up the
+// line's pixels too, down to minus the line width (the data grid hides a
+// column with -1, so that it takes nothing at all). Nothing lower counts, so
+// that no cell reaches back over the one before it.
+inline Integer ShownExtent(Integer extent, Integer lineWidth) {
+  return extent < -lineWidth ? -lineWidth : extent;
+}
+
 // ---------------------------------------------------------------------------
 // Draw info: where the parts of one axis lie in the client area, computed
 // afresh for every use (see CalcDrawInfo).
@@ -117,10 +126,11 @@ struct TGridAxisDrawInfoXo {
   const TIntegerArray* Extents = nullptr;
   Integer DefaultExtent = 0;
 
+  // The cell's extent as shown (ShownExtent).
   Integer Extent(Integer index) const {
     if (Extents && !Extents->empty() && index >= 0 && index < (*Extents)[0])
-      return (*Extents)[index + 1];
-    return DefaultExtent;
+      return ShownExtent((*Extents)[index + 1], LineWidth);
+    return ShownExtent(DefaultExtent, LineWidth);
   }
   // Cell on this axis under a position (left-to-right rule), -1 for none.
   Integer CellAt(Integer position) const;

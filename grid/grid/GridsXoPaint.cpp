@@ -268,14 +268,14 @@ void TCustomGridXo::DrawLines(bool doHorz, bool doVert, Integer startCol, Intege
   const TRect clip = Canvas()->ClipRect();
   Integer x = region.Left;
   for (Integer col = startCol; x < region.Right - 1 && col < FColCount; ++col) {
-    const Integer width = ColWidths(col);
+    const Integer width = ShownExtent(ColWidths(col), drawInfo.Horz.LineWidth);
     if (x > clip.Right || x + width + 1 < clip.Left) {
       x += width + drawInfo.Horz.LineWidth;
       continue;
     }
     Integer y = region.Top;
     for (Integer row = startRow; y < region.Bottom - 1 && row < FRowCount; ++row) {
-      const Integer height = RowHeights(row);
+      const Integer height = ShownExtent(RowHeights(row), drawInfo.Vert.LineWidth);
       if (y > clip.Bottom || y + height + 1 < clip.Top) {
         y += height + drawInfo.Vert.LineWidth;
         continue;
@@ -396,14 +396,14 @@ void TCustomGridXo::DrawCells(Integer aCol, Integer aRow, Integer startX, Intege
   // skipped: a scroll step paints only the rows it uncovered.
   Integer y = startY;
   for (Integer row = aRow; y < stopY && row < rowLimit; ++row) {
-    const Integer height = RowHeights(row);
+    const Integer height = ShownExtent(RowHeights(row), vLine);
     if (y > clipBox.Bottom || y + height + vLine < clipBox.Top) {
       y += height + vLine;
       continue;
     }
     Integer x = startX;
     for (Integer col = aCol; x < stopX && col < colLimit; ++col) {
-      const Integer width = ColWidths(col);
+      const Integer width = ShownExtent(ColWidths(col), hLine);
       if (width > 0 && (x > clipBox.Right || x + width + hLine < clipBox.Left)) {
         x += width + hLine;
         continue;
@@ -532,7 +532,7 @@ void TCustomGridXo::PaintExtendedLines(const TGridDrawInfoXo& info) {
   const Integer nonFrozen = std::max(0, FFixedCols - FFrozenColCount);
   Integer x = 0;
   for (Integer col = 0; col < FFixedCols; ++col) {
-    x += ColWidths(col);
+    x += ShownExtent(ColWidths(col), FGridLineWidth);
     const bool frozen = col >= nonFrozen;
     const TColor color =
         !frozen || col == FFixedCols - 1 ? colors.GetFixedLinesColor() : colors.GetDataLinesColor();
@@ -541,7 +541,7 @@ void TCustomGridXo::PaintExtendedLines(const TGridDrawInfoXo& info) {
   }
   x = info.Horz.ScrollStart;
   for (Integer col = FTopLeft.X; col <= info.Horz.LastFullCell && col < FColCount; ++col) {
-    x += ColWidths(col);
+    x += ShownExtent(ColWidths(col), FGridLineWidth);
     DrawExtendedLine(x, colors.GetDataLinesColor(), info);
     x += FGridLineWidth;
   }
@@ -552,7 +552,7 @@ void TCustomGridXo::PaintExtendedContraLines(const TGridDrawInfoXo& info) {
   Integer x = info.Horz.ContraStart;
   DrawExtendedLine(x, colors.GetFixedLinesColor(), info);
   for (Integer col = FColCount; col < FullColCount() - 1; ++col) {
-    x += FGridLineWidth + ColWidths(col);
+    x += FGridLineWidth + ShownExtent(ColWidths(col), FGridLineWidth);
     DrawExtendedLine(x, colors.GetDataLinesColor(), info);
   }
 }
@@ -574,12 +574,12 @@ void TCustomGridXo::DrawContraLines(bool doHorz, bool doVert, Integer startCol, 
   std::vector<TPoint> points;
   if (hLine > 0) {
     Integer col = startCol;
-    Integer x = region.Left + ColWidths(col) + hLine / 2;
+    Integer x = region.Left + ShownExtent(ColWidths(col), hLine) + hLine / 2;
     while (x < region.Right && col < FullColCount()) {
       points.push_back(TPoint{x, region.Top});
       points.push_back(TPoint{x, region.Bottom});
       ++col;
-      x += ColWidths(col) + hLine;
+      x += ShownExtent(ColWidths(col), hLine) + hLine;
     }
     canvas->Pen()->SetColor(doVert ? onColor : offColor);
     const std::vector<Integer> counts(points.size() / 2, 2);
@@ -588,12 +588,12 @@ void TCustomGridXo::DrawContraLines(bool doHorz, bool doVert, Integer startCol, 
   points.clear();
   if (vLine > 0) {
     Integer row = startRow;
-    Integer y = region.Top + RowHeights(row) + vLine / 2;
+    Integer y = region.Top + ShownExtent(RowHeights(row), vLine) + vLine / 2;
     while (y < region.Bottom && row < FullRowCount()) {
       points.push_back(TPoint{region.Left, y});
       points.push_back(TPoint{region.Right, y});
       ++row;
-      y += RowHeights(row) + vLine;
+      y += ShownExtent(RowHeights(row), vLine) + vLine;
     }
     canvas->Pen()->SetColor(doHorz ? onColor : offColor);
     const std::vector<Integer> counts(points.size() / 2, 2);

@@ -21,6 +21,10 @@ void TDataSource::SetDataSet(TDataSet* value) {
   if (FDataSet) {
     FDataSet->RemoveFreeNotification(this);
     FDataSet->RemoveDataSource(this);
+    // The links let go of the old dataset and its fields before they meet
+    // the new one, also when both are open.
+    FDataSet = nullptr;
+    UpdateState();
   }
   FDataSet = value;
   if (FDataSet) {

@@ -6,6 +6,7 @@
 
 #include "grid/editors/ButtonPainting.h"
 #include "platform/ui/Themes.h"
+#include "tests/platform/ui/UiTestControls.h"
 #include "tests/support/OnScreen.h"
 
 namespace {
@@ -196,3 +197,140 @@ TEST_F(GridCellButtonsTest, AFlatGridsCellButtonsAreFlatButtonWide) {
   EXPECT_GT(marked(cell.Right - flat, cell.Right), 0) << "the button";
   EXPECT_EQ(marked(cell.Right - wide + 1, cell.Right - flat - 1), 0) << "left of the button";
 }
+
+namespace {
+
+// A grid of its own columns over one of several datasets of payments that
+// the data source is pointed at in turn, or that is reopened with other
+// fields.
+struct GridDataSetSwitchTest : testing::Test {
+  TForm* Form = nullptr;
+  TDataSource* Source = nullptr;
+  TDBGridXo* Grid = nullptr;
+
+  void SetUp() override {
+    ResetKeyboardState();
+    Form = TCustomForm::Create<TForm>(nullptr);
+    Form->SetClientSize(440, 300);
+    Source = new TDataSource(Form);
+    Grid = new TDBGridXo(Form);
+    Grid->SetBorderStyle(bsNone);
+    Grid->SetParent(Form);
+    Grid->SetBounds(0, 0, 420, 280);
+    Grid->SetOptionsXo(Grid->OptionsXo().Include(dghAutoSortMarking));
+    for (const char* name : {"NAME", "SUMMA", "NOTE"}) {
+      TColumnXo* column = Grid->Columns()->Add();
+      column->SetFieldName(name);
+      column->Title()->SetTitleButton(true);
+    }
+    (*Grid->Columns())[1]->Footer()->SetValueType(fvtSum);
+    Grid->SetFooterRowCount(1);
+    Grid->SumList()->SetActive(true);
+  }
+  void TearDown() override {
+    delete Form;
+    ResetKeyboardState();
+  }
+
+  // A dataset of the given fields (name, type) and records, open.
+  TMemoryDataSet* Payments(std::vector<std::pair<const char*, TFieldType>> fields,
+                           std::vector<std::vector<Variant>> records) {
+    auto* data = new TMemoryDataSet(Form);
+    Fill(data, fields, records);
+    return data;
+  }
+  static void Fill(TMemoryDataSet* data, std::vector<std::pair<const char*, TFieldType>> fields,
+                   std::vector<std::vector<Variant>> records) {
+    data->FieldDefs()->Clear();
+    for (const auto& [name, type] : fields)
+      data->FieldDefs()->Add(name, type, type == ftString ? 30 : 0);
+    data->Open();
+    for (const std::vector<Variant>& record : records) {
+      data->Append();
+      for (size_t i = 0; i < record.size(); ++i)
+        (*data->Fields())[static_cast<Integer>(i)]->SetValue(record[i]);
+      data->Post();
+    }
+    data->First();
+  }
+  TColumnXo* Column(Integer i) const { return (*Grid->Columns())[i]; }
+  AnsiString Footer() const {
+    AnsiString text;
+    Grid->GetFooterValue(0, Column(1), text);
+    return text;
+  }
+  // The field each column shows: the dataset's own, found by name, or none.
+  void ExpectColumnsOn(TDataSet* data, const std::string& when) {
+    for (Integer i = 0; i < Grid->Columns()->Count(); ++i) {
+      TField* wanted = data->FindField(Column(i)->FieldName());
+      EXPECT_EQ(Column(i)->Field(), wanted) << when << ": column " << Column(i)->FieldName();
+    }
+  }
+  void ClickTitle(Integer dataCol) {
+    const TRect r = Grid->CellRect(Grid->DataToRawColumn(dataCol), 0);
+    SystemClientClick(Grid->Handle(), (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+  }
+};
+
+// The data source pointed at another dataset, then that dataset reopened
+// with other fields, under a grid that is open and painted: the columns
+// find their fields again by name each time (a column whose field is gone
+// shows nothing), and the footer sum, a click on a title and an edit of a
+// cell all work on the dataset the grid shows.
+TEST_F(GridDataSetSwitchTest, ColumnsFindTheirFieldsAgainInANewDataset) {
+  TMemoryDataSet* first = Payments({{"NAME", ftString}, {"SUMMA", ftFloat}, {"NOTE", ftString}},
+                                   {{"Аренда"_a, 100.0, "май"_a}, {"Связь"_a, 20.0, Variant()}});
+  TMemoryDataSet* second = Payments({{"SUMMA", ftInteger}, {"NAME", ftString}},
+                                    {{Variant(7), "Налог"_a}, {Variant(8), "Вода"_a}});
+  Source->SetDataSet(first);
+  Grid->SetDataSource(Source);
+  Form->Show();
+  ASSERT_TRUE(ShownOnScreen(Grid, "the grid over the first payments"));
+  ExpectColumnsOn(first, "first");
+  EXPECT_EQ(Footer(), "120");
+
+  std::vector<AnsiString> sortedBy;
+  Grid->OnSortMarkingChanged = [&](TObject*) {
+    for (TColumnXo* column : Grid->SortMarkedColumns())
+      sortedBy.push_back(column->Field() ? column->Field()->FieldName() + "@" +
+                                               column->Field()->DataSet()->Name()
+                                         : AnsiString("-"));
+  };
+  first->SetName("First");
+  second->SetName("Second");
+
+  Source->SetDataSet(second);
+  ASSERT_TRUE(ShownOnScreen(Grid, "the grid over the second payments"));
+  ExpectColumnsOn(second, "switched");
+  EXPECT_EQ(Footer(), "15");
+
+  // The second dataset reopened with other fields: NOTE is back, SUMMA
+  // is another field; the first dataset is freed meanwhile.
+  delete first;
+  second->Last();
+  while (!second->IsEmpty())
+    second->Delete();
+  second->Close();
+  Fill(second, {{"NOTE", ftString}, {"NAME", ftString}, {"SUMMA", ftFloat}},
+       {{"срочно"_a, "Касса"_a, 1.0}, {Variant(), "Банк"_a, 2.0}});
+  ASSERT_TRUE(ShownOnScreen(Grid, "the grid over the reopened payments"));
+  ExpectColumnsOn(second, "reopened");
+  EXPECT_EQ(Footer(), "3");
+
+  ClickTitle(0);
+  EXPECT_EQ(sortedBy, std::vector<AnsiString>{"NAME@Second"});
+
+  // An edit of the first record's note goes into the reopened dataset.
+  Grid->SetFocus();
+  Grid->SetSelectedIndex(2);
+  PressKey(VK_F2);
+  ASSERT_TRUE(Grid->InplaceEditor() && Grid->InplaceEditor()->Visible());
+  Grid->InplaceEditor()->SelectAll();
+  TypeOnKeys(QString::fromUtf8("позже"));
+  PressKey(VK_DOWN);
+  second->First();
+  EXPECT_EQ(second->FieldByName("NOTE")->AsString(), "позже"_a);
+  ASSERT_TRUE(ShownOnScreen(Grid, "the grid after the edit"));
+}
+
+}  // namespace

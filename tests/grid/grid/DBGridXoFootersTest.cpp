@@ -8,6 +8,7 @@
 #include "platform/runtime/FormatSettings.h"
 #include "platform/ui/Forms.h"
 #include "tests/platform/data/MemoryDataSet.h"
+#include "tests/support/OnScreen.h"
 
 namespace {
 
@@ -131,6 +132,52 @@ TEST_F(DBGridFootersTest, FooterColourFollowsTheGridUntilSet) {
   EXPECT_EQ(footer->Color(), clWindow);
   // Alignment follows the field until set.
   EXPECT_EQ(footer->Alignment(), Data->FieldByName("QTY")->Alignment());
+}
+
+// A footer added to a column's Footers without a font of its own is drawn
+// in the grid's footer font, as the column's single footer is, and follows
+// it when it changes; one given its own font keeps it. Its sum binds.
+TEST_F(DBGridFootersTest, AnAddedFooterFollowsTheGridsFooterFont) {
+  Grid->SetBorderStyle(bsNone);
+  Form->Font()->SetName("DejaVu Sans");
+  Form->Font()->SetHeight(-18);
+  TColumnFooterXo* added = Qty->Footers()->Add();
+  for (TColumnFooterXo* footer : {added, Amount->Footer()}) {
+    footer->SetValueType(fvtStaticText);
+    footer->SetValue("Итого"_a);
+  }
+  Grid->FooterFont()->SetName("DejaVu Sans");
+  Grid->FooterFont()->SetHeight(-18);
+  EXPECT_EQ(added->Font()->Height(), -18);
+  EXPECT_FALSE(added->AssignedValues().Contains(cfvFont));
+
+  // The width of the dark text drawn in a footer cell, as the screen shows it.
+  const auto inkWidth = [&](TColumnXo* column) {
+    const QImage seen = OnScreen(Grid);
+    const TRect r = Grid->CellRect(Grid->DataToRawColumn(column->Index()), Grid->RowCount());
+    Integer left = r.Right;
+    Integer right = r.Left;
+    for (Integer y = r.Top + 1; y < r.Bottom - 1; ++y)
+      for (Integer x = r.Left + 1; x < r.Right - 1; ++x)
+        if (QColor(seen.pixel(x, y)).lightness() < 110) {
+          left = std::min(left, x);
+          right = std::max(right, x + 1);
+        }
+    return std::max<Integer>(right - left, 0);
+  };
+  ASSERT_TRUE(ShownOnScreen(Grid, "the grid"));
+  const Integer single = inkWidth(Amount);
+  EXPECT_GT(single, 44);
+  EXPECT_NEAR(inkWidth(Qty), single, 1);
+
+  added->Font()->SetHeight(-10);
+  Grid->FooterFont()->SetHeight(-14);
+  EXPECT_EQ(added->Font()->Height(), -10);
+  EXPECT_EQ(Amount->Footer()->Font()->Height(), -14);
+  // It is its column's: a sum binds to the column's field.
+  added->SetValueType(fvtSum);
+  ASSERT_NE(added->SumItem(), nullptr);
+  EXPECT_EQ(FooterText(Qty, 0), "10");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "DBGridTestSupport.h"
 #include "platform/runtime/Timers.h"
+#include "platform/ui/Themes.h"
 #include "platform/ui/WidgetBridge.h"
 #include "tests/grid/grid/RowAccessDataSet.h"
 #include "tests/platform/ui/UiTestControls.h"
@@ -268,6 +269,66 @@ TEST_F(DBGridRowPanelTest, AnOpenPanelLiesUnderATallDataLine) {
   EXPECT_EQ(Grid->RowDetailPanelControl()->Top(), row.Top + 40);
   EXPECT_EQ(Grid->RowHeights(Grid->Row()), 40 + panel->Height());
   Source->SetDataSet(Data);
+}
+
+// With the detail panel open, the current row is painted in its data line
+// only: its selection and indicator arrow stay there, and beside the panel,
+// below the data line, the grid shows its background (the indicator and the
+// detail button's strip), as the screen shows them.
+TEST_F(DBGridRowPanelTest, TheCurrentRowIsCutToItsDataLineBesideAnOpenPanel) {
+  struct ClassicLook {
+    ClassicLook() { SetThemesEnabled(false); }
+    ~ClassicLook() { SetThemesEnabled(true); }
+  } classic;
+  Grid->SetVisible(false);
+  auto* grid = new TDBGridXo(Form);
+  grid->SetBorderStyle(bsNone);
+  grid->SetParent(Form);
+  grid->SetBounds(0, 0, 400, 260);
+  grid->SetDataSource(Source);
+  grid->SetOptions(grid->Options().Include(dgRowSelect));
+  for (const char* name : {"NAME", "SUMMA"})
+    grid->Columns()->Add()->SetFieldName(name);
+  grid->RowDetailPanel()->SetActive(true);
+  grid->RowDetailPanel()->SetHeight(90);
+  grid->SetFocus();
+  Data->SetRecNo(2);
+  grid->RowDetailPanel()->SetShown(true);
+  ASSERT_TRUE(grid->RowDetailPanel()->Shown());
+  ASSERT_TRUE(ShownOnScreen(grid, "the grid with its detail panel"));
+  const QImage seen = OnScreen(grid);
+  const QRgb background = ColorToQColor(grid->Color()).rgb();
+  const QRgb selection = ColorToQColor(clHighlight).rgb();
+  const Integer line = grid->DefaultDataRowHeight();
+  const TRect indicator = grid->CellRect(0, grid->Row());
+  const TRect first = grid->CellRect(grid->IndicatorOffset(), grid->Row());
+  const TRect panel = grid->RowDetailPanel()->PanelRect();
+  ASSERT_GT(indicator.Bottom - indicator.Top, line + 60);
+  // Pixels of the area other than the colour, and pixels of it.
+  const auto count = [&](const TRect& r, QRgb colour, bool same) {
+    Integer n = 0;
+    for (Integer y = r.Top; y < r.Bottom; ++y)
+      for (Integer x = r.Left; x < r.Right; ++x)
+        n += ((seen.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF)) == same ? 1 : 0;
+    return n;
+  };
+  const TRect indicatorBelow =
+      Rect(indicator.Left + 1, first.Top + line + 2, indicator.Right - 2, indicator.Bottom - 2);
+  const TRect stripBelow =
+      Rect(first.Left + 1, first.Top + line + 2, panel.Left - 1, first.Bottom - 2);
+  EXPECT_EQ(count(indicatorBelow, background, false), 0) << "the indicator below the data line";
+  EXPECT_EQ(count(stripBelow, background, false), 0) << "the button strip below the data line";
+  // In the data line the arrow and the selection show.
+  const TRect indicatorLine =
+      Rect(indicator.Left + 1, indicator.Top + 1, indicator.Right - 2, indicator.Top + line - 1);
+  Integer dark = 0;
+  for (Integer y = indicatorLine.Top; y < indicatorLine.Bottom; ++y)
+    for (Integer x = indicatorLine.Left; x < indicatorLine.Right; ++x)
+      dark += QColor(seen.pixel(x, y)).lightness() < 110 ? 1 : 0;
+  EXPECT_GT(dark, 5) << "the arrow";
+  const TRect dataLine =
+      Rect(first.Left + 20, first.Top + 1, first.Right - 2, first.Top + line - 1);
+  EXPECT_GT(count(dataLine, selection, true), 40) << "the selection in the data line";
 }
 
 class TPanelGrid : public TDBGridXo {

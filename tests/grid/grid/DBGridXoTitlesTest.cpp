@@ -46,6 +46,21 @@ std::string Shape(const THeadTreeNode* node) {
   return text;
 }
 
+// A grid that paints its titles plainly, in one call each.
+class TPlainTitleGrid : public TDBGridXo {
+  RUNTIME_CLASS(TPlainTitleGrid, TDBGridXo)
+ public:
+  using TDBGridXo::TDBGridXo;
+  Integer PlainCells = 0;
+
+ protected:
+  void PaintTitleCell(Integer aCol, Integer aRow, TGridCoord areaCell, TGridDrawState state,
+                      const TRect& rect, Integer dataRow, Integer dataCol) override {
+    ++PlainCells;
+    PaintTitleCellPlain(aCol, aRow, areaCell, state, rect, dataRow, dataCol);
+  }
+};
+
 struct DBGridTitlesTest : testing::Test {
   TForm* Form = nullptr;
   TMemoryDataSet* Data = nullptr;
@@ -432,4 +447,46 @@ TEST_F(DBGridTitlesTest, OnlyTheHeldTitleIsPaintedDown) {
   Render();
   SystemMouseMessage(Grid->Handle(), WM_LBUTTONUP, p.X, p.Y);
   EXPECT_EQ(down, (std::set<AnsiString>{"A"}));
+}
+
+// A title painted plainly, in one call, looks as the grid paints it itself:
+// bands, captions, sort markers with their numbers, and the filter buttons.
+TEST_F(DBGridTitlesTest, APlainlyPaintedTitleLooksAsTheGridPaintsIt) {
+  const auto setUp = [&](TDBGridXo* grid) {
+    grid->SetUseMultiTitle(true);
+    grid->SetOptionsXo(grid->OptionsXo() + TDBGridXoOptions{dghMultiSortMarking});
+    grid->STFilter()->SetVisible(true);
+    grid->STFilter()->SetLocation(stflInTitleFilterXo);
+    const char* fields[] = {"A", "B", "C"};
+    const AnsiString captions[] = {"Сумма|Доход"_a, "Сумма|Расход"_a, "Итог"_a};
+    for (Integer i = 0; i < 3; ++i) {
+      TColumnXo* column = grid->Columns()->Add();
+      column->SetFieldName(fields[i]);
+      column->Title()->SetCaption(captions[i]);
+    }
+    (*grid->Columns())[1]->Title()->SetSortMarker(smDownXo);
+    (*grid->Columns())[2]->Title()->SetSortMarker(smUpXo);
+  };
+  setUp(Grid);
+  ASSERT_TRUE(ShownOnScreen(Grid, "the grid"));
+  const QRect titles(0, 0, Grid->CellRect(3, 0).Right + 1, Grid->CellRect(1, 0).Bottom + 1);
+  const QImage own = OnScreen(Grid).copy(titles);
+  EXPECT_GT(TitleDarkPixels(own, Rect(0, 0, titles.width(), titles.height())), 100);
+
+  Grid->SetVisible(false);
+  auto* plain = new TPlainTitleGrid(Form);
+  plain->SetBorderStyle(bsNone);
+  plain->SetParent(Form);
+  plain->SetBounds(0, 0, 500, 280);
+  plain->SetDataSource(Source);
+  setUp(plain);
+  ASSERT_TRUE(ShownOnScreen(plain, "the grid with plain titles"));
+  EXPECT_GT(plain->PlainCells, 0);
+  ASSERT_EQ(plain->CellRect(3, 0), Grid->CellRect(3, 0));
+  const QImage painted = OnScreen(plain).copy(titles);
+  if (painted != own) {
+    own.save(QStringLiteral(ORVEK_BINARY_DIR "/dbgrid-titles-own.png"));
+    painted.save(QStringLiteral(ORVEK_BINARY_DIR "/dbgrid-titles-plain.png"));
+  }
+  EXPECT_TRUE(painted == own) << "the plain titles differ: see dbgrid-titles-*.png";
 }

@@ -1,5 +1,9 @@
 #include "GridTestSupport.h"
 
+#include "grid/grid/DBGridXo.h"
+#include "platform/data/FieldTypes.h"
+#include "tests/platform/data/MemoryDataSet.h"
+
 namespace {
 
 // A 400 x 200 client area over 10 columns of 64 and 20 rows of 24 pixels
@@ -156,6 +160,77 @@ TEST(GridGeometryNoWindow, InvalidatingBeforeTheWindowExistsDoesNothing) {
   EXPECT_FALSE(grid.HandleAllocated());
   // Without a window the control's size stands for the client area.
   EXPECT_EQ(grid.CellRect(4, 4), Rect(260, 100, 320, 120));
+}
+
+// A negative width or height takes the cell's pixels and, down to minus the
+// grid line width, its line; below that it counts as minus the line width,
+// so a cell never reaches back over the one before it. The data grid hides
+// a column with -1: it takes neither pixels nor a line of its own. The gap
+// is what lies between the cell before the changed one and the cell after.
+TEST_F(GridGeometryTest, NegativeExtentsNeverOverlapTheirNeighbours) {
+  struct Case {
+    const char* Name;
+    std::function<TCustomGridXo*()> Setup;
+    bool Rows;
+    Integer Index;
+    Integer Gap;
+  };
+  const auto coreGrid = [this](Integer lineWidth, Integer col, Integer width, Integer row,
+                               Integer height) {
+    return [=, this]() -> TCustomGridXo* {
+      Grid->SetGridLineWidth(lineWidth);
+      if (col >= 0)
+        Grid->SetColWidths(col, width);
+      if (row >= 0)
+        Grid->SetRowHeights(row, height);
+      return Grid;
+    };
+  };
+  const auto dataGrid = [this]() -> TCustomGridXo* {
+    auto* data = new TMemoryDataSet(Form);
+    for (const char* name : {"A", "B", "C"})
+      data->FieldDefs()->Add(name, ftInteger);
+    data->Open();
+    data->AppendRecord({Variant(1), Variant(2), Variant(3)});
+    auto* source = new TDataSource(Form);
+    source->SetDataSet(data);
+    auto* grid = new TDBGridXo(Form);
+    grid->SetBorderStyle(bsNone);
+    grid->SetParent(Form);
+    grid->SetBounds(0, 0, 400, 200);
+    grid->SetDataSource(source);
+    for (const char* name : {"A", "B", "C"})
+      grid->Columns()->Add()->SetFieldName(name);
+    (*grid->Columns())[1]->SetVisible(false);
+    return grid;
+  };
+  const Case cases[] = {
+      {"a column of width 0 keeps its line", coreGrid(1, 2, 0, -1, 0), false, 2, 2},
+      {"a column of width -1 takes no line", coreGrid(1, 2, -1, -1, 0), false, 2, 1},
+      {"a column of width -10 counts as -1", coreGrid(1, 2, -10, -1, 0), false, 2, 1},
+      {"a row of height -5 counts as -1", coreGrid(1, -1, 0, 2, -5), true, 2, 1},
+      {"with two-pixel lines -1 keeps a pixel", coreGrid(2, 2, -1, -1, 0), false, 2, 3},
+      {"with two-pixel lines -10 counts as -2", coreGrid(2, 2, -10, -1, 0), false, 2, 2},
+      {"the data grid's hidden column", dataGrid, false, 2, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TearDown();
+    SetUp();
+    TCustomGridXo* grid = c.Setup();
+    const Integer before = c.Index - 1;
+    const Integer after = c.Index + 1;
+    const TRect last = c.Rows ? grid->CellRect(1, before) : grid->CellRect(before, 1);
+    const TRect next = c.Rows ? grid->CellRect(1, after) : grid->CellRect(after, 1);
+    const Integer gap = c.Rows ? next.Top - last.Bottom : next.Left - last.Right;
+    EXPECT_EQ(gap, c.Gap);
+    // The point right after the gap is in the next cell.
+    TGridDrawInfoXo info;
+    grid->CalcDrawInfo(info);
+    const TGridCoord hit = c.Rows ? grid->CalcCoordFromPoint(next.Left + 2, next.Top, info)
+                                  : grid->CalcCoordFromPoint(next.Left, next.Top + 2, info);
+    EXPECT_EQ(c.Rows ? hit.Y : hit.X, after);
+  }
 }
 
 }  // namespace
