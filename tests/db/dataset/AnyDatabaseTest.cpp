@@ -5,6 +5,7 @@
 // and NONE. Each test runs the same steps over the three connections.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "db/client/TRMQuery.h"
@@ -498,6 +499,89 @@ TEST_P(AnyDatabaseTest, TheLimitedCachePagesByQuotedColumns) {
     EXPECT_EQ(paged.docs.CurrentQuery(), paged.docs.SelectPartQuery());
     EXPECT_EQ(paged.docs.FieldByName("Номер"_a)->AsInteger(), first);
   }
+}
+
+namespace {
+
+// A post that wrote nothing, and the message that refuses it.
+struct TRefusedPost {
+  const char* name;
+  const char* keyFields;
+  bool inserting;
+  bool cached;
+  bool batch;
+  const char* message;
+};
+
+}  // namespace
+
+// Only changed fields are written; the name here is an expression of no
+// table, so an edit of it alone finds no column to write, and no edit can be
+// written when the key field is not in the dataset. Such a post is refused
+// rather than reported done, and the record stays as the user left it: still
+// being edited, or pending; the server as it was. A record changed and
+// changed back has nothing to write and posts quietly.
+TEST_P(AnyDatabaseTest, APostThatFindsNoColumnToWriteIsRefused) {
+  const char* const noColumn = "Запись не сохранена: ни одно её поле не записывается в таблицу";
+  const TRefusedPost cases[] = {
+      {"edit", "Номер", false, false, false, noColumn},
+      {"edit, cached", "Номер", false, true, false, noColumn},
+      {"edit, cached in a batch", "Номер", false, true, true, noColumn},
+      {"insert", "Номер", true, false, false, noColumn},
+      {"insert, cached in a batch", "Номер", true, true, true, noColumn},
+      {"edit without the key", "Нет", false, false, false, "Can't update. (docs)"},
+      {"insert without the key", "Нет", true, false, false, "Can't insert into dataset. (docs)"},
+      {"edit without the key, cached in a batch", "Нет", false, true, true, "Can't update. (docs)"},
+  };
+  for (const TRefusedPost& c : cases) {
+    SCOPED_TRACE(c.name);
+    TDocsUser user(file, GetParam());
+    TpTRMDataSet& docs = user.docs;
+    docs.SelectSQL()->SetText(
+        "select \"Id\" as \"Номер\", \"Name\" || '' as \"Имя\", \"Code\" from \"Docs\""
+        " order by \"Id\""_a);
+    docs.AutoUpdateOptions()->SetKeyFields(Utf8ToAnsi(c.keyFields));
+    docs.AutoUpdateOptions()->CanChangeSQLs = true;
+    docs.AutoUpdateOptions()->SetUpdateOnlyModifiedFields(true);
+    docs.AutoUpdateOptions()->UseExecuteBlock = c.batch;
+    docs.SetCachedUpdates(c.cached);
+    docs.Open();
+    const AnsiString name10 = user.Octets("\"Name\"", 10);
+    ASSERT_TRUE(docs.Locate("Номер"_a, 10, {}));
+    if (c.inserting)
+      docs.Insert();
+    else
+      docs.Edit();
+    docs.FieldByName("Имя"_a)->SetAsWideString(Utf8Decode("Новиков"));
+    const TRaised raised = Raised<Exception>([&] {
+      docs.Post();
+      docs.ApplyCachedUpdates(false);
+    });
+    EXPECT_EQ(AnsiToUtf8(raised.Message).rfind(c.message, 0), 0u) << AnsiToUtf8(raised.Message);
+    if (c.cached) {
+      EXPECT_TRUE(docs.UpdatesPending());
+      EXPECT_EQ(docs.UpdateStatus(), c.inserting ? usInserted : usModified);
+    } else {
+      EXPECT_EQ(docs.State(), c.inserting ? dsInsert : dsEdit);
+    }
+    EXPECT_EQ(Text(docs.FieldByName("Имя"_a)), Utf8Decode("Новиков"));
+    EXPECT_EQ(user.Octets("\"Name\"", 10), name10);
+    EXPECT_EQ(user.Sees("select count(*) from \"Docs\""), "4");
+  }
+  // Changed and changed back: nothing to write, and nothing refused.
+  TDocsUser user(file, GetParam());
+  user.docs.SelectSQL()->SetText(
+      "select \"Id\" as \"Номер\", \"Name\" || '' as \"Имя\", \"Code\" from \"Docs\""_a);
+  user.docs.AutoUpdateOptions()->CanChangeSQLs = true;
+  user.docs.AutoUpdateOptions()->SetUpdateOnlyModifiedFields(true);
+  user.docs.Open();
+  ASSERT_TRUE(user.docs.Locate("Номер"_a, 10, {}));
+  const WideString name = Text(user.docs.FieldByName("Имя"_a));
+  user.docs.Edit();
+  user.docs.FieldByName("Имя"_a)->SetAsWideString(Utf8Decode("Новиков"));
+  user.docs.FieldByName("Имя"_a)->SetAsWideString(name);
+  user.docs.Post();
+  EXPECT_EQ(user.docs.State(), dsBrowse);
 }
 
 }  // namespace
