@@ -584,4 +584,30 @@ TEST_P(AnyDatabaseTest, APostThatFindsNoColumnToWriteIsRefused) {
   EXPECT_EQ(user.docs.State(), dsBrowse);
 }
 
+// Read back through the transaction that writes, a memo in another character
+// set than the connection's comes as a copy that only that transaction can
+// read: the record holds its text, also after that transaction ends, and an
+// edit keeps it.
+TEST_P(AnyDatabaseTest, ARefreshThroughTheUpdateTransactionKeepsTheMemo) {
+  const AnsiString memo = "cast(\"Memo\" as varchar(100) character set UTF8)";
+  const WideString expected = Utf8Decode(user->Octets(memo, 10));
+  docs().SetRefreshTransactionKind(tkUpdateTransaction);
+  docs().RefreshSQL()->SetText(
+      "select \"Id\" as \"Номер\", \"Memo\" from \"Docs\" where \"Id\" = :\"Номер\""_a);
+  docs().Open();
+  ASSERT_TRUE(docs().Locate("Номер"_a, 40, {}));
+  user->writer.ExecSQLImmediate(
+      AnsiToWide("update \"Docs\" set \"Memo\" = (select \"Memo\" from \"Docs\" where \"Id\" = 10)"
+                 " where \"Id\" = 40"));
+  docs().Refresh();
+  EXPECT_EQ(Text(Field("Memo")), expected);
+  user->writer.Commit();
+  EXPECT_EQ(Text(Field("Memo")), expected);
+  docs().Edit();
+  Field("Code")->SetAsString("R1");
+  docs().Post();
+  EXPECT_EQ(TrimRight(user->Sees("select \"Code\" from \"Docs\" where \"Id\" = 40")), "R1");
+  EXPECT_EQ(Utf8Decode(user->Octets(memo, 40)), expected);
+}
+
 }  // namespace
