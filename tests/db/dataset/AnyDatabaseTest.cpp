@@ -610,4 +610,41 @@ TEST_P(AnyDatabaseTest, ARefreshThroughTheUpdateTransactionKeepsTheMemo) {
   EXPECT_EQ(Utf8Decode(user->Octets(memo, 40)), expected);
 }
 
+// Kept sorted, an edited record moves to its place in the select's order,
+// whatever names the order takes, also from the first place while only that
+// record is fetched.
+TEST_P(AnyDatabaseTest, KeepSortingMovesAnEditedRecordToItsPlace) {
+  for (const char* order : {"\"Name\"", "\"Docs\".\"Name\"", "\"Имя\"", "2"}) {
+    SCOPED_TRACE(order);
+    TDocsUser sorted(file, GetParam());
+    TpTRMDataSet& docs = sorted.docs;
+    docs.SelectSQL()->SetText(Utf8ToAnsi(kDocsSelect) + "order by " + Utf8ToAnsi(order));
+    docs.SetOptions(docs.Options() + TpTRMDsOptions{poKeepSorting});
+    // The posted name is read back through the transaction that wrote it.
+    docs.SetRefreshTransactionKind(tkUpdateTransaction);
+    docs.Open();
+    ASSERT_EQ(docs.SortFieldCount(), 1);
+    docs.First();
+    const Integer moved = docs.FieldByName("Номер"_a)->AsInteger();
+    docs.Edit();
+    docs.FieldByName("Имя"_a)->SetAsWideString(Utf8Decode("Яковлев"));
+    docs.Post();
+    EXPECT_EQ(docs.FieldByName("Номер"_a)->AsInteger(), moved);
+    EXPECT_EQ(docs.RecNo(), 4);
+    std::vector<WideString> names;
+    for (docs.First(); !docs.Eof(); docs.Next())
+      names.push_back(Text(docs.FieldByName("Имя"_a)));
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    EXPECT_EQ(names.back(), Utf8Decode("Яковлев"));
+    // A record from the middle moves up to the first place.
+    docs.SetRecNo(3);
+    const Integer raised = docs.FieldByName("Номер"_a)->AsInteger();
+    docs.Edit();
+    docs.FieldByName("Имя"_a)->SetAsWideString(Utf8Decode("Абрамов"));
+    docs.Post();
+    EXPECT_EQ(docs.FieldByName("Номер"_a)->AsInteger(), raised);
+    EXPECT_EQ(docs.RecNo(), 1);
+  }
+}
+
 }  // namespace
