@@ -584,6 +584,12 @@ class TTRMCustomDataSet : public TDataSet {
   // stores the record; a value that the server handed out as a temporary
   // blob (see TRMDataSetBlobs.cpp) is written anew first.
   void WriteBlobForStatement(TRecordBuffer buffer, TField* field);
+  // A stream over a blob field's value with the id, read through reading.
+  TTRMBlobStream* NewBlobStream(TField* field, const ISC_QUAD& id, TTRMTransaction* reading);
+  // The handle of a stream that holds a temporary blob of a transaction
+  // other than the reading one, read while owner still lives; 0 for any
+  // other blob, which the reading transaction reads when it is opened.
+  Cardinal ReadBlobOfTransaction(TField* field, const ISC_QUAD& id, TTRMTransaction* owner);
   bool IsBlobFieldModified(TField* field);
   // What names the swap file of a blob field's value: its table and column
   // and the values of the table's primary-key fields in the current record;

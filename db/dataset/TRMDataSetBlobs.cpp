@@ -102,21 +102,9 @@ TStream* TTRMCustomDataSet::CreateBlobStream(TField* field, TBlobStreamMode mode
       if (OnFillClientBlob)
         OnFillClientBlob(this, trmBlob, stream);
     } else if (!isNull || writing) {
-      stream = new TTRMBlobStream(field->FieldNo(), &FBlobStreams, AnsiString(), AnsiString(), {});
+      stream = NewBlobStream(field, id, Transaction());
       if (!temporary)
         SetSwapKeyOf(this, field, stream);
-      TTRMXSQLVAR* column = SelectColumnOf(field);
-      Integer subType = column ? column->SQLSubtype() : 0;
-      if (trmBlob)
-        subType = trmBlob->SubType;
-      else if (auto* memo = dynamic_cast<TTRMMemoField*>(field))
-        subType = memo->SubType;
-      stream->SetSubType(subType);
-      stream->SetMode(TBlobStreamMode::bmReadWrite);
-      stream->SetDatabase(Database());
-      stream->SetTransaction(Transaction());
-      stream->SetUpdateTransaction(UpdateTransaction());
-      stream->SetBlobID(id);
       Cardinal handle = AddBlobHandle(stream);
       std::memcpy(handlePlace, &handle, 4);
       if (FCachedUpdates) {
@@ -150,6 +138,35 @@ TStream* TTRMCustomDataSet::CreateBlobStream(TField* field, TBlobStreamMode mode
     }
   }
   return new TTRMDSBlobStream(field, stream, mode, id);
+}
+
+TTRMBlobStream* TTRMCustomDataSet::NewBlobStream(TField* field, const ISC_QUAD& id,
+                                                 TTRMTransaction* reading) {
+  auto* stream =
+      new TTRMBlobStream(field->FieldNo(), &FBlobStreams, AnsiString(), AnsiString(), {});
+  TTRMXSQLVAR* column = SelectColumnOf(field);
+  Integer subType = column ? column->SQLSubtype() : 0;
+  if (auto* trmBlob = dynamic_cast<TTRMBlobField*>(field))
+    subType = trmBlob->SubType;
+  else if (auto* memo = dynamic_cast<TTRMMemoField*>(field))
+    subType = memo->SubType;
+  stream->SetSubType(subType);
+  stream->SetMode(TBlobStreamMode::bmReadWrite);
+  stream->SetDatabase(Database());
+  stream->SetTransaction(reading);
+  stream->SetUpdateTransaction(UpdateTransaction());
+  stream->SetBlobID(id);
+  return stream;
+}
+
+Cardinal TTRMCustomDataSet::ReadBlobOfTransaction(TField* field, const ISC_QUAD& id,
+                                                  TTRMTransaction* owner) {
+  if (!IsTemporaryBlobID(id) || owner == Transaction())
+    return 0;
+  std::unique_ptr<TTRMBlobStream> stream(NewBlobStream(field, id, owner));
+  stream->Seek(0, soFromBeginning);
+  stream->Size();
+  return AddBlobHandle(stream.release());
 }
 
 void TTRMCustomDataSet::ProcessBlobStreams(TRecordBuffer buffer, Integer action, TField* field) {

@@ -285,7 +285,10 @@ void TTRMCustomDataSet::FetchRecordToCache(TTRMQuery* query, Integer recordIndex
 // the server returned: a stream written in this edit whose id is still zero
 // takes the new id; a stream of another blob (the server stores a posted blob
 // under an id of its own) is dropped, so that it is neither written again nor
-// read through a transaction that has ended.
+// read through a transaction that has ended. A value that the server handed
+// out as a temporary blob of a transaction other than the reading one (a
+// refresh through the update transaction) is read at once: the reading
+// transaction cannot open it, and it ends with its own transaction.
 void TTRMCustomDataSet::ReconcileBlobStreams(TTRMQuery* query, char* slot) {
   bool editing = State() == dsEdit || State() == dsInsert;
   for (Integer i = 0; i < FieldCount(); ++i) {
@@ -297,19 +300,22 @@ void TTRMCustomDataSet::ReconcileBlobStreams(TTRMQuery* query, char* slot) {
     char* handlePlace = slot + FCachedBlobAreaPosition + 4 * field->Offset();
     Cardinal handle;
     std::memcpy(&handle, handlePlace, 4);
-    TTRMBlobStream* stream = BlobStreamOfHandle(handle);
-    if (!stream)
-      continue;
     ISC_QUAD returned;
     std::memcpy(&returned, slot + descr->Offset - 5, sizeof returned);
-    ISC_QUAD current = stream->BlobID();
-    bool unwritten = current.gds_quad_high == 0 && current.gds_quad_low == 0;
-    if (editing && unwritten && stream->GetEffectiveTransaction() == query->Transaction()) {
-      stream->UpdateBlobID(returned);
-    } else if (std::memcmp(&current, &returned, sizeof current) != 0) {
+    if (TTRMBlobStream* stream = BlobStreamOfHandle(handle)) {
+      ISC_QUAD current = stream->BlobID();
+      bool unwritten = current.gds_quad_high == 0 && current.gds_quad_low == 0;
+      if (editing && unwritten && stream->GetEffectiveTransaction() == query->Transaction()) {
+        stream->UpdateBlobID(returned);
+        continue;
+      }
+      if (std::memcmp(&current, &returned, sizeof current) == 0)
+        continue;
       FreeBlobHandle(handle);
       std::memset(handlePlace, 0, 4);
     }
+    const Cardinal read = ReadBlobOfTransaction(field, returned, query->Transaction());
+    std::memcpy(handlePlace, &read, 4);
   }
 }
 

@@ -194,7 +194,11 @@ class TTRMCustomDataSet::TLocateSearch {
     if (fromFirst || direction == 0) {
       if (index == moving)
         ++index;
-      if (fromFirst && index >= FDataSet->FFetchedCount)
+      // Past a moving first record the search starts at the second, which
+      // may not be fetched yet.
+      Integer missing = index - FDataSet->FFetchedCount + 1;
+      if (fromFirst && missing > 0 &&
+          (FOptions.Contains(locFetchedOnly) || FDataSet->FetchNextRecords(missing) < missing))
         return -1;
     } else if (direction == 1) {
       index = FDataSet->ActiveRecNo();

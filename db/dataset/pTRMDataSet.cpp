@@ -155,6 +155,10 @@ class TStatementGenerator {
         FKind(kind),
         FReturning(returning) {}
 
+  // Whether the text is "No Action" although the record had something to
+  // write: no column of the table takes it.
+  bool NothingToWrite() const { return FNothingToWrite; }
+
   AnsiString Generate(const AnsiString& keyFields, TBlobColumns blobColumns) {
     if (FTableName.empty())
       return AnsiString();
@@ -292,15 +296,18 @@ class TStatementGenerator {
     return VarCompareValue(field->OldValue(), field->AsVariant()) != vrEqual;
   }
 
-  // The column of an item when it belongs in the text, else empty.
-  AnsiString WritableColumn(const TSourceItem& item, TBlobColumns blobColumns) {
+  // Whether an item is to be written, when the table has a column for it.
+  bool Offered(const TSourceItem& item, TBlobColumns blobColumns) {
     if (!item.IsData())
-      return AnsiString();
+      return false;
     if ((blobColumns == bcNoBlobColumns && item.IsBlob()) ||
         (blobColumns == bcOnlyBlobColumns && !item.IsBlob()))
-      return AnsiString();
-    if (FOptions.UpdateOnlyModifiedFields() && item.Field && !Counts(item.Field))
-      return AnsiString();
+      return false;
+    return !(FOptions.UpdateOnlyModifiedFields() && item.Field && !Counts(item.Field));
+  }
+
+  // The column of the table that an item is written to, else empty.
+  AnsiString WritableColumn(const TSourceItem& item) {
     if (RelationOf(item) != FTable)
       return AnsiString();
     AnsiString fieldAlias = FDataSet.FormatTableName(FDataSet.TableAliasOfField(item.Name()));
@@ -321,8 +328,12 @@ class TStatementGenerator {
                                        : "Insert into " + FTable + "(";
     AnsiString values = "values (";
     Integer columnCount = 0;
+    Integer offeredCount = 0;
     for (const TSourceItem& item : FItems) {
-      AnsiString column = WritableColumn(item, blobColumns);
+      if (!Offered(item, blobColumns))
+        continue;
+      ++offeredCount;
+      AnsiString column = WritableColumn(item);
       if (column.empty())
         continue;
       AnsiString separator = AnsiString(columnCount > 0 ? "," : "") + kCRLF + kColumnIndent;
@@ -337,8 +348,12 @@ class TStatementGenerator {
       if (FReturning.Contains(rfAll) || (FReturning.Contains(rfBlobFields) && item.IsBlob()))
         FReturningColumns.push_back(column);
     }
-    if (columnCount == 0)
+    if (columnCount == 0) {
+      // An insert must make a row; an edit has nothing to write only when
+      // nothing of it was to be written.
+      FNothingToWrite = FKind == mkInsert || offeredCount > 0;
       return kNoAction;
+    }
     if (FKind == mkModify)
       sql += AnsiString(kCRLF) + "where " + FCondition;
     else
@@ -364,6 +379,7 @@ class TStatementGenerator {
   TpTRMTableInfo* FInfo = nullptr;
   AnsiString FCondition;
   std::vector<AnsiString> FReturningColumns;
+  bool FNothingToWrite = false;
 };
 
 }  // namespace
@@ -371,7 +387,11 @@ class TStatementGenerator {
 void TpTRMDataSet::GenerateUpdateSQL(const AnsiString& tableName, const AnsiString& keyFields,
                                      AnsiString& sql, TSetReturningFields returning,
                                      TBlobColumns blobColumns, TModifyKind kind) {
-  sql = TStatementGenerator(*this, tableName, kind, returning).Generate(keyFields, blobColumns);
+  TStatementGenerator generator(*this, tableName, kind, returning);
+  sql = generator.Generate(keyFields, blobColumns);
+  if ((kind == mkModify || kind == mkInsert) && blobColumns != bcOnlyBlobColumns &&
+      tableName == AutoUpdateOptions()->UpdateTableName())
+    FNothingToWrite[static_cast<int>(kind)] = generator.NothingToWrite();
 }
 
 AnsiString TpTRMDataSet::DefaultKeyFields(const AnsiString& tableName) {
@@ -555,8 +575,25 @@ bool TpTRMDataSet::CanDelete() {
 
 // --- Writing records ----------------------------------------------------------------------------
 
+void TpTRMDataSet::CheckSomethingToWrite(TTRMQuery* query, TUpdateKind kind) {
+  const bool inserting = kind == ukInsert;
+  if (std::any_of(ListOf(kind).begin(), ListOf(kind).end(),
+                  [](TpTRMUpdateObject* object) { return object->Active; }))
+    return;
+  if (AreAllLinesBlank(query->SQL()))
+    RaiseClientError(inserting ? 44 : 46, {DottedComponentName(this)});
+  if (IsNoActionSql(query->SQL()) && FNothingToWrite[inserting ? 1 : 0])
+    RaiseNothingToWrite();
+}
+
+void TpTRMDataSet::RaiseNothingToWrite() const {
+  throw EDatabaseError(Format("Запись не сохранена: ни одно её поле не записывается в таблицу %s"_a,
+                              {AutoUpdateOptions()->UpdateTableName()}));
+}
+
 void TpTRMDataSet::InternalPostRecord(TTRMQuery* query, TRecordBuffer buffer) {
   TUpdateKind kind = query == InsertQuery() ? ukInsert : ukModify;
+  CheckSomethingToWrite(query, kind);
   ExecUpdateObjects(kind, buffer, oeBeforeDefault);
   if (!Active())
     RaiseClientError(29, {" continue post ", DottedComponentName(this)});

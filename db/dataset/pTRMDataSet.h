@@ -191,6 +191,11 @@ class TpTRMDataSet : public TTRMDataSet, public IUpdateObjectHost, public TpTRMP
   std::vector<TpTRMUpdateObject*>& ListOf(TUpdateKind kind);
   bool CanGenerate() const;
   void PrepareBlobUpdateObject();
+  // Refuses a post that would write nothing: no statement (the update table
+  // is not known), or a generated "No Action" although the record had
+  // something to write. The record stays as the user left it.
+  void CheckSomethingToWrite(TTRMQuery* query, TUpdateKind kind);
+  [[noreturn]] void RaiseNothingToWrite() const;
   // The re-read of a posted record; before the commit of a separate update
   // transaction it reads through that transaction.
   void RefreshAfterPost(TRecordBuffer buffer);
@@ -226,6 +231,9 @@ class TpTRMDataSet : public TTRMDataSet, public IUpdateObjectHost, public TpTRMP
   TDataSetsContainer* FContainer = nullptr;
   std::vector<TpTRMUpdateObject*> FUpdateObjects[3];
   TpTRMUpdateObject* FBlobUpdateObject = nullptr;
+  // Per modify and insert: the last text generated for the update table is
+  // "No Action" although the record had something to write.
+  bool FNothingToWrite[2] = {};
   bool FGeneratorUsed = false;
   Integer FServerRecordCount = 0;
   Integer FSelectParamCount = 0;

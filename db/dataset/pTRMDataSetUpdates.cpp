@@ -449,6 +449,13 @@ class TLiteralStatementBuilder {
     dataSet.StatementTarget(tableName, FTable, FAlias);
   }
 
+  // Whether the statement could not be built: the table is not in the
+  // database, or no key field of it is in the dataset.
+  bool Unbuildable() const { return !FInfo || FKeyMissing; }
+  // Whether an insert or a modification came out empty although the record
+  // had something to write.
+  bool NothingToWrite() const { return FNothingToWrite; }
+
   AnsiString Build(const AnsiString& keyFields, TModifyKind kind) {
     if (FDataSet.FieldCount() == 0)
       throw Exception(
@@ -460,8 +467,10 @@ class TLiteralStatementBuilder {
     if (kind == mkInsert)
       return Insert();
     AnsiString condition = KeyCondition(keyFields);
-    if (condition.empty())
+    if (condition.empty()) {
+      FKeyMissing = true;
       return AnsiString();
+    }
     if (kind == mkDelete)
       return "Delete from " + FTable + " " + FAlias + " where " + condition;
     if (kind == mkRefresh) {
@@ -528,17 +537,21 @@ class TLiteralStatementBuilder {
   // The data fields that the statement writes.
   std::vector<TField*> Columns(TModifyKind kind) {
     std::vector<TField*> columns;
+    Integer offeredCount = 0;
     for (Integer i = 0; i < FDataSet.FieldCount(); ++i) {
       TField* field = FDataSet.Fields()->Fields(i);
+      if (field->FieldKind() != fkData ||
+          (FOptions.UpdateOnlyModifiedFields() && !Changed(field, kind)))
+        continue;
+      ++offeredCount;
       if (!BelongsToTable(field))
         continue;
       TpTRMFieldInfo* info = FInfo->FindColumn(RemoveEnclosingQuotes(ColumnOf(field)));
       if (!info || (info->Computed && !FDataSet.PrepareOptions().Contains(psCanEditComputedFields)))
         continue;
-      if (FOptions.UpdateOnlyModifiedFields() && !Changed(field, kind))
-        continue;
       columns.push_back(field);
     }
+    FNothingToWrite = columns.empty() && (kind == mkInsert || offeredCount > 0);
     return columns;
   }
 
@@ -580,6 +593,8 @@ class TLiteralStatementBuilder {
   AnsiString FTable;
   AnsiString FAlias;
   TpTRMTableInfo* FInfo = nullptr;
+  bool FKeyMissing = false;
+  bool FNothingToWrite = false;
 };
 
 }  // namespace
@@ -605,12 +620,19 @@ bool TpTRMDataSet::AddToExecuteBlock(TModifyKind kind) {
     FBlockContexts = 0;
     FBlockLength = static_cast<Integer>(std::strlen(kBlockHead)) + 2;
   }
-  AnsiString line;
-  GenerateSQLFromFields(AutoUpdateOptions()->UpdateTableName(), AutoUpdateOptions()->KeyFields(),
-                        line, kind);
-  // A record changed and changed back has nothing to write.
-  if (line.empty())
+  TLiteralStatementBuilder builder(*this, AutoUpdateOptions()->UpdateTableName());
+  AnsiString line = builder.Build(AutoUpdateOptions()->KeyFields(), kind);
+  if (line.empty()) {
+    // A record changed and changed back has nothing to write; one whose
+    // changes no column takes stays pending.
+    if (kind == mkModify || kind == mkInsert) {
+      if (builder.Unbuildable())
+        RaiseClientError(kind == mkInsert ? 44 : 46, {DottedComponentName(this)});
+      if (builder.NothingToWrite())
+        RaiseNothingToWrite();
+    }
     return true;
+  }
   line += ";";
   Integer length = static_cast<Integer>(line.size()) + 2;
   if (FBlockLength + length >= kMaxBlockLength) {

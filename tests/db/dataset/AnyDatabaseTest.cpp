@@ -5,6 +5,7 @@
 // and NONE. Each test runs the same steps over the three connections.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "db/client/TRMQuery.h"
@@ -497,6 +498,152 @@ TEST_P(AnyDatabaseTest, TheLimitedCachePagesByQuotedColumns) {
     paged.docs.GotoBookmark(mark);
     EXPECT_EQ(paged.docs.CurrentQuery(), paged.docs.SelectPartQuery());
     EXPECT_EQ(paged.docs.FieldByName("Номер"_a)->AsInteger(), first);
+  }
+}
+
+namespace {
+
+// A post that wrote nothing, and the message that refuses it.
+struct TRefusedPost {
+  const char* name;
+  const char* keyFields;
+  bool inserting;
+  bool cached;
+  bool batch;
+  const char* message;
+};
+
+}  // namespace
+
+// Only changed fields are written; the name here is an expression of no
+// table, so an edit of it alone finds no column to write, and no edit can be
+// written when the key field is not in the dataset. Such a post is refused
+// rather than reported done, and the record stays as the user left it: still
+// being edited, or pending; the server as it was. A record changed and
+// changed back has nothing to write and posts quietly.
+TEST_P(AnyDatabaseTest, APostThatFindsNoColumnToWriteIsRefused) {
+  const char* const noColumn = "Запись не сохранена: ни одно её поле не записывается в таблицу";
+  const TRefusedPost cases[] = {
+      {"edit", "Номер", false, false, false, noColumn},
+      {"edit, cached", "Номер", false, true, false, noColumn},
+      {"edit, cached in a batch", "Номер", false, true, true, noColumn},
+      {"insert", "Номер", true, false, false, noColumn},
+      {"insert, cached in a batch", "Номер", true, true, true, noColumn},
+      {"edit without the key", "Нет", false, false, false, "Can't update. (docs)"},
+      {"insert without the key", "Нет", true, false, false, "Can't insert into dataset. (docs)"},
+      {"edit without the key, cached in a batch", "Нет", false, true, true, "Can't update. (docs)"},
+  };
+  for (const TRefusedPost& c : cases) {
+    SCOPED_TRACE(c.name);
+    TDocsUser user(file, GetParam());
+    TpTRMDataSet& docs = user.docs;
+    docs.SelectSQL()->SetText(
+        "select \"Id\" as \"Номер\", \"Name\" || '' as \"Имя\", \"Code\" from \"Docs\""
+        " order by \"Id\""_a);
+    docs.AutoUpdateOptions()->SetKeyFields(Utf8ToAnsi(c.keyFields));
+    docs.AutoUpdateOptions()->CanChangeSQLs = true;
+    docs.AutoUpdateOptions()->SetUpdateOnlyModifiedFields(true);
+    docs.AutoUpdateOptions()->UseExecuteBlock = c.batch;
+    docs.SetCachedUpdates(c.cached);
+    docs.Open();
+    const AnsiString name10 = user.Octets("\"Name\"", 10);
+    ASSERT_TRUE(docs.Locate("Номер"_a, 10, {}));
+    if (c.inserting)
+      docs.Insert();
+    else
+      docs.Edit();
+    docs.FieldByName("Имя"_a)->SetAsWideString(Utf8Decode("Новиков"));
+    const TRaised raised = Raised<Exception>([&] {
+      docs.Post();
+      docs.ApplyCachedUpdates(false);
+    });
+    EXPECT_EQ(AnsiToUtf8(raised.Message).rfind(c.message, 0), 0u) << AnsiToUtf8(raised.Message);
+    if (c.cached) {
+      EXPECT_TRUE(docs.UpdatesPending());
+      EXPECT_EQ(docs.UpdateStatus(), c.inserting ? usInserted : usModified);
+    } else {
+      EXPECT_EQ(docs.State(), c.inserting ? dsInsert : dsEdit);
+    }
+    EXPECT_EQ(Text(docs.FieldByName("Имя"_a)), Utf8Decode("Новиков"));
+    EXPECT_EQ(user.Octets("\"Name\"", 10), name10);
+    EXPECT_EQ(user.Sees("select count(*) from \"Docs\""), "4");
+  }
+  // Changed and changed back: nothing to write, and nothing refused.
+  TDocsUser user(file, GetParam());
+  user.docs.SelectSQL()->SetText(
+      "select \"Id\" as \"Номер\", \"Name\" || '' as \"Имя\", \"Code\" from \"Docs\""_a);
+  user.docs.AutoUpdateOptions()->CanChangeSQLs = true;
+  user.docs.AutoUpdateOptions()->SetUpdateOnlyModifiedFields(true);
+  user.docs.Open();
+  ASSERT_TRUE(user.docs.Locate("Номер"_a, 10, {}));
+  const WideString name = Text(user.docs.FieldByName("Имя"_a));
+  user.docs.Edit();
+  user.docs.FieldByName("Имя"_a)->SetAsWideString(Utf8Decode("Новиков"));
+  user.docs.FieldByName("Имя"_a)->SetAsWideString(name);
+  user.docs.Post();
+  EXPECT_EQ(user.docs.State(), dsBrowse);
+}
+
+// Read back through the transaction that writes, a memo in another character
+// set than the connection's comes as a copy that only that transaction can
+// read: the record holds its text, also after that transaction ends, and an
+// edit keeps it.
+TEST_P(AnyDatabaseTest, ARefreshThroughTheUpdateTransactionKeepsTheMemo) {
+  const AnsiString memo = "cast(\"Memo\" as varchar(100) character set UTF8)";
+  const WideString expected = Utf8Decode(user->Octets(memo, 10));
+  docs().SetRefreshTransactionKind(tkUpdateTransaction);
+  docs().RefreshSQL()->SetText(
+      "select \"Id\" as \"Номер\", \"Memo\" from \"Docs\" where \"Id\" = :\"Номер\""_a);
+  docs().Open();
+  ASSERT_TRUE(docs().Locate("Номер"_a, 40, {}));
+  user->writer.ExecSQLImmediate(
+      AnsiToWide("update \"Docs\" set \"Memo\" = (select \"Memo\" from \"Docs\" where \"Id\" = 10)"
+                 " where \"Id\" = 40"));
+  docs().Refresh();
+  EXPECT_EQ(Text(Field("Memo")), expected);
+  user->writer.Commit();
+  EXPECT_EQ(Text(Field("Memo")), expected);
+  docs().Edit();
+  Field("Code")->SetAsString("R1");
+  docs().Post();
+  EXPECT_EQ(TrimRight(user->Sees("select \"Code\" from \"Docs\" where \"Id\" = 40")), "R1");
+  EXPECT_EQ(Utf8Decode(user->Octets(memo, 40)), expected);
+}
+
+// Kept sorted, an edited record moves to its place in the select's order,
+// whatever names the order takes, also from the first place while only that
+// record is fetched.
+TEST_P(AnyDatabaseTest, KeepSortingMovesAnEditedRecordToItsPlace) {
+  for (const char* order : {"\"Name\"", "\"Docs\".\"Name\"", "\"Имя\"", "2"}) {
+    SCOPED_TRACE(order);
+    TDocsUser sorted(file, GetParam());
+    TpTRMDataSet& docs = sorted.docs;
+    docs.SelectSQL()->SetText(Utf8ToAnsi(kDocsSelect) + "order by " + Utf8ToAnsi(order));
+    docs.SetOptions(docs.Options() + TpTRMDsOptions{poKeepSorting});
+    // The posted name is read back through the transaction that wrote it.
+    docs.SetRefreshTransactionKind(tkUpdateTransaction);
+    docs.Open();
+    ASSERT_EQ(docs.SortFieldCount(), 1);
+    docs.First();
+    const Integer moved = docs.FieldByName("Номер"_a)->AsInteger();
+    docs.Edit();
+    docs.FieldByName("Имя"_a)->SetAsWideString(Utf8Decode("Яковлев"));
+    docs.Post();
+    EXPECT_EQ(docs.FieldByName("Номер"_a)->AsInteger(), moved);
+    EXPECT_EQ(docs.RecNo(), 4);
+    std::vector<WideString> names;
+    for (docs.First(); !docs.Eof(); docs.Next())
+      names.push_back(Text(docs.FieldByName("Имя"_a)));
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    EXPECT_EQ(names.back(), Utf8Decode("Яковлев"));
+    // A record from the middle moves up to the first place.
+    docs.SetRecNo(3);
+    const Integer raised = docs.FieldByName("Номер"_a)->AsInteger();
+    docs.Edit();
+    docs.FieldByName("Имя"_a)->SetAsWideString(Utf8Decode("Абрамов"));
+    docs.Post();
+    EXPECT_EQ(docs.FieldByName("Номер"_a)->AsInteger(), raised);
+    EXPECT_EQ(docs.RecNo(), 1);
   }
 }
 
