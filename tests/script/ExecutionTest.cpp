@@ -465,6 +465,24 @@ TEST(Execution, UnboundedRecursionEndsInAnError) {
             AnsiString::npos);
 }
 
+// Shows: a routine the host calls by name (as a report calls its event
+// handlers) has no stack guard: an endless recursion whose call sits under
+// a chain of sums overflows the stack (SIGSEGV) before the call limit.
+TEST(Execution, DISABLED_UnboundedRecursionFromAHostCallEndsInAnError) {
+  AnsiString sum = "Down(n + 1)";
+  for (int i = 0; i < 60; ++i)
+    sum += " + 1";
+  auto script = Compiled("PascalScript", Lines({"function Down(n: Integer): Integer;",
+                                                 ("begin Result := " + sum + " end;").c_str(),
+                                                 "begin end."}));
+  try {
+    script->CallFunction("Down", VarArrayOf({0}));
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_NE(e.Message().find("Слишком глубокая рекурсия"_a), AnsiString::npos) << e.Message();
+  }
+}
+
 TEST(Execution, BuildErrorsNameTheProblemAndItsPosition) {
   struct Case {
     const char* language;

@@ -523,3 +523,57 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName);
 
 }  // namespace
+
+// What a report's author meets when a handler's script outgrows its limits:
+// a recursion without end, and a table resized past the array limit. The
+// report stops with the interpreter's own message instead of the program
+// going down.
+namespace {
+
+// "Result := Down(n + 1) + 1 + 1 ..." with the call under a chain of sums.
+std::string EndlessSum(int terms) {
+  std::string sum = "Down(n + 1)";
+  for (int i = 0; i < terms; ++i)
+    sum += " + 1";
+  return sum;
+}
+
+}  // namespace
+
+// Shows: a handler called by the engine has no stack guard, so the endless
+// recursion overflows the stack (SIGSEGV) before the call-depth limit.
+TEST_F(ReportScript, DISABLED_AnEndlessRecursionInAHandlerStopsTheReportWithItsMessage) {
+  auto* rows = AddBand<TktxMasterData>("Rows", 10, 20);
+  rows->SetRowCount(1);
+  rows->OnBeforePrint = "RowsBeforePrint";
+  AddText(rows, "Row", "[Line]");
+  const std::string script = "function Down(n: Integer): Integer;\n"
+                             "begin\n"
+                             "  Result := " + EndlessSum(60) + "\n"
+                             "end;\n"
+                             "procedure RowsBeforePrint(Sender: TObject);\n"
+                             "begin\n"
+                             "  Down(0)\n"
+                             "end;\n"
+                             "begin\n"
+                             "end.";
+  SetScript(script.c_str());
+  EXPECT_FALSE(Run());
+  EXPECT_NE(std::string::npos, ErrorsText().find("Слишком глубокая рекурсия")) << ErrorsText();
+}
+
+// Shows: SetLength on a two-dimensional array resizes its last dimension
+// past the limit the array size check measured on the first, and the
+// allocation failure leaves the report as a foreign exception.
+TEST_F(ReportScript, DISABLED_ATableResizedPastTheArrayLimitStopsTheReportWithItsMessage) {
+  auto* rows = AddBand<TktxMasterData>("Rows", 10, 20);
+  rows->SetRowCount(1);
+  AddText(rows, "Row", "[Line]");
+  SetScript("var a: Variant;\n"
+            "begin\n"
+            "  a := VarArrayCreate([0, 999999, 0, 0], varByte);\n"
+            "  SetLength(a, 1000000);\n"
+            "end.");
+  EXPECT_FALSE(Run());
+  EXPECT_NE(std::string::npos, ErrorsText().find("Слишком большой массив")) << ErrorsText();
+}
