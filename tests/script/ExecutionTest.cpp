@@ -472,9 +472,9 @@ TEST(Execution, DISABLED_UnboundedRecursionFromAHostCallEndsInAnError) {
   AnsiString sum = "Down(n + 1)";
   for (int i = 0; i < 60; ++i)
     sum += " + 1";
-  auto script = Compiled("PascalScript", Lines({"function Down(n: Integer): Integer;",
-                                                 ("begin Result := " + sum + " end;").c_str(),
-                                                 "begin end."}));
+  auto script =
+      Compiled("PascalScript", Lines({"function Down(n: Integer): Integer;",
+                                      ("begin Result := " + sum + " end;").c_str(), "begin end."}));
   try {
     script->CallFunction("Down", VarArrayOf({0}));
     ADD_FAILURE() << "no error";

@@ -278,10 +278,10 @@ TEST_F(SysFunctions, AFailedCallLeavesItsVarArgumentAlone) {
   }
 }
 
-// Shows: SetLength on a two-dimensional array resizes its last dimension,
-// not the first that Length counts; a table of a million rows resized to
-// the same million rows fails to allocate instead of staying as it is.
-TEST_F(SysFunctions, DISABLED_SetLengthResizesTheFirstDimensionOfATable) {
+// SetLength on a two-dimensional array resizes its first dimension, the one
+// Length counts, and keeps the elements inside the new bounds; a table of a
+// million rows resized to a million rows stays as it is.
+TEST_F(SysFunctions, SetLengthResizesTheFirstDimensionOfATable) {
   struct Case {
     const char* body;
     const char* check;

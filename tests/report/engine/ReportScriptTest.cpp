@@ -547,33 +547,38 @@ TEST_F(ReportScript, DISABLED_AnEndlessRecursionInAHandlerStopsTheReportWithItsM
   rows->SetRowCount(1);
   rows->OnBeforePrint = "RowsBeforePrint";
   AddText(rows, "Row", "[Line]");
-  const std::string script = "function Down(n: Integer): Integer;\n"
-                             "begin\n"
-                             "  Result := " + EndlessSum(60) + "\n"
-                             "end;\n"
-                             "procedure RowsBeforePrint(Sender: TObject);\n"
-                             "begin\n"
-                             "  Down(0)\n"
-                             "end;\n"
-                             "begin\n"
-                             "end.";
+  const std::string script =
+      "function Down(n: Integer): Integer;\n"
+      "begin\n"
+      "  Result := " +
+      EndlessSum(60) +
+      "\n"
+      "end;\n"
+      "procedure RowsBeforePrint(Sender: TObject);\n"
+      "begin\n"
+      "  Down(0)\n"
+      "end;\n"
+      "begin\n"
+      "end.";
   SetScript(script.c_str());
   EXPECT_FALSE(Run());
   EXPECT_NE(std::string::npos, ErrorsText().find("Слишком глубокая рекурсия")) << ErrorsText();
 }
 
-// Shows: SetLength on a two-dimensional array resizes its last dimension
-// past the limit the array size check measured on the first, and the
-// allocation failure leaves the report as a foreign exception.
-TEST_F(ReportScript, DISABLED_ATableResizedPastTheArrayLimitStopsTheReportWithItsMessage) {
+// A table of a million rows resized by SetLength to a million rows stays
+// as it is: the report runs (it used to resize the other dimension and fail
+// to allocate, past the report's error list).
+TEST_F(ReportScript, ATableResizedToItsOwnRowsLeavesTheReportRunning) {
   auto* rows = AddBand<TktxMasterData>("Rows", 10, 20);
   rows->SetRowCount(1);
-  AddText(rows, "Row", "[Line]");
-  SetScript("var a: Variant;\n"
-            "begin\n"
-            "  a := VarArrayCreate([0, 999999, 0, 0], varByte);\n"
-            "  SetLength(a, 1000000);\n"
-            "end.");
-  EXPECT_FALSE(Run());
-  EXPECT_NE(std::string::npos, ErrorsText().find("Слишком большой массив")) << ErrorsText();
+  AddText(rows, "Row", "[Total]");
+  SetScript(
+      "var a: Variant; Total: Integer;\n"
+      "begin\n"
+      "  a := VarArrayCreate([0, 999999, 0, 0], varByte);\n"
+      "  SetLength(a, 1000000);\n"
+      "  Total := Length(a);\n"
+      "end.");
+  ASSERT_TRUE(Run()) << ErrorsText();
+  EXPECT_EQ((Strings{"1000000"}), Pages->Texts(0));
 }
