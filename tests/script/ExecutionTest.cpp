@@ -465,10 +465,10 @@ TEST(Execution, UnboundedRecursionEndsInAnError) {
             AnsiString::npos);
 }
 
-// Shows: a routine the host calls by name (as a report calls its event
-// handlers) has no stack guard: an endless recursion whose call sits under
-// a chain of sums overflows the stack (SIGSEGV) before the call limit.
-TEST(Execution, DISABLED_UnboundedRecursionFromAHostCallEndsInAnError) {
+// A routine the host calls by name (as a report calls its event handlers)
+// is guarded as a run is: an endless recursion whose call sits under a
+// chain of sums ends in the recursion error before the stack runs out.
+TEST(Execution, UnboundedRecursionFromAHostCallEndsInAnError) {
   AnsiString sum = "Down(n + 1)";
   for (int i = 0; i < 60; ++i)
     sum += " + 1";

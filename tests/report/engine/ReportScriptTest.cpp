@@ -524,10 +524,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 
-// What a report's author meets when a handler's script outgrows its limits:
-// a recursion without end, and a table resized past the array limit. The
-// report stops with the interpreter's own message instead of the program
-// going down.
+// A handler run by the engine that recurses without end, its call under a
+// chain of sums: the report stops with the interpreter's recursion message
+// instead of the program going down on a stack overflow.
 namespace {
 
 // "Result := Down(n + 1) + 1 + 1 ..." with the call under a chain of sums.
@@ -540,9 +539,7 @@ std::string EndlessSum(int terms) {
 
 }  // namespace
 
-// Shows: a handler called by the engine has no stack guard, so the endless
-// recursion overflows the stack (SIGSEGV) before the call-depth limit.
-TEST_F(ReportScript, DISABLED_AnEndlessRecursionInAHandlerStopsTheReportWithItsMessage) {
+TEST_F(ReportScript, AnEndlessRecursionInAHandlerStopsTheReportWithItsMessage) {
   auto* rows = AddBand<TktxMasterData>("Rows", 10, 20);
   rows->SetRowCount(1);
   rows->OnBeforePrint = "RowsBeforePrint";
