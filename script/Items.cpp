@@ -210,13 +210,20 @@ void TmvProcVariable::Run() {
   const TCountSetter depth(entry->CallDepth);
   TmvScript* const savedActive = entry->ActiveProgram;
   TmvScript* const savedRunEntry = Program->RunEntry;
+  // A routine the host calls by name, outside Execute, measures the stack
+  // from its own start.
+  const bool outermost = !entry->StackBase;
   const TOnExit restore([&] {
     Program->ExitPending = false;
     Program->TerminatePending = false;
     Program->Active = false;
     Program->RunEntry = savedRunEntry;
     entry->ActiveProgram = savedActive;
+    if (outermost)
+      entry->StackBase = nullptr;
   });
+  if (outermost)
+    entry->StackBase = &stackMark;
   // A plain result, found by the first reset, starts at the empty value
   // found then.
   if (FPlainResult)

@@ -145,6 +145,32 @@ Variant OrdOf(TmvMethodHelper* c) {
   return text.empty() ? 0 : static_cast<Integer>(static_cast<unsigned char>(text[0]));
 }
 
+// A new array of the given bounds holding the elements of array that fall
+// inside them (only the first dimension differs).
+Variant FirstDimensionResized(const Variant& array, const std::vector<Integer>& bounds) {
+  Variant resized = VarArrayCreate(bounds, VarType(array) & varTypeMask);
+  const std::size_t dimensions = bounds.size() / 2;
+  std::vector<Integer> index(dimensions);
+  std::vector<Integer> high(dimensions);
+  for (std::size_t d = 0; d < dimensions; ++d) {
+    index[d] = bounds[2 * d];
+    high[d] = d == 0 ? std::min(bounds[1], VarArrayHighBound(array, 1)) : bounds[2 * d + 1];
+    if (index[d] > high[d])
+      return resized;
+  }
+  for (;;) {
+    VarArrayPut(resized, VarArrayGet(array, index), index);
+    std::size_t d = dimensions;
+    while (d > 0 && index[d - 1] == high[d - 1]) {
+      index[d - 1] = bounds[2 * (d - 1)];
+      --d;
+    }
+    if (d == 0)
+      return resized;
+    ++index[d - 1];
+  }
+}
+
 // A text grows with blanks; an array keeps its low bound and its elements.
 Variant SetLengthOf(TmvMethodHelper* c) {
   Variant value = c->ArgValue(0);
@@ -163,7 +189,10 @@ Variant SetLengthOf(TmvMethodHelper* c) {
     bounds.push_back(dimension == 1 ? length - 1 : VarArrayHighBound(value, dimension));
   }
   mvCheckArraySize(bounds);
-  VarArrayRedim(value, length - 1);
+  if (bounds.size() == 2)
+    VarArrayRedim(value, length - 1);
+  else
+    value = FirstDimensionResized(value, bounds);
   c->SetArgValue(0, value);
   return Variant();
 }

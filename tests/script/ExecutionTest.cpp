@@ -465,6 +465,24 @@ TEST(Execution, UnboundedRecursionEndsInAnError) {
             AnsiString::npos);
 }
 
+// A routine the host calls by name (as a report calls its event handlers)
+// is guarded as a run is: an endless recursion whose call sits under a
+// chain of sums ends in the recursion error before the stack runs out.
+TEST(Execution, UnboundedRecursionFromAHostCallEndsInAnError) {
+  AnsiString sum = "Down(n + 1)";
+  for (int i = 0; i < 60; ++i)
+    sum += " + 1";
+  auto script =
+      Compiled("PascalScript", Lines({"function Down(n: Integer): Integer;",
+                                      ("begin Result := " + sum + " end;").c_str(), "begin end."}));
+  try {
+    script->CallFunction("Down", VarArrayOf({0}));
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_NE(e.Message().find("Слишком глубокая рекурсия"_a), AnsiString::npos) << e.Message();
+  }
+}
+
 TEST(Execution, BuildErrorsNameTheProblemAndItsPosition) {
   struct Case {
     const char* language;

@@ -278,4 +278,33 @@ TEST_F(SysFunctions, AFailedCallLeavesItsVarArgumentAlone) {
   }
 }
 
+// SetLength on a two-dimensional array resizes its first dimension, the one
+// Length counts, and keeps the elements inside the new bounds; a table of a
+// million rows resized to a million rows stays as it is.
+TEST_F(SysFunctions, SetLengthResizesTheFirstDimensionOfATable) {
+  struct Case {
+    const char* body;
+    const char* check;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"a := VarArrayCreate([0, 2, 0, 1], varVariant); a[1, 1] := 'k'; SetLength(a, 2)",
+       "IntToStr(Length(a)) + a[1, 1]", "2k"},
+      {"a := VarArrayCreate([0, 2, 0, 1], varVariant); SetLength(a, 2); a[2, 0] := 1", "m",
+       "Variant array index out of bounds."},
+      {"a := VarArrayCreate([0, 999999, 0, 0], varByte); SetLength(a, 1000000)", "Length(a)",
+       "1000000"},
+  };
+  for (const Case& c : cases) {
+    TmvScript script;
+    script.AddRTTI();
+    script.Lines()->SetText(Lines({"var a, r: Variant; m: String;", "begin", "  try", c.body,
+                                   "  except", "    m := ExceptionMessage", "  end;",
+                                   (AnsiString("  r := ") + c.check).c_str(), "end."}));
+    ASSERT_TRUE(script.Compile()) << script.LastError;
+    script.Execute();
+    EXPECT_EQ(VarToStr(script.Find("r")->GetValue()), c.expected) << c.body;
+  }
+}
+
 }  // namespace

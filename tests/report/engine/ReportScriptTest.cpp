@@ -523,3 +523,59 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName);
 
 }  // namespace
+
+// A handler run by the engine that recurses without end, its call under a
+// chain of sums: the report stops with the interpreter's recursion message
+// instead of the program going down on a stack overflow.
+namespace {
+
+// "Result := Down(n + 1) + 1 + 1 ..." with the call under a chain of sums.
+std::string EndlessSum(int terms) {
+  std::string sum = "Down(n + 1)";
+  for (int i = 0; i < terms; ++i)
+    sum += " + 1";
+  return sum;
+}
+
+}  // namespace
+
+TEST_F(ReportScript, AnEndlessRecursionInAHandlerStopsTheReportWithItsMessage) {
+  auto* rows = AddBand<TktxMasterData>("Rows", 10, 20);
+  rows->SetRowCount(1);
+  rows->OnBeforePrint = "RowsBeforePrint";
+  AddText(rows, "Row", "[Line]");
+  const std::string script =
+      "function Down(n: Integer): Integer;\n"
+      "begin\n"
+      "  Result := " +
+      EndlessSum(60) +
+      "\n"
+      "end;\n"
+      "procedure RowsBeforePrint(Sender: TObject);\n"
+      "begin\n"
+      "  Down(0)\n"
+      "end;\n"
+      "begin\n"
+      "end.";
+  SetScript(script.c_str());
+  EXPECT_FALSE(Run());
+  EXPECT_NE(std::string::npos, ErrorsText().find("Слишком глубокая рекурсия")) << ErrorsText();
+}
+
+// A table of a million rows resized by SetLength to a million rows stays
+// as it is: the report runs (it used to resize the other dimension and fail
+// to allocate, past the report's error list).
+TEST_F(ReportScript, ATableResizedToItsOwnRowsLeavesTheReportRunning) {
+  auto* rows = AddBand<TktxMasterData>("Rows", 10, 20);
+  rows->SetRowCount(1);
+  AddText(rows, "Row", "[Total]");
+  SetScript(
+      "var a: Variant; Total: Integer;\n"
+      "begin\n"
+      "  a := VarArrayCreate([0, 999999, 0, 0], varByte);\n"
+      "  SetLength(a, 1000000);\n"
+      "  Total := Length(a);\n"
+      "end.");
+  ASSERT_TRUE(Run()) << ErrorsText();
+  EXPECT_EQ((Strings{"1000000"}), Pages->Texts(0));
+}
