@@ -300,4 +300,27 @@ TEST_F(LookupDropDownTest, TheDropDownBoxSettingsAndEventsLiveOnTheGrid) {
   EXPECT_EQ(copy->ListSource(), nullptr);
 }
 
+// A list wider than the box drops down under the box's left edge, and under
+// its right edge when the box reads right to left.
+// Disabled: fails, under right-to-left the list still drops down under the left edge.
+TEST_F(LookupDropDownTest, DISABLED_TheListAlignsWithTheEdgeTheBoxReadsFrom) {
+  auto edges = [](TWinControl* control) {
+    QWidget* widget = control->Handle();
+    const int left = widget->mapToGlobal(QPoint(0, 0)).x();
+    return std::pair<int, int>{left, left + widget->width()};
+  };
+  Edit->DropDownBox()->Width = Edit->Width() + 120;
+  PressAltKey(VK_DOWN);
+  ASSERT_TRUE(Edit->ListShown());
+  TWinControl* list = Edit->DropDownGrid()->DropDownWindow();
+  EXPECT_EQ(edges(list).first, edges(Edit).first) << "left to right";
+  PressKey(VK_ESCAPE);
+  Edit->SetBiDiMode(bdRightToLeft);
+  PressAltKey(VK_DOWN);
+  ASSERT_TRUE(Edit->ListShown());
+  EXPECT_EQ(edges(list).second, edges(Edit).second) << "right to left";
+  PressKey(VK_ESCAPE);
+  Edit->SetBiDiMode(bdLeftToRight);
+}
+
 }  // namespace
