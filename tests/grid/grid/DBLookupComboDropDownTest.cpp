@@ -323,4 +323,26 @@ TEST_F(LookupDropDownTest, DISABLED_TheListAlignsWithTheEdgeTheBoxReadsFrom) {
   Edit->SetBiDiMode(bdLeftToRight);
 }
 
+// Disabled: fails, a list closed while dropped down leaves the box active on its freed fields.
+// The list's data set closed (its fields freed) while the list is down:
+// once the list is up again the box holds no field of the closed list, and
+// the reopened list works as before.
+TEST_F(LookupDropDownTest, DISABLED_AListClosedWhileDownLeavesNoFieldBehind) {
+  PressAltKey(VK_DOWN);
+  ASSERT_TRUE(Edit->ListShown());
+  Clients->Close();
+  ASSERT_EQ(Clients->FieldCount(), 0) << "the list's own fields are freed";
+  PressKey(VK_ESCAPE);
+  EXPECT_FALSE(Edit->ListShown());
+  EXPECT_FALSE(Edit->ListActive());
+  EXPECT_EQ(Edit->DisplayField(), nullptr);
+  EXPECT_TRUE(Edit->ListFields().empty());
+  Clients->Open();
+  EXPECT_EQ(Edit->Text(), "ИП Петров"_a);
+  Edit->SetSelStart(0);
+  TypeText("о"_a);
+  EXPECT_EQ(Edit->Text(), "ООО Ромашка"_a);
+  EXPECT_EQ(VarToStr(Edit->Value()), "1");
+}
+
 }  // namespace
