@@ -852,8 +852,7 @@ TEST_F(DateEditTest, AReadOnlyDateStaysWhateverTheUserDoes) {
 
 // A date and time before 30.12.1899 keeps the day and the time of day the
 // user typed; so does a bound value of that age whose date alone is edited.
-// Disabled: fails, 29.12.1899 18:00 typed becomes 30.12.1899 06:00; 1800 edits land a day late.
-TEST_F(DateEditTest, DISABLED_DatesBeforeTheEpochDayKeepTheirTimeOfDay) {
+TEST_F(DateEditTest, DatesBeforeTheEpochDayKeepTheirTimeOfDay) {
   Edit->SetKind(dtkDateTimeXo);
   Edit->SetFocus();
   Edit->SelectAll();
