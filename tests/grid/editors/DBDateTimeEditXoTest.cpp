@@ -883,13 +883,16 @@ TEST_F(DateEditTest, DatesBeforeTheEpochDayKeepTheirTimeOfDay) {
 
 // The calendar drops down under the editor's left edge, and under its right
 // edge when the editor reads right to left.
-// Disabled: fails, under right-to-left the calendar still drops down under the left edge.
-TEST_F(DateEditTest, DISABLED_TheCalendarAlignsWithTheEdgeTheEditorReadsFrom) {
+TEST_F(DateEditTest, TheCalendarAlignsWithTheEdgeTheEditorReadsFrom) {
   auto edges = [](TWinControl* control) {
     QWidget* widget = control->Handle();
     const int left = widget->mapToGlobal(QPoint(0, 0)).x();
     return std::pair<int, int>{left, left + widget->width()};
   };
+  // Room on both sides of the editor, away from the screen's edges.
+  Form->SetWidth(700);
+  Edit->SetLeft(300);
+  Application->ProcessMessages();
   Edit->SetFocus();
   PressAltKey(VK_DOWN);
   ASSERT_TRUE(Edit->CalendarShown());
