@@ -623,8 +623,7 @@ TEST_F(LedgerAmountTest, WheelStepsAndEntriesAreClampedToTheRange) {
 // A pasted number beyond what a double holds is rolled back as any text
 // that makes no number: the value stays finite and the text never shows an
 // infinity.
-// Disabled: fails, a pasted 1e999 makes the value infinite and the text "INF".
-TEST_F(NumberEditTest, DISABLED_APastedNumberBeyondADoubleIsRolledBack) {
+TEST_F(NumberEditTest, APastedNumberBeyondADoubleIsRolledBack) {
   for (const char* pasted : {"1e999", "-5E400", "2e308"}) {
     Edit->SetFocus();
     Edit->Clear();
