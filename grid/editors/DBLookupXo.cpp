@@ -978,6 +978,8 @@ void TCustomDBLookupComboboxXo::DropDown() {
   request.ListSource = FListLink->DataSource();
   request.Width = FDropDownBox->Width;
   request.Align = FDropDownBox->Align;
+  if (BiDiMode() == bdRightToLeft && request.Align != daCenter)
+    request.Align = request.Align == daLeft ? daRight : daLeft;
   request.Sizable = FDropDownBox->Sizable;
   request.AutoFitColWidths = FDropDownBox->AutoFitColWidths;
   request.KeyValue = FKeyValue;

@@ -302,13 +302,16 @@ TEST_F(LookupDropDownTest, TheDropDownBoxSettingsAndEventsLiveOnTheGrid) {
 
 // A list wider than the box drops down under the box's left edge, and under
 // its right edge when the box reads right to left.
-// Disabled: fails, under right-to-left the list still drops down under the left edge.
-TEST_F(LookupDropDownTest, DISABLED_TheListAlignsWithTheEdgeTheBoxReadsFrom) {
+TEST_F(LookupDropDownTest, TheListAlignsWithTheEdgeTheBoxReadsFrom) {
   auto edges = [](TWinControl* control) {
     QWidget* widget = control->Handle();
     const int left = widget->mapToGlobal(QPoint(0, 0)).x();
     return std::pair<int, int>{left, left + widget->width()};
   };
+  // Room on both sides of the editor, away from the screen's edges.
+  Form->SetWidth(700);
+  Edit->SetLeft(300);
+  Application->ProcessMessages();
   Edit->DropDownBox()->Width = Edit->Width() + 120;
   PressAltKey(VK_DOWN);
   ASSERT_TRUE(Edit->ListShown());
