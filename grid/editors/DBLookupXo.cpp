@@ -354,8 +354,13 @@ void TCustomDBLookupComboboxXo::UpdateDataFields() {
 // The list
 
 void TCustomDBLookupComboboxXo::UpdateListFields() {
-  if (DroppedDown())
-    return;
+  // While the list is down its fields stay; a list whose data set has
+  // closed keeps none (they are freed with it): it closes first.
+  if (DroppedDown()) {
+    if (FListLink->Active())
+      return;
+    CloseUp(false);
+  }
   FListActive = false;
   FDisplayField = nullptr;
   FListFields.clear();

@@ -326,11 +326,10 @@ TEST_F(LookupDropDownTest, TheListAlignsWithTheEdgeTheBoxReadsFrom) {
   Edit->SetBiDiMode(bdLeftToRight);
 }
 
-// Disabled: fails, a list closed while dropped down leaves the box active on its freed fields.
 // The list's data set closed (its fields freed) while the list is down:
 // once the list is up again the box holds no field of the closed list, and
 // the reopened list works as before.
-TEST_F(LookupDropDownTest, DISABLED_AListClosedWhileDownLeavesNoFieldBehind) {
+TEST_F(LookupDropDownTest, AListClosedWhileDownLeavesNoFieldBehind) {
   PressAltKey(VK_DOWN);
   ASSERT_TRUE(Edit->ListShown());
   Clients->Close();
