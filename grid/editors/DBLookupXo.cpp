@@ -934,6 +934,9 @@ void TCustomDBLookupComboboxXo::Dispatch(TMessage& message) {
       }
       TCustomDBEditXo::Dispatch(message);
       return;
+    case EM_REPLACESEL:
+      ReplaceSelection(message);
+      return;
     case WM_PASTE:
       if (FStyle == csDropDownListXo) {
         if (!ReadOnly() && Clipboard()->HasFormat(CF_TEXT) && DataLink()->Edit())
@@ -947,6 +950,25 @@ void TCustomDBLookupComboboxXo::Dispatch(TMessage& message) {
       TCustomDBEditXo::Dispatch(message);
       return;
   }
+}
+
+// A replacement of the selection: the list style locates the text it would
+// make and takes that entry, else keeps its text; the free style replaces
+// the text and locates it.
+void TCustomDBLookupComboboxXo::ReplaceSelection(TMessage& message) {
+  const AnsiString inserted =
+      message.LParam ? AnsiString(reinterpret_cast<const char*>(message.LParam)) : AnsiString();
+  const Integer start = SelStart();
+  if (FStyle == csDropDownListXo) {
+    const AnsiString text = Text();
+    const AnsiString joined = text.substr(0, static_cast<std::size_t>(start)) + inserted +
+                              text.substr(static_cast<std::size_t>(start + SelLength()));
+    if (LocateText(joined, false))
+      SetSelection(static_cast<Integer>(Text().size()), start);
+    return;
+  }
+  TCustomDBEditXo::Dispatch(message);
+  LocateText(Text(), false);
 }
 
 // ---------------------------------------------------------------------------

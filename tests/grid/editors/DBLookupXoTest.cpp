@@ -322,8 +322,7 @@ TEST_F(LookupComboTest, EditsInTheMiddleOfAFreeTextLocateItAgain) {
 // A replace-selection request (as a program or an assistive tool sends it)
 // ends as typing does: a text that names an entry takes that entry's key;
 // in the list style a text that names none leaves the text and the key.
-// Disabled: fails, a replace-selection request changes the text and leaves the old key.
-TEST_F(LookupComboTest, DISABLED_AReplacedSelectionIsLocated) {
+TEST_F(LookupComboTest, AReplacedSelectionIsLocated) {
   const struct {
     TDBLookupComboboxXoStyle style;
     AnsiString replacement;
