@@ -640,8 +640,7 @@ TEST_F(NumberEditTest, APastedNumberBeyondADoubleIsRolledBack) {
 
 // What a form stores of an unbound number editor: its published settings
 // and its own value, each read back into a new editor.
-// Disabled: fails, the number editor registers no published property, so none is stored.
-TEST_F(NumberEditTest, DISABLED_ItsPublishedSettingsGoWithTheForm) {
+TEST_F(NumberEditTest, ItsPublishedSettingsGoWithTheForm) {
   Edit->SetDecimalPlaces(3);
   Edit->SetDisplayFormat("#,##0.000");
   Edit->SetIncrement(0.5);

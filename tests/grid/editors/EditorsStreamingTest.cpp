@@ -125,7 +125,7 @@ TEST(EditorStreams, EditorsStoreTheirPublishedProperties) {
 // Every editor publishes the properties its form stores and the inspector
 // and the scripts reach by name; the number editor and the lookup combo box
 // do not publish Text, and the lookup combo box not Value either.
-// Disabled: fails, number editor and lookup combo box publish nothing; no editor has EditButton.
+// Disabled: fails, the lookup combo box publishes nothing; no editor publishes EditButton.
 TEST(EditorStreams, DISABLED_EveryEditorPublishesItsProperties) {
   auto root = MakeRoot();
   auto* date = new TDBDateTimeEditXo(root.get());
