@@ -199,7 +199,8 @@ void TCustomDBDateTimeEditXo::DropDown() {
   calendar->SetDate(VarIsNull(FValue)
                         ? today
                         : static_cast<TDateTime>(static_cast<Integer>(VarToDateTime(FValue))));
-  const TPoint p = CalcDropDownPositionForControl(this, calendar, daLeft);
+  const TPoint p = CalcDropDownPositionForControl(this, calendar,
+                                                  BiDiMode() == bdRightToLeft ? daRight : daLeft);
   SetWindowPos(calendar->Handle(), HWND_TOPMOST, p.X, p.Y, 0, 0,
                SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
   FCalendarShown = true;

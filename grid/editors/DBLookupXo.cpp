@@ -354,8 +354,13 @@ void TCustomDBLookupComboboxXo::UpdateDataFields() {
 // The list
 
 void TCustomDBLookupComboboxXo::UpdateListFields() {
-  if (DroppedDown())
-    return;
+  // While the list is down its fields stay; a list whose data set has
+  // closed keeps none (they are freed with it): it closes first.
+  if (DroppedDown()) {
+    if (FListLink->Active())
+      return;
+    CloseUp(false);
+  }
   FListActive = false;
   FDisplayField = nullptr;
   FListFields.clear();
@@ -929,6 +934,9 @@ void TCustomDBLookupComboboxXo::Dispatch(TMessage& message) {
       }
       TCustomDBEditXo::Dispatch(message);
       return;
+    case EM_REPLACESEL:
+      ReplaceSelection(message);
+      return;
     case WM_PASTE:
       if (FStyle == csDropDownListXo) {
         if (!ReadOnly() && Clipboard()->HasFormat(CF_TEXT) && DataLink()->Edit())
@@ -942,6 +950,25 @@ void TCustomDBLookupComboboxXo::Dispatch(TMessage& message) {
       TCustomDBEditXo::Dispatch(message);
       return;
   }
+}
+
+// A replacement of the selection: the list style locates the text it would
+// make and takes that entry, else keeps its text; the free style replaces
+// the text and locates it.
+void TCustomDBLookupComboboxXo::ReplaceSelection(TMessage& message) {
+  const AnsiString inserted =
+      message.LParam ? AnsiString(reinterpret_cast<const char*>(message.LParam)) : AnsiString();
+  const Integer start = SelStart();
+  if (FStyle == csDropDownListXo) {
+    const AnsiString text = Text();
+    const AnsiString joined = text.substr(0, static_cast<std::size_t>(start)) + inserted +
+                              text.substr(static_cast<std::size_t>(start + SelLength()));
+    if (LocateText(joined, false))
+      SetSelection(static_cast<Integer>(Text().size()), start);
+    return;
+  }
+  TCustomDBEditXo::Dispatch(message);
+  LocateText(Text(), false);
 }
 
 // ---------------------------------------------------------------------------
@@ -978,6 +1005,8 @@ void TCustomDBLookupComboboxXo::DropDown() {
   request.ListSource = FListLink->DataSource();
   request.Width = FDropDownBox->Width;
   request.Align = FDropDownBox->Align;
+  if (BiDiMode() == bdRightToLeft && request.Align != daCenter)
+    request.Align = request.Align == daLeft ? daRight : daLeft;
   request.Sizable = FDropDownBox->Sizable;
   request.AutoFitColWidths = FDropDownBox->AutoFitColWidths;
   request.KeyValue = FKeyValue;

@@ -298,6 +298,8 @@ class TCustomDBLookupComboboxXo : public TCustomDBEditXo, public IDropDownBoxOwn
   // After a character went into the free text: complete or locate it.
   void FollowTypedText(char key);
   void LocateEditedText();
+  // A replace-selection request (EM_REPLACESEL).
+  void ReplaceSelection(TMessage& message);
   void TakeSpecRow();
   void KeepMovedColumns();
   // A wheel turn steps the key (the open list takes it first).

@@ -304,8 +304,14 @@ void TCustomDBNumberEditXo::UpdateValueFromText() {
     FValue = Null();
   else if (text == "+" || text == "-")
     FValue = static_cast<Double>(CheckValue(0));
-  else
-    FValue = static_cast<Double>(CheckValue(StrToFloat(text)));
+  else {
+    // A number beyond a double is no number the editor can hold: it is
+    // refused as a text that makes no number.
+    Double number = 0;
+    if (!TryStrToFloat(text, number))
+      throw EConvertError("'" + text + "' is not a valid floating point value");
+    FValue = static_cast<Double>(CheckValue(number));
+  }
 }
 
 void TCustomDBNumberEditXo::InternalSetValue(const Variant& value) {

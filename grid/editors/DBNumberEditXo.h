@@ -38,6 +38,15 @@ class TCustomDBNumberEditXo : public TCustomDBEditXo {
   Extended MaxValue() const;
   void SetMaxValue(Extended value);
   const AnsiString& EditFormat() const { return FEditFormat; }
+  // The editor's value (Null or a double), and what a form stores of it:
+  // the settings assigned, and the value of an editor that keeps its own.
+  const Variant& NumberValue() const { return FValue; }
+  bool IsDisplayFormatStored() const { return FDisplayFormatAssigned; }
+  bool IsCurrencyStored() const { return FCurrencyAssigned; }
+  bool IsIncrementStored() const { return FIncrement != 1.0; }
+  bool IsMinValueStored() const { return FMinValueAssigned; }
+  bool IsMaxValueStored() const { return FMaxValueAssigned; }
+  bool IsValueStored() const { return IsDataIndependent() && !VarIsNull(FValue); }
   TPopupCalculatorXo* PopupCalculator();
   bool CalculatorShown() const { return FCalculatorShown; }
 

@@ -256,7 +256,9 @@ bool ApplyElements(const TDateTimePartsXo& parts, const TDateTimeElementsXo& ele
     value = Null();
     return false;
   }
-  value = VarFromDateTime(date + time);
+  // Before the epoch day the time of day counts away from it, as the
+  // runtime decodes such values.
+  value = VarFromDateTime(date >= 0 ? date + time : date - time);
   return true;
 }
 

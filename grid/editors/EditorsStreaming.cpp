@@ -3,6 +3,7 @@
 #include "grid/editors/DBComboBoxXo.h"
 #include "grid/editors/DBCtrlsXo.h"
 #include "grid/editors/DBDateTimeEditXo.h"
+#include "grid/editors/DBNumberEditXo.h"
 #include "grid/editors/DropDownListsXo.h"
 #include "grid/editors/ToolCtrlsXo.h"
 #include "platform/runtime/NestedProperties.h"
@@ -109,3 +110,47 @@ TPropInfo StoredWhen(TPropInfo&& info, std::function<bool(const TObject*)> rule)
         .TypeName("TUpdateDataEventXo"),
     Property("OnCloseUp", &TDBDateTimeEditXo::OnCloseUp, &TDBDateTimeEditXo::OnCloseUp),
     Property("OnDropDown", &TDBDateTimeEditXo::OnDropDown, &TDBDateTimeEditXo::OnDropDown));
+
+[[maybe_unused]] const bool kTDBNumberEditXoProperties = RegisterProperties<TDBNumberEditXo>(
+    Property("Alignment", &TDBNumberEditXo::Alignment, &TDBNumberEditXo::SetAlignment)
+        .Stored(&TDBNumberEditXo::IsAlignmentStored),
+    Property("AlwaysShowBorder", &TDBNumberEditXo::AlwaysShowBorder,
+             &TDBNumberEditXo::SetAlwaysShowBorder)
+        .Default(false),
+    Property("DataField", &TDBNumberEditXo::DataField, &TDBNumberEditXo::SetDataField)
+        .Stored(&TDBNumberEditXo::IsDataFieldStored),
+    Property("DataSource", &TDBNumberEditXo::DataSource, &TDBNumberEditXo::SetDataSource),
+    Property("DecimalPlaces", &TDBNumberEditXo::DecimalPlaces, &TDBNumberEditXo::SetDecimalPlaces)
+        .Default(2),
+    Property("DisplayFormat", &TDBNumberEditXo::DisplayFormat, &TDBNumberEditXo::SetDisplayFormat)
+        .Stored(&TDBNumberEditXo::IsDisplayFormatStored),
+    Property("Currency", &TDBNumberEditXo::IsCurrency, &TDBNumberEditXo::SetCurrency)
+        .Stored(&TDBNumberEditXo::IsCurrencyStored),
+    Property("EditButtons", &TDBNumberEditXo::EditButtons),
+    Property("Flat", &TDBNumberEditXo::Flat, &TDBNumberEditXo::SetFlat).Default(false),
+    Property("HighlightRequired", &TDBNumberEditXo::HighlightRequired,
+             &TDBNumberEditXo::SetHighlightRequired)
+        .Default(false),
+    Property("Images", &TDBNumberEditXo::Images, &TDBNumberEditXo::SetImages),
+    Property("Increment", &TDBNumberEditXo::Increment, &TDBNumberEditXo::SetIncrement)
+        .Stored(&TDBNumberEditXo::IsIncrementStored),
+    Property("MaxValue", &TDBNumberEditXo::MaxValue, &TDBNumberEditXo::SetMaxValue)
+        .Stored(&TDBNumberEditXo::IsMaxValueStored),
+    Property("MinValue", &TDBNumberEditXo::MinValue, &TDBNumberEditXo::SetMinValue)
+        .Stored(&TDBNumberEditXo::IsMinValueStored),
+    Property("MRUList", &TDBNumberEditXo::MRUList),
+    Property("ReadOnly", &TDBNumberEditXo::ReadOnly, &TDBNumberEditXo::SetReadOnly).Default(false),
+    Property("ShowHint", &TDBNumberEditXo::ShowHint, &TDBNumberEditXo::SetShowHint).Default(false),
+    Property("Tooltips", &TDBNumberEditXo::Tooltips, &TDBNumberEditXo::SetTooltips).Default(false),
+    Property("Value", &TDBNumberEditXo::NumberValue, &TDBNumberEditXo::SetValue)
+        .Stored(&TDBNumberEditXo::IsValueStored),
+    Property("Visible", &TDBNumberEditXo::Visible, &TDBNumberEditXo::SetVisible).Default(true),
+    Property("OnButtonClick", &TDBNumberEditXo::OnButtonClick, &TDBNumberEditXo::OnButtonClick),
+    Property("OnButtonDown", &TDBNumberEditXo::OnButtonDown, &TDBNumberEditXo::OnButtonDown),
+    Property("OnCheckDrawRequiredState", &TDBNumberEditXo::OnCheckDrawRequiredState,
+             &TDBNumberEditXo::OnCheckDrawRequiredState)
+        .TypeName("TOnCheckDrawRequiredStateEventXo"),
+    Property("OnGetImageIndex", &TDBNumberEditXo::OnGetImageIndex,
+             &TDBNumberEditXo::OnGetImageIndex),
+    Property("OnUpdateData", &TDBNumberEditXo::OnUpdateData, &TDBNumberEditXo::OnUpdateData)
+        .TypeName("TUpdateDataEventXo"));

@@ -850,4 +850,61 @@ TEST_F(DateEditTest, AReadOnlyDateStaysWhateverTheUserDoes) {
   EXPECT_EQ(result, mrCancel);
 }
 
+// A date and time before 30.12.1899 keeps the day and the time of day the
+// user typed; so does a bound value of that age whose date alone is edited.
+TEST_F(DateEditTest, DatesBeforeTheEpochDayKeepTheirTimeOfDay) {
+  Edit->SetKind(dtkDateTimeXo);
+  Edit->SetFocus();
+  Edit->SelectAll();
+  TypeText("29121899180000");
+  Other->SetFocus();
+  EXPECT_EQ(Edit->Text(), "29.12.1899 18:00:00");
+  EXPECT_EQ(ValueText(), "29.12.1899 18:00");
+
+  Edit->SetKind(dtkDateXo);
+  TMemoryDataSet data;
+  data.FieldDefs()->Add("DT", ftDateTime);
+  data.Open();
+  // Noon of 01.01.1800: before the epoch day the time counts away from it.
+  data.AppendRecord({VarFromDateTime(EncodeDate(1800, 1, 1) - 0.5)});
+  TDataSource source;
+  source.SetDataSet(&data);
+  Edit->SetDataSource(&source);
+  Edit->SetDataField("DT");
+  ASSERT_EQ(Edit->Text(), "01.01.1800");
+  Edit->SetFocus();
+  Edit->SelectAll();
+  TypeText("02011800");
+  Other->SetFocus();
+  EXPECT_EQ(FormatDateTime("dd.mm.yyyy hh:nn", data.FieldByName("DT")->AsDateTime()),
+            "02.01.1800 12:00");
+  Edit->SetDataSource(nullptr);
+}
+
+// The calendar drops down under the editor's left edge, and under its right
+// edge when the editor reads right to left.
+TEST_F(DateEditTest, TheCalendarAlignsWithTheEdgeTheEditorReadsFrom) {
+  auto edges = [](TWinControl* control) {
+    QWidget* widget = control->Handle();
+    const int left = widget->mapToGlobal(QPoint(0, 0)).x();
+    return std::pair<int, int>{left, left + widget->width()};
+  };
+  // Room on both sides of the editor, away from the screen's edges.
+  Form->SetWidth(700);
+  Edit->SetLeft(300);
+  Application->ProcessMessages();
+  Edit->SetFocus();
+  PressAltKey(VK_DOWN);
+  ASSERT_TRUE(Edit->CalendarShown());
+  ASSERT_NE(Edit->Calendar()->Width(), Edit->Width());
+  EXPECT_EQ(edges(Edit->Calendar()).first, edges(Edit).first) << "left to right";
+  PressKey(VK_ESCAPE);
+  Edit->SetBiDiMode(bdRightToLeft);
+  PressAltKey(VK_DOWN);
+  ASSERT_TRUE(Edit->CalendarShown());
+  EXPECT_EQ(edges(Edit->Calendar()).second, edges(Edit).second) << "right to left";
+  PressKey(VK_ESCAPE);
+  Edit->SetBiDiMode(bdLeftToRight);
+}
+
 }  // namespace

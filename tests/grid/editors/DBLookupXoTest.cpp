@@ -319,4 +319,35 @@ TEST_F(LookupComboTest, EditsInTheMiddleOfAFreeTextLocateItAgain) {
   EXPECT_EQ(VarToStr(Edit->Value()), "2");
 }
 
+// A replace-selection request (as a program or an assistive tool sends it)
+// ends as typing does: a text that names an entry takes that entry's key;
+// in the list style a text that names none leaves the text and the key.
+TEST_F(LookupComboTest, AReplacedSelectionIsLocated) {
+  const struct {
+    TDBLookupComboboxXoStyle style;
+    AnsiString replacement;
+    AnsiString text;
+    const char* key;
+  } cases[] = {
+      {csDropDownListXo, "ООО Ромашка"_a, "ООО Ромашка"_a, "1"},
+      {csDropDownListXo, "Нет такого"_a, "ИП Петров"_a, "2"},
+      {csDropDownXo, "ООО Ромашка"_a, "ООО Ромашка"_a, "1"},
+      {csDropDownXo, "Нет такого"_a, "Нет такого"_a, ""},
+  };
+  for (const auto& c : cases) {
+    Edit->SetStyle(c.style);
+    BindToList();
+    Book->First();
+    Book->Edit();
+    Edit->SetFocus();
+    EXPECT_EQ(Edit->Text(), "ИП Петров"_a);
+    Edit->SelectAll();
+    Edit->Perform(EM_REPLACESEL, 1, reinterpret_cast<LPARAM>(c.replacement.c_str()));
+    EXPECT_EQ(Edit->Text(), c.text) << c.replacement;
+    EXPECT_EQ(VarToStr(Edit->Value()), c.key) << c.replacement;
+    Book->Cancel();
+    Book->Last();  // another key: the entry's text is shown again
+  }
+}
+
 }  // namespace

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "db/dataset/pTRMDataSet.h"
 #include "platform/data/FieldTypes.h"
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/runtime/FormatSettings.h"
 #include "platform/ui/Clipboard.h"
 #include "tests/grid/editors/FocusedEditFixture.h"
+#include "tests/grid/editors/StoredProperties.h"
 #include "tests/platform/data/DataTestSupport.h"
 #include "tests/support/LedgerDatabase.h"
 
@@ -617,4 +620,46 @@ TEST_F(LedgerAmountTest, WheelStepsAndEntriesAreClampedToTheRange) {
   });
   EXPECT_EQ(result, mrCancel);
 }
+// A pasted number beyond what a double holds is rolled back as any text
+// that makes no number: the value stays finite and the text never shows an
+// infinity.
+TEST_F(NumberEditTest, APastedNumberBeyondADoubleIsRolledBack) {
+  for (const char* pasted : {"1e999", "-5E400", "2e308"}) {
+    Edit->SetFocus();
+    Edit->Clear();
+    TypeText("42");
+    Clipboard()->SetAsText(pasted);
+    Edit->SelectAll();
+    PressKey('V', {ssCtrl});
+    EXPECT_EQ(Edit->Text(), "42") << pasted;
+    EXPECT_DOUBLE_EQ(static_cast<Double>(Edit->Value()), 42.0) << pasted;
+    Other->SetFocus();
+    EXPECT_EQ(Edit->Text(), "42") << pasted;
+  }
+}
+
+// What a form stores of an unbound number editor: its published settings
+// and its own value, each read back into a new editor.
+TEST_F(NumberEditTest, ItsPublishedSettingsGoWithTheForm) {
+  Edit->SetDecimalPlaces(3);
+  Edit->SetDisplayFormat("#,##0.000");
+  Edit->SetIncrement(0.5);
+  Edit->SetMinValue(1);
+  Edit->SetMaxValue(500);
+  Edit->SetValue(12.25);
+  const AnsiString names = StoredPropertyNames(Edit);
+  for (const char* name :
+       {"DecimalPlaces", "DisplayFormat", "Increment", "MinValue", "MaxValue", "Value"})
+    EXPECT_NE(names.find(AnsiString(name) + " "), AnsiString::npos) << name << " in " << names;
+  auto* loaded = Add<TDBNumberEditXo>(10, 110, 160, 22);
+  ReloadStoredProperties(Edit, loaded);
+  EXPECT_EQ(loaded->DecimalPlaces(), 3u);
+  EXPECT_EQ(loaded->DisplayFormat(), "#,##0.000");
+  EXPECT_DOUBLE_EQ(static_cast<Double>(loaded->Increment()), 0.5);
+  EXPECT_DOUBLE_EQ(static_cast<Double>(loaded->MinValue()), 1.0);
+  EXPECT_DOUBLE_EQ(static_cast<Double>(loaded->MaxValue()), 500.0);
+  EXPECT_EQ(VarToStr(loaded->Value()), "12,25");
+  EXPECT_EQ(loaded->Text(), "12,250");
+}
+
 }  // namespace

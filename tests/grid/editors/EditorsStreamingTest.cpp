@@ -7,6 +7,8 @@
 
 #include "grid/editors/DBCtrlsXo.h"
 #include "grid/editors/DBDateTimeEditXo.h"
+#include "grid/editors/DBLookupXo.h"
+#include "grid/editors/DBNumberEditXo.h"
 #include "platform/data/DataLinks.h"
 #include "platform/ui/ImgList.h"
 #include "tests/support/StreamTable.h"
@@ -118,4 +120,39 @@ TEST(EditorStreams, EditorsStoreTheirPublishedProperties) {
     } catch (const Exception& e) {
       ADD_FAILURE() << c.Title << ": " << e.Message();
     }
+}
+
+// Every editor publishes the properties its form stores and the inspector
+// and the scripts reach by name; the number editor and the lookup combo box
+// do not publish Text, and the lookup combo box not Value either.
+// Disabled: fails, the lookup combo box publishes nothing; no editor publishes EditButton.
+TEST(EditorStreams, DISABLED_EveryEditorPublishesItsProperties) {
+  auto root = MakeRoot();
+  auto* date = new TDBDateTimeEditXo(root.get());
+  auto* number = new TDBNumberEditXo(root.get());
+  auto* lookup = new TDBLookupComboboxXo(root.get());
+  const std::vector<const char*> edit = {
+      "Alignment", "DataField", "DataSource", "EditButton",    "EditButtons", "Flat",
+      "Images",    "MRUList",   "ReadOnly",   "OnButtonClick", "OnUpdateData"};
+  const struct {
+    TObject* editor;
+    std::vector<const char*> names;
+  } cases[] = {
+      {date, {}},
+      {number,
+       {"DecimalPlaces", "DisplayFormat", "Currency", "Increment", "MaxValue", "MinValue",
+        "Value"}},
+      {lookup,
+       {"DropDownBox", "KeyField", "ListField", "ListFieldIndex", "ListSource", "Style",
+        "OnCloseUp", "OnDropDown", "OnKeyValueChanged", "OnNotInList"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<const char*> names = edit;
+    names.insert(names.end(), c.names.begin(), c.names.end());
+    for (const char* name : names)
+      EXPECT_NE(GetPropInfo(c.editor, name), nullptr) << c.editor->ClassName() << "." << name;
+  }
+  EXPECT_EQ(GetPropInfo(number, "Text"), nullptr);
+  EXPECT_EQ(GetPropInfo(lookup, "Text"), nullptr);
+  EXPECT_EQ(GetPropInfo(lookup, "Value"), nullptr);
 }

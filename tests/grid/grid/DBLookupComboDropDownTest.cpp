@@ -300,4 +300,51 @@ TEST_F(LookupDropDownTest, TheDropDownBoxSettingsAndEventsLiveOnTheGrid) {
   EXPECT_EQ(copy->ListSource(), nullptr);
 }
 
+// A list wider than the box drops down under the box's left edge, and under
+// its right edge when the box reads right to left.
+TEST_F(LookupDropDownTest, TheListAlignsWithTheEdgeTheBoxReadsFrom) {
+  auto edges = [](TWinControl* control) {
+    QWidget* widget = control->Handle();
+    const int left = widget->mapToGlobal(QPoint(0, 0)).x();
+    return std::pair<int, int>{left, left + widget->width()};
+  };
+  // Room on both sides of the editor, away from the screen's edges.
+  Form->SetWidth(700);
+  Edit->SetLeft(300);
+  Application->ProcessMessages();
+  Edit->DropDownBox()->Width = Edit->Width() + 120;
+  PressAltKey(VK_DOWN);
+  ASSERT_TRUE(Edit->ListShown());
+  TWinControl* list = Edit->DropDownGrid()->DropDownWindow();
+  EXPECT_EQ(edges(list).first, edges(Edit).first) << "left to right";
+  PressKey(VK_ESCAPE);
+  Edit->SetBiDiMode(bdRightToLeft);
+  PressAltKey(VK_DOWN);
+  ASSERT_TRUE(Edit->ListShown());
+  EXPECT_EQ(edges(list).second, edges(Edit).second) << "right to left";
+  PressKey(VK_ESCAPE);
+  Edit->SetBiDiMode(bdLeftToRight);
+}
+
+// The list's data set closed (its fields freed) while the list is down:
+// once the list is up again the box holds no field of the closed list, and
+// the reopened list works as before.
+TEST_F(LookupDropDownTest, AListClosedWhileDownLeavesNoFieldBehind) {
+  PressAltKey(VK_DOWN);
+  ASSERT_TRUE(Edit->ListShown());
+  Clients->Close();
+  ASSERT_EQ(Clients->FieldCount(), 0) << "the list's own fields are freed";
+  PressKey(VK_ESCAPE);
+  EXPECT_FALSE(Edit->ListShown());
+  EXPECT_FALSE(Edit->ListActive());
+  EXPECT_EQ(Edit->DisplayField(), nullptr);
+  EXPECT_TRUE(Edit->ListFields().empty());
+  Clients->Open();
+  EXPECT_EQ(Edit->Text(), "ИП Петров"_a);
+  Edit->SetSelStart(0);
+  TypeText("о"_a);
+  EXPECT_EQ(Edit->Text(), "ООО Ромашка"_a);
+  EXPECT_EQ(VarToStr(Edit->Value()), "1");
+}
+
 }  // namespace
