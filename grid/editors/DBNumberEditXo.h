@@ -38,6 +38,16 @@ class TCustomDBNumberEditXo : public TCustomDBEditXo {
   Extended MaxValue() const;
   void SetMaxValue(Extended value);
   const AnsiString& EditFormat() const { return FEditFormat; }
+  const Variant& NumberValue() const { return FValue; }
+
+  // What is stored with the form: the values the program assigned, a step
+  // other than 1 and the value of an unbound editor.
+  bool IsDisplayFormatStored() const { return FDisplayFormatAssigned; }
+  bool IsCurrencyStored() const { return FCurrencyAssigned; }
+  bool IsIncrementStored() const { return FIncrement != 1.0; }
+  bool IsMinValueStored() const { return FMinValueAssigned; }
+  bool IsMaxValueStored() const { return FMaxValueAssigned; }
+  bool IsValueStored() const { return IsDataIndependent() && !VarIsNull(FValue); }
   TPopupCalculatorXo* PopupCalculator();
   bool CalculatorShown() const { return FCalculatorShown; }
 
