@@ -2,6 +2,7 @@
 
 #include "grid/editors/ButtonPainting.h"
 #include "platform/data/FieldTypes.h"
+#include "platform/runtime/NestedProperties.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/DrawText.h"
 #include "platform/ui/Themes.h"
@@ -75,6 +76,20 @@ void TCustomDBCheckBoxXo::SetValueChecked(const AnsiString& value) {
 void TCustomDBCheckBoxXo::SetValueUnchecked(const AnsiString& value) {
   FValueUnchecked = value;
   DataChange();
+}
+
+bool TCustomDBCheckBoxXo::IsValueCheckedStored() const {
+  return FValueChecked != DBConsts::STextTrue;
+}
+
+bool TCustomDBCheckBoxXo::IsValueUncheckedStored() const {
+  return FValueUnchecked != DBConsts::STextFalse;
+}
+
+// The data source travels by its name.
+void TCustomDBCheckBoxXo::DefineProperties(TFiler* filer) {
+  TButtonControl::DefineProperties(filer);
+  DefinePublishedObjects(filer, this);
 }
 
 void TCustomDBCheckBoxXo::SetFlat(bool value) {

@@ -14,6 +14,8 @@
 // an empty text.
 bool ValueListMatches(const AnsiString& list, const AnsiString& text);
 
+RUNTIME_ENUM_TYPE(TCheckBoxState, cbUnchecked, cbChecked, cbGrayed)
+
 class TCustomDBCheckBoxXo : public TButtonControl {
   RUNTIME_CLASS(TCustomDBCheckBoxXo, TButtonControl)
  public:
@@ -47,6 +49,14 @@ class TCustomDBCheckBoxXo : public TButtonControl {
   TAlignment Alignment() const { return FAlignment; }
   void SetAlignment(TAlignment value);
 
+  // What is stored with the form: a field name, the state of an unbound
+  // box when it is not unchecked, and value lists other than the standard
+  // texts.
+  bool IsDataFieldStored() const { return !DataField().empty(); }
+  bool IsStateStored() const { return IsDataIndependent() && FState != cbUnchecked; }
+  bool IsValueCheckedStored() const;
+  bool IsValueUncheckedStored() const;
+
   // The state the data stands for.
   TCheckBoxState GetFieldState() const;
   virtual void Toggle();
@@ -69,6 +79,7 @@ class TCustomDBCheckBoxXo : public TButtonControl {
   void DoExit() override;
   void Dispatch(TMessage& message) override;
   void Notification(TComponent* component, TOperation operation) override;
+  void DefineProperties(TFiler* filer) override;
 
  private:
   void DataChange();

@@ -1,6 +1,7 @@
 #include "grid/editors/DBComboBoxXo.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/data/FieldTypes.h"
 #include "platform/runtime/SysUtils.h"
@@ -156,6 +157,8 @@ void TCustomDBComboBoxXo::ApplyItemIndex(Integer index) {
 }
 
 void TCustomDBComboBoxXo::InternalSetText(const AnsiString& text) {
+  if (ComponentState().Contains(csLoading))
+    FLoadedText = text;
   if (!FKeyMode) {
     TCustomDBEditXo::InternalSetText(text);
     SyncItemIndexFromText();
@@ -169,6 +172,15 @@ void TCustomDBComboBoxXo::InternalSetText(const AnsiString& text) {
   UpdateImageIndex();
   SelectListItem(index);
   TCustomDBEditXo::InternalSetText(text);
+}
+
+// A stored text is read before the lists: once they are in, an unbound
+// key-mode combo picks its item by it, so that its key is its value again.
+void TCustomDBComboBoxXo::Loaded() {
+  TCustomDBEditXo::Loaded();
+  const AnsiString text = std::exchange(FLoadedText, AnsiString());
+  if (FKeyMode && IsDataIndependent() && FItemIndex < 0 && !text.empty())
+    SetText(text);
 }
 
 void TCustomDBComboBoxXo::InternalSetValue(const Variant& value) {

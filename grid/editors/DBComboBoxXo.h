@@ -49,6 +49,8 @@ using TCloseUpEventXo = std::function<void(TObject* sender, bool accept)>;
 using TCloseUpCheckEventXo = std::function<void(TObject* sender, bool& accept)>;
 using TNotInListEventXo =
     std::function<void(TObject* sender, const AnsiString& newText, bool& recheckInList)>;
+RUNTIME_METHOD_TYPE(TCloseUpEventXo)
+RUNTIME_METHOD_TYPE(TNotInListEventXo)
 
 class TCustomDBComboBoxXo : public TCustomDBEditXo {
   RUNTIME_CLASS(TCustomDBComboBoxXo, TCustomDBEditXo)
@@ -130,6 +132,7 @@ class TCustomDBComboBoxXo : public TCustomDBEditXo {
   bool DoMouseWheelDown(TShiftState shift, TPoint mousePos) override;
   bool DoMouseWheelUp(TShiftState shift, TPoint mousePos) override;
   void Dispatch(TMessage& message) override;
+  void Loaded() override;
 
  private:
   void ListsChanged();
@@ -159,6 +162,8 @@ class TCustomDBComboBoxXo : public TCustomDBEditXo {
   TPopupListboxXo* FPopupList = nullptr;
   bool FListShown = false;
   TCursor FTextCursor = crDefault;
+  // The text read with the form, before the lists that give it its key.
+  AnsiString FLoadedText;
   // The character the inner edit took in the keystroke being handled.
   char FTakenChar = 0;
 };

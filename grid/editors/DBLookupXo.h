@@ -21,6 +21,7 @@ class TCustomDBLookupComboboxXo;
 
 enum class TDBLookupComboboxXoStyle { csDropDownXo, csDropDownListXo };
 using enum TDBLookupComboboxXoStyle;
+RUNTIME_ENUM_TYPE(TDBLookupComboboxXoStyle, csDropDownXo, csDropDownListXo)
 
 class ILookupDropDownXo;
 
@@ -204,6 +205,12 @@ class TCustomDBLookupComboboxXo : public TCustomDBEditXo, public IDropDownBoxOwn
   TDBLookupComboboxXoStyle Style() const { return FStyle; }
   void SetStyle(TDBLookupComboboxXoStyle value);
   TLookupComboboxDropDownBoxXo* DropDownBox() const { return FDropDownBox.get(); }
+  void SetDropDownBox(TLookupComboboxDropDownBoxXo* value) { FDropDownBox->Assign(value); }
+
+  // What is stored with the form: the names that are set.
+  bool IsDataFieldStored() const { return !FDataFieldNames.empty(); }
+  bool IsKeyFieldStored() const { return !KeyField().empty(); }
+  bool IsListFieldStored() const { return !FListField.empty(); }
 
   // --- state ---
   const Variant& KeyValue() const { return FKeyValue; }

@@ -38,9 +38,10 @@ class TCustomDBNumberEditXo : public TCustomDBEditXo {
   Extended MaxValue() const;
   void SetMaxValue(Extended value);
   const AnsiString& EditFormat() const { return FEditFormat; }
-  // The editor's value (Null or a double), and what a form stores of it:
-  // the settings assigned, and the value of an editor that keeps its own.
   const Variant& NumberValue() const { return FValue; }
+
+  // What is stored with the form: the values the program assigned, a step
+  // other than 1 and the value of an unbound editor.
   bool IsDisplayFormatStored() const { return FDisplayFormatAssigned; }
   bool IsCurrencyStored() const { return FCurrencyAssigned; }
   bool IsIncrementStored() const { return FIncrement != 1.0; }

@@ -9,12 +9,14 @@
 #include <memory>
 
 #include "platform/runtime/Strings.h"
+#include "platform/runtime/TypInfo.h"
 #include "platform/ui/ImgList.h"
 #include "platform/ui/ListBoxes.h"
 #include "platform/ui/ScrollBars.h"
 
 enum class TDropDownAlign { daLeft, daRight, daCenter };
 using enum TDropDownAlign;
+RUNTIME_ENUM_TYPE(TDropDownAlign, daLeft, daRight, daCenter)
 
 // The grip side codes of WM_DROPDOWN_GRIPSIDE.
 inline constexpr Integer kGripSideLeft = 0;
@@ -112,6 +114,7 @@ TPopupListboxItemXo* DefaultPopupListboxItem();
 
 using TListGetImageIndexEventXo =
     std::function<void(TObject* sender, Integer itemIndex, Integer& imageIndex)>;
+RUNTIME_METHOD_TYPE(TListGetImageIndexEventXo)
 
 // The list that drops down under an editor: a top-level popup that never
 // takes the focus, with whole rows, hot tracking, optional images,

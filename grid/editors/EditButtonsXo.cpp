@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "grid/editors/DabloVCL.h"
+#include "platform/runtime/ComponentStreams.h"
+#include "platform/runtime/NestedProperties.h"
 #include "platform/ui/DrawText.h"
 #include "platform/ui/GraphUtil.h"
 
@@ -148,6 +150,20 @@ TPersistent* TEditButtonXo::GetOwner() const {
   if (FEditor)
     return FEditor;
   return TCollectionItem::GetOwner();
+}
+
+// The action, the drop-down menu and the image lists travel by their
+// names; the glyph as its bitmap's data, only when it has one.
+void TEditButtonXo::DefineProperties(TFiler* filer) {
+  TCollectionItem::DefineProperties(filer);
+  DefinePublishedObjects(filer, this);
+  filer->DefineBinaryProperty(
+      "Glyph.Data",
+      [this](TStream* stream) {
+        FGlyph->LoadFromStream(stream);
+        ButtonChanged();
+      },
+      [this](TStream* stream) { FGlyph->SaveToStream(stream); }, !FGlyph->Empty());
 }
 
 void TEditButtonXo::Assign(TPersistent* source) {

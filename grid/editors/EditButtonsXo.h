@@ -180,6 +180,7 @@ class TEditButtonXo : public TCollectionItem {
   void ImagesChanged(TCustomImageList* images);
   void ActionChange(TObject* sender, bool checkDefaults);
   TPersistent* GetOwner() const override;
+  void DefineProperties(TFiler* filer) override;
 
  private:
   TWinControl* FEditor = nullptr;

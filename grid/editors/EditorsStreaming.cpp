@@ -1,15 +1,16 @@
 #include "grid/editors/EditorsStreaming.h"
 
+#include "grid/editors/CalculatorXo.h"
+#include "grid/editors/DBCheckBoxXo.h"
 #include "grid/editors/DBComboBoxXo.h"
 #include "grid/editors/DBCtrlsXo.h"
 #include "grid/editors/DBDateTimeEditXo.h"
+#include "grid/editors/DBLookupXo.h"
 #include "grid/editors/DBNumberEditXo.h"
 #include "grid/editors/DropDownListsXo.h"
 #include "grid/editors/ToolCtrlsXo.h"
 #include "platform/runtime/NestedProperties.h"
 #include "platform/runtime/TypInfo.h"
-
-RUNTIME_METHOD_TYPE(TCloseUpEventXo)
 
 void DefineEditObjects(TFiler* filer, TCustomDBEditXo* edit) {
   DefinePublishedObjects(filer, edit);
@@ -20,6 +21,33 @@ namespace {
 TPropInfo StoredWhen(TPropInfo&& info, std::function<bool(const TObject*)> rule) {
   info.StoredProc = std::move(rule);
   return std::move(info);
+}
+
+// The published properties that the data edit classes share, for a class C
+// that publishes them; C adds Text or Value and its own.
+template <typename C>
+bool RegisterDataEditProperties() {
+  return RegisterProperties<C>(
+      Property("Alignment", &C::Alignment, &C::SetAlignment).Stored(&C::IsAlignmentStored),
+      Property("AlwaysShowBorder", &C::AlwaysShowBorder, &C::SetAlwaysShowBorder).Default(false),
+      Property("DataField", &C::DataField, &C::SetDataField).Stored(&C::IsDataFieldStored),
+      Property("DataSource", &C::DataSource, &C::SetDataSource),
+      Property("EditButtons", &C::EditButtons), Property("EmptyDataInfo", &C::EmptyDataInfo),
+      Property("Flat", &C::Flat, &C::SetFlat).Default(false),
+      Property("HighlightRequired", &C::HighlightRequired, &C::SetHighlightRequired).Default(false),
+      Property("Images", &C::Images, &C::SetImages), Property("MRUList", &C::MRUList),
+      Property("ReadOnly", &C::ReadOnly, &C::SetReadOnly).Default(false),
+      Property("ShowHint", &C::ShowHint, &C::SetShowHint).Default(false),
+      Property("Tooltips", &C::Tooltips, &C::SetTooltips).Default(false),
+      Property("Visible", &C::Visible, &C::SetVisible).Default(true),
+      Property("WantReturns", &C::WantReturns, &C::SetWantReturns).Default(false),
+      Property("WantTabs", &C::WantTabs, &C::SetWantTabs).Default(false),
+      Property("WordWrap", &C::WordWrap, &C::SetWordWrap).Default(false),
+      Property("OnCheckDrawRequiredState", &C::OnCheckDrawRequiredState,
+               &C::OnCheckDrawRequiredState)
+          .TypeName("TOnCheckDrawRequiredStateEventXo"),
+      Property("OnGetImageIndex", &C::OnGetImageIndex, &C::OnGetImageIndex),
+      Property("OnUpdateData", &C::OnUpdateData, &C::OnUpdateData).TypeName("TUpdateDataEventXo"));
 }
 
 }  // namespace
@@ -111,46 +139,149 @@ TPropInfo StoredWhen(TPropInfo&& info, std::function<bool(const TObject*)> rule)
     Property("OnCloseUp", &TDBDateTimeEditXo::OnCloseUp, &TDBDateTimeEditXo::OnCloseUp),
     Property("OnDropDown", &TDBDateTimeEditXo::OnDropDown, &TDBDateTimeEditXo::OnDropDown));
 
+[[maybe_unused]] const bool kTDropDownBoxXoProperties = RegisterProperties<TDropDownBoxXo>(
+    Property("Align", &TDropDownBoxXo::Align, &TDropDownBoxXo::SetAlign).Default(daLeft),
+    Property("AutoDrop", &TDropDownBoxXo::AutoDrop, &TDropDownBoxXo::SetAutoDrop).Default(false),
+    Property("Rows", &TDropDownBoxXo::Rows, &TDropDownBoxXo::SetRows).Default(7),
+    Property("Sizable", &TDropDownBoxXo::Sizable, &TDropDownBoxXo::SetSizable).Default(false),
+    Property("Width", &TDropDownBoxXo::Width, &TDropDownBoxXo::SetWidth).Default(0));
+
+[[maybe_unused]] const bool kTDBComboBoxXoEditProperties =
+    RegisterDataEditProperties<TDBComboBoxXo>();
+
+[[maybe_unused]] const bool kTDBComboBoxXoProperties = RegisterProperties<TDBComboBoxXo>(
+    Property("Text", &TDBComboBoxXo::Text, &TDBComboBoxXo::SetText)
+        .Stored(&TDBComboBoxXo::IsTextStored),
+    Property("DropDownBox", &TDBComboBoxXo::DropDownBox, &TDBComboBoxXo::SetDropDownBox),
+    Property("Items", &TDBComboBoxXo::Items, &TDBComboBoxXo::SetItems),
+    Property("KeyItems", &TDBComboBoxXo::KeyItems, &TDBComboBoxXo::SetKeyItems),
+    Property("OnCloseUp", &TDBComboBoxXo::OnCloseUp, &TDBComboBoxXo::OnCloseUp),
+    Property("OnDropDown", &TDBComboBoxXo::OnDropDown, &TDBComboBoxXo::OnDropDown),
+    Property("OnGetItemImageIndex", &TDBComboBoxXo::OnGetItemImageIndex,
+             &TDBComboBoxXo::OnGetItemImageIndex),
+    Property("OnNotInList", &TDBComboBoxXo::OnNotInList, &TDBComboBoxXo::OnNotInList));
+
+[[maybe_unused]] const bool kTDBNumberEditXoEditProperties =
+    RegisterDataEditProperties<TDBNumberEditXo>();
+
 [[maybe_unused]] const bool kTDBNumberEditXoProperties = RegisterProperties<TDBNumberEditXo>(
-    Property("Alignment", &TDBNumberEditXo::Alignment, &TDBNumberEditXo::SetAlignment)
-        .Stored(&TDBNumberEditXo::IsAlignmentStored),
-    Property("AlwaysShowBorder", &TDBNumberEditXo::AlwaysShowBorder,
-             &TDBNumberEditXo::SetAlwaysShowBorder)
-        .Default(false),
-    Property("DataField", &TDBNumberEditXo::DataField, &TDBNumberEditXo::SetDataField)
-        .Stored(&TDBNumberEditXo::IsDataFieldStored),
-    Property("DataSource", &TDBNumberEditXo::DataSource, &TDBNumberEditXo::SetDataSource),
     Property("DecimalPlaces", &TDBNumberEditXo::DecimalPlaces, &TDBNumberEditXo::SetDecimalPlaces)
-        .Default(2),
+        .Default(2u),
     Property("DisplayFormat", &TDBNumberEditXo::DisplayFormat, &TDBNumberEditXo::SetDisplayFormat)
         .Stored(&TDBNumberEditXo::IsDisplayFormatStored),
-    Property("Currency", &TDBNumberEditXo::IsCurrency, &TDBNumberEditXo::SetCurrency)
+    Property("currency", &TDBNumberEditXo::IsCurrency, &TDBNumberEditXo::SetCurrency)
         .Stored(&TDBNumberEditXo::IsCurrencyStored),
-    Property("EditButtons", &TDBNumberEditXo::EditButtons),
-    Property("Flat", &TDBNumberEditXo::Flat, &TDBNumberEditXo::SetFlat).Default(false),
-    Property("HighlightRequired", &TDBNumberEditXo::HighlightRequired,
-             &TDBNumberEditXo::SetHighlightRequired)
-        .Default(false),
-    Property("Images", &TDBNumberEditXo::Images, &TDBNumberEditXo::SetImages),
     Property("Increment", &TDBNumberEditXo::Increment, &TDBNumberEditXo::SetIncrement)
         .Stored(&TDBNumberEditXo::IsIncrementStored),
     Property("MaxValue", &TDBNumberEditXo::MaxValue, &TDBNumberEditXo::SetMaxValue)
         .Stored(&TDBNumberEditXo::IsMaxValueStored),
     Property("MinValue", &TDBNumberEditXo::MinValue, &TDBNumberEditXo::SetMinValue)
         .Stored(&TDBNumberEditXo::IsMinValueStored),
-    Property("MRUList", &TDBNumberEditXo::MRUList),
-    Property("ReadOnly", &TDBNumberEditXo::ReadOnly, &TDBNumberEditXo::SetReadOnly).Default(false),
-    Property("ShowHint", &TDBNumberEditXo::ShowHint, &TDBNumberEditXo::SetShowHint).Default(false),
-    Property("Tooltips", &TDBNumberEditXo::Tooltips, &TDBNumberEditXo::SetTooltips).Default(false),
     Property("Value", &TDBNumberEditXo::NumberValue, &TDBNumberEditXo::SetValue)
-        .Stored(&TDBNumberEditXo::IsValueStored),
-    Property("Visible", &TDBNumberEditXo::Visible, &TDBNumberEditXo::SetVisible).Default(true),
-    Property("OnButtonClick", &TDBNumberEditXo::OnButtonClick, &TDBNumberEditXo::OnButtonClick),
-    Property("OnButtonDown", &TDBNumberEditXo::OnButtonDown, &TDBNumberEditXo::OnButtonDown),
-    Property("OnCheckDrawRequiredState", &TDBNumberEditXo::OnCheckDrawRequiredState,
-             &TDBNumberEditXo::OnCheckDrawRequiredState)
-        .TypeName("TOnCheckDrawRequiredStateEventXo"),
-    Property("OnGetImageIndex", &TDBNumberEditXo::OnGetImageIndex,
-             &TDBNumberEditXo::OnGetImageIndex),
-    Property("OnUpdateData", &TDBNumberEditXo::OnUpdateData, &TDBNumberEditXo::OnUpdateData)
-        .TypeName("TUpdateDataEventXo"));
+        .Stored(&TDBNumberEditXo::IsValueStored));
+
+[[maybe_unused]] const bool kTDBCheckBoxXoProperties = RegisterProperties<TDBCheckBoxXo>(
+    Property("Alignment", &TDBCheckBoxXo::Alignment, &TDBCheckBoxXo::SetAlignment)
+        .TypeName("TLeftRight")
+        .Default(taRightJustify),
+    Property("AllowGrayed", &TDBCheckBoxXo::AllowGrayed, &TDBCheckBoxXo::SetAllowGrayed)
+        .Default(false),
+    Property("AlwaysShowBorder", &TDBCheckBoxXo::AlwaysShowBorder,
+             &TDBCheckBoxXo::SetAlwaysShowBorder)
+        .Default(false),
+    Property("Checked", &TDBCheckBoxXo::Checked, &TDBCheckBoxXo::SetChecked).Default(false),
+    Property("DataField", &TDBCheckBoxXo::DataField, &TDBCheckBoxXo::SetDataField)
+        .Stored(&TDBCheckBoxXo::IsDataFieldStored),
+    Property("DataSource", &TDBCheckBoxXo::DataSource, &TDBCheckBoxXo::SetDataSource),
+    Property("Flat", &TDBCheckBoxXo::Flat, &TDBCheckBoxXo::SetFlat).Default(false),
+    Property("ReadOnly", &TDBCheckBoxXo::ReadOnly, &TDBCheckBoxXo::SetReadOnly).Default(false),
+    Property("State", &TDBCheckBoxXo::State, &TDBCheckBoxXo::SetState)
+        .Stored(&TDBCheckBoxXo::IsStateStored),
+    Property("ValueChecked", &TDBCheckBoxXo::ValueChecked, &TDBCheckBoxXo::SetValueChecked)
+        .Stored(&TDBCheckBoxXo::IsValueCheckedStored),
+    Property("ValueUnchecked", &TDBCheckBoxXo::ValueUnchecked, &TDBCheckBoxXo::SetValueUnchecked)
+        .Stored(&TDBCheckBoxXo::IsValueUncheckedStored));
+
+// The keypad is built in code, not read from a form resource: the
+// calculator keeps no border style or resource scaling to store.
+[[maybe_unused]] const bool kTCalculatorXoProperties = RegisterProperties<TCalculatorXo>(
+    Property("ClientHeight", &TCalculatorXo::ClientHeight, &TCalculatorXo::SetClientHeight),
+    Property("ClientWidth", &TCalculatorXo::ClientWidth, &TCalculatorXo::SetClientWidth),
+    Property("Panel1", &TCalculatorXo::Panel1), Property("TextBox", &TCalculatorXo::TextBox),
+    Property("spEqual", &TCalculatorXo::spEqual));
+
+// The settings a grid column's drop-down box and a lookup combo's share;
+// Columns, ColumnDefValues, Options and SortLocal live on the drop-down grid
+// and are not stored with the box (reaching them would make the grid).
+[[maybe_unused]] const bool kTColumnDropDownBoxXoProperties =
+    RegisterProperties<TColumnDropDownBoxXo>(
+        Property("AutoFitColWidths", &TColumnDropDownBoxXo::AutoFitColWidths,
+                 &TColumnDropDownBoxXo::AutoFitColWidths)
+            .Default(true),
+        Property("ListSource", &TColumnDropDownBoxXo::ListSource,
+                 &TColumnDropDownBoxXo::SetListSource),
+        Property("UseMultiTitle", &TColumnDropDownBoxXo::UseMultiTitle,
+                 &TColumnDropDownBoxXo::UseMultiTitle)
+            .Default(false));
+
+[[maybe_unused]] const bool kTLookupComboboxDropDownBoxXoProperties =
+    RegisterProperties<TLookupComboboxDropDownBoxXo>(
+        Property("Align", &TColumnDropDownBoxXo::Align, &TColumnDropDownBoxXo::Align)
+            .Default(daLeft),
+        Property("AutoDrop", &TColumnDropDownBoxXo::AutoDrop, &TColumnDropDownBoxXo::AutoDrop)
+            .Default(false),
+        Property("Rows", &TColumnDropDownBoxXo::Rows, &TColumnDropDownBoxXo::Rows).Default(7),
+        Property("ShowTitles", &TColumnDropDownBoxXo::ShowTitles, &TColumnDropDownBoxXo::ShowTitles)
+            .Default(false),
+        Property("Sizable", &TColumnDropDownBoxXo::Sizable, &TColumnDropDownBoxXo::Sizable)
+            .Default(false),
+        Property("SpecRow", &TColumnDropDownBoxXo::SpecRow, &TColumnDropDownBoxXo::SetSpecRow),
+        Property("Width", &TColumnDropDownBoxXo::Width, &TColumnDropDownBoxXo::Width).Default(0));
+
+[[maybe_unused]] const bool kTDBLookupComboboxXoEditProperties =
+    RegisterDataEditProperties<TDBLookupComboboxXo>();
+
+// The drop-down grid's own events (OnDropDownBoxCheckButton and the like)
+// are not registered: reaching them would make the grid.
+[[maybe_unused]] const bool kTDBLookupComboboxXoProperties =
+    RegisterProperties<TDBLookupComboboxXo>(
+        Property("DropDownBox", &TDBLookupComboboxXo::DropDownBox,
+                 &TDBLookupComboboxXo::SetDropDownBox),
+        Property("KeyField", &TDBLookupComboboxXo::KeyField, &TDBLookupComboboxXo::SetKeyField)
+            .Stored(&TDBLookupComboboxXo::IsKeyFieldStored),
+        Property("ListField", &TDBLookupComboboxXo::ListField, &TDBLookupComboboxXo::SetListField)
+            .Stored(&TDBLookupComboboxXo::IsListFieldStored),
+        Property("ListFieldIndex", &TDBLookupComboboxXo::ListFieldIndex,
+                 &TDBLookupComboboxXo::SetListFieldIndex)
+            .Default(0),
+        Property("ListSource", &TDBLookupComboboxXo::ListSource,
+                 &TDBLookupComboboxXo::SetListSource),
+        Property("Style", &TDBLookupComboboxXo::Style, &TDBLookupComboboxXo::SetStyle)
+            .Default(csDropDownListXo),
+        Property("OnButtonClick", &TDBLookupComboboxXo::OnButtonClick,
+                 &TDBLookupComboboxXo::OnButtonClick),
+        Property("OnButtonDown", &TDBLookupComboboxXo::OnButtonDown,
+                 &TDBLookupComboboxXo::OnButtonDown),
+        Property("OnCloseUp", &TDBLookupComboboxXo::OnCloseUp, &TDBLookupComboboxXo::OnCloseUp),
+        Property("OnDropDown", &TDBLookupComboboxXo::OnDropDown, &TDBLookupComboboxXo::OnDropDown),
+        Property("OnKeyValueChanged", &TDBLookupComboboxXo::OnKeyValueChanged,
+                 &TDBLookupComboboxXo::OnKeyValueChanged),
+        Property("OnNotInList", &TDBLookupComboboxXo::OnNotInList,
+                 &TDBLookupComboboxXo::OnNotInList));
+
+[[maybe_unused]] const bool kTEditButtonImagesXoListProperties =
+    RegisterProperties<TEditButtonImagesXo>(
+        Property("NormalImages", &TEditButtonImagesXo::NormalImages,
+                 &TEditButtonImagesXo::SetNormalImages),
+        Property("HotImages", &TEditButtonImagesXo::HotImages, &TEditButtonImagesXo::SetHotImages),
+        Property("PressedImages", &TEditButtonImagesXo::PressedImages,
+                 &TEditButtonImagesXo::SetPressedImages),
+        Property("DisabledImages", &TEditButtonImagesXo::DisabledImages,
+                 &TEditButtonImagesXo::SetDisabledImages));
+
+// The glyph's bitmap data is defined by the button itself.
+[[maybe_unused]] const bool kTEditButtonXoObjectProperties = RegisterProperties<TEditButtonXo>(
+    Property("Action", &TEditButtonXo::Action, &TEditButtonXo::SetAction),
+    Property("DropdownMenu", &TEditButtonXo::DropdownMenu, &TEditButtonXo::SetDropdownMenu),
+    Property("Glyph", &TEditButtonXo::Glyph, &TEditButtonXo::SetGlyph),
+    Property("Images", &TEditButtonXo::Images, &TEditButtonXo::SetImages));

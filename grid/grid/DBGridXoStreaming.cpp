@@ -78,7 +78,6 @@ RUNTIME_METHOD_TYPE(TDBGridXoDataGroupGetKeyValueEvent)
 RUNTIME_METHOD_TYPE(TDBGridXoColumnGroupGetKeyValueEvent)
 RUNTIME_METHOD_TYPE(TDBGridXoDataGroupGetKeyValueAsTextEvent)
 RUNTIME_METHOD_TYPE(TGetColCellParamsEventXo)
-RUNTIME_METHOD_TYPE(TOnColumnCheckDrawRequiredStateEventXo)
 RUNTIME_METHOD_TYPE(TColCellUpdateDataEventXo)
 
 namespace {
@@ -442,7 +441,8 @@ void TCustomDBGridXo::ReadState(TReader* reader) {
     Defaulted(Property("WordWrap", &TColumnXo::WordWrap, &TColumnXo::SetWordWrap), cvWordWrap),
     Property("OnAdvDrawDataCell", &TColumnXo::OnAdvDrawDataCell, &TColumnXo::OnAdvDrawDataCell),
     Property("OnCheckDrawRequiredState", &TColumnXo::OnCheckDrawRequiredState,
-             &TColumnXo::OnCheckDrawRequiredState),
+             &TColumnXo::OnCheckDrawRequiredState)
+        .TypeName("TOnColumnCheckDrawRequiredStateEventXo"),
     Property("OnDataHintShow", &TColumnXo::OnDataHintShow, &TColumnXo::OnDataHintShow),
     Property("OnEditButtonClick", &TColumnXo::OnEditButtonClick, &TColumnXo::OnEditButtonClick),
     Property("OnEditButtonDown", &TColumnXo::OnEditButtonDown, &TColumnXo::OnEditButtonDown),

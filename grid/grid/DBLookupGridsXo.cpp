@@ -77,7 +77,7 @@ void TGridColumnSpecCellXo::SetColor(TColor value) {
   FColorAssigned = true;
 }
 
-TFont* TGridColumnSpecCellXo::Font() {
+TFont* TGridColumnSpecCellXo::Font() const {
   if (!FFontAssigned) {
     if (TSpecRowXo* row = GridSpecRow()) {
       TFlagSetter copying(FCopyingFont);
@@ -1322,3 +1322,19 @@ TNotifyEvent& OnDropDownBoxSortMarkingChanged(TCustomDBLookupComboboxXo* combo) 
 TTitleXoClickEvent& OnDropDownBoxTitleBtnClick(TCustomDBLookupComboboxXo* combo) {
   return ComboDropDownGrid(combo)->OnTitleBtnClick;
 }
+
+// --- Published properties ------------------------------------------------------------------
+
+[[maybe_unused]] const bool kTGridColumnSpecCellXoProperties =
+    RegisterProperties<TGridColumnSpecCellXo>(
+        Property("Text", &TGridColumnSpecCellXo::Text, &TGridColumnSpecCellXo::SetText)
+            .Stored(&TGridColumnSpecCellXo::TextAssigned),
+        Property("Color", &TGridColumnSpecCellXo::Color, &TGridColumnSpecCellXo::SetColor)
+            .TypeName("TColor")
+            .Stored(&TGridColumnSpecCellXo::ColorAssigned),
+        Property("Font", &TGridColumnSpecCellXo::Font)
+            .Stored(&TGridColumnSpecCellXo::FontAssigned));
+
+[[maybe_unused]] const bool kTDBLookupGridColumnXoProperties =
+    RegisterProperties<TDBLookupGridColumnXo>(Property("SpecCell", &TDBLookupGridColumnXo::SpecCell,
+                                                       &TDBLookupGridColumnXo::SetSpecCell));

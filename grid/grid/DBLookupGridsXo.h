@@ -42,7 +42,8 @@ class TGridColumnSpecCellXo : public TPersistent {
   void SetText(const AnsiString& value);
   TColor Color() const;
   void SetColor(TColor value);
-  TFont* Font();
+  // An unassigned font is the grid's special row's, copied on reading.
+  TFont* Font() const;
   bool TextAssigned() const { return FTextAssigned; }
   bool ColorAssigned() const { return FColorAssigned; }
   bool FontAssigned() const { return FFontAssigned; }
@@ -56,7 +57,7 @@ class TGridColumnSpecCellXo : public TPersistent {
   bool FTextAssigned = false;
   bool FColorAssigned = false;
   bool FFontAssigned = false;
-  bool FCopyingFont = false;
+  mutable bool FCopyingFont = false;
 };
 
 class TDBLookupGridColumnXo : public TColumnXo {

@@ -5,12 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include "grid/editors/CalculatorXo.h"
+#include "grid/editors/DBCheckBoxXo.h"
+#include "grid/editors/DBComboBoxXo.h"
 #include "grid/editors/DBCtrlsXo.h"
 #include "grid/editors/DBDateTimeEditXo.h"
 #include "grid/editors/DBLookupXo.h"
 #include "grid/editors/DBNumberEditXo.h"
 #include "platform/data/DataLinks.h"
+#include "platform/ui/ActnList.h"
+#include "platform/ui/Graphics.h"
 #include "platform/ui/ImgList.h"
+#include "platform/ui/Menus.h"
 #include "tests/support/StreamTable.h"
 
 using namespace stream_table;
@@ -21,7 +27,11 @@ std::unique_ptr<TComponent> MakeRoot() {
   auto root = std::make_unique<TComponent>();
   root->SetName("Form");
   (new TDataSource(root.get()))->SetName("ds");
+  (new TDataSource(root.get()))->SetName("list");
   (new TImageList(root.get()))->SetName("images");
+  (new TImageList(root.get()))->SetName("hot");
+  (new TAction(root.get()))->SetName("action");
+  (new TPopupMenu(root.get()))->SetName("menu");
   return root;
 }
 
@@ -39,6 +49,38 @@ TComponent* MakeEdit(TComponent* root) {
   edit->SetName("edit");
   edit->EditButtons()->Add();
   return edit;
+}
+
+TComponent* MakeCombo(TComponent* root) {
+  auto* combo = new TDBComboBoxXo(root);
+  combo->SetName("combo");
+  return combo;
+}
+
+// A number editor with one extra button.
+TComponent* MakeNumberEdit(TComponent* root) {
+  auto* edit = new TDBNumberEditXo(root);
+  edit->SetName("number");
+  edit->EditButtons()->Add();
+  return edit;
+}
+
+TComponent* MakeCheckBox(TComponent* root) {
+  auto* box = new TDBCheckBoxXo(root);
+  box->SetName("check");
+  return box;
+}
+
+TComponent* MakeCalculator(TComponent* root) {
+  auto* calculator = new TPopupCalculatorXo(root);
+  calculator->SetName("calculator");
+  return calculator;
+}
+
+TComponent* MakeLookupCombo(TComponent* root) {
+  auto* combo = new TDBLookupComboboxXo(root);
+  combo->SetName("lookup");
+  return combo;
 }
 
 }  // namespace
@@ -113,6 +155,136 @@ TEST(EditorStreams, EditorsStoreTheirPublishedProperties) {
         "OnUpdateData", "OnCloseUp", "OnDropDown", "Visible"}},
       // The text of an edit that keeps its own value.
       {"TDBEditXo unbound", MakeEdit, {{"Text", "Draft"}}, {"EditButtons", "Text"}},
+      // A key-mode combo: it shows Items and stores their keys.
+      // A button's action, menu and image lists travel by their names.
+      {"TDBEditXo buttons",
+       MakeEdit,
+       {{"EditButtons[0].Action", "action"},
+        {"EditButtons[0].DropdownMenu", "menu"},
+        {"EditButtons[0].Style", "ebsGlyphXo"},
+        {"EditButtons[0].Images.NormalImages", "images"},
+        {"EditButtons[0].Images.HotImages", "hot"},
+        {"EditButtons[0].Images.PressedImages", "hot"},
+        {"EditButtons[0].Images.DisabledImages", "images"},
+        {"EditButtons[0].Images.HotIndex", "2"}},
+       {"EditButtons"},
+       {"EditButtons[0].Glyph"}},
+      {"TDBComboBoxXo",
+       MakeCombo,
+       {{"Alignment", "taCenter"},
+        {"Flat", "True"},
+        {"HighlightRequired", "True"},
+        {"ReadOnly", "True"},
+        {"WantTabs", "True"},
+        {"DataField", "CITY"},
+        {"DataSource", "ds"},
+        {"Images", "images"},
+        {"Items", "Moscow\nMonaco\n"},
+        {"KeyItems", "1\n2\n"},
+        {"DropDownBox.Align", "daCenter"},
+        {"DropDownBox.AutoDrop", "True"},
+        {"DropDownBox.Rows", "12"},
+        {"DropDownBox.Sizable", "True"},
+        {"DropDownBox.Width", "-1"},
+        {"EmptyDataInfo.Text", "(none)"},
+        {"MRUList.Limit", "5"}},
+       {"Alignment", "Flat", "HighlightRequired", "ReadOnly", "WantTabs", "DataField", "DataSource",
+        "Images", "Items.Strings", "KeyItems.Strings", "DropDownBox.Align", "DropDownBox.AutoDrop",
+        "DropDownBox.Rows", "DropDownBox.Sizable", "DropDownBox.Width", "EmptyDataInfo.Text",
+        "MRUList.Limit"},
+       {"AlwaysShowBorder", "EditButtons", "ShowHint", "Text", "Tooltips", "Visible", "WantReturns",
+        "WordWrap", "OnCheckDrawRequiredState", "OnGetImageIndex", "OnUpdateData", "OnCloseUp",
+        "OnDropDown", "OnGetItemImageIndex", "OnNotInList"},
+       {},
+       {"EmptyDataInfo.Alignment", "EmptyDataInfo.AlignmentIsStored"}},
+      // An unbound text-mode combo keeps its typed text; its items are
+      // suggestions.
+      {"TDBComboBoxXo unbound",
+       MakeCombo,
+       {{"Items", "Moscow\nMonaco\n"}, {"Text", "Mos"}},
+       {"Items.Strings", "Text"}},
+      // An unbound key-mode combo keeps its chosen item.
+      {"TDBComboBoxXo unbound key",
+       MakeCombo,
+       {{"Items", "Moscow\nMonaco\n"}, {"KeyItems", "1\n2\n"}, {"Text", "Monaco"}},
+       {"Items.Strings", "KeyItems.Strings", "Text"}},
+      {"TDBNumberEditXo",
+       MakeNumberEdit,
+       {{"Flat", "True"},
+        {"DataSource", "ds"},
+        {"DataField", "SUM"},
+        {"DecimalPlaces", "4"},
+        {"DisplayFormat", "#,##0.00"},
+        {"currency", "True"},
+        {"Increment", "0,5"},
+        {"MaxValue", "1000"},
+        {"MinValue", "-10"},
+        {"EditButtons[0].Width", "20"}},
+       {"Flat", "DataSource", "DataField", "DecimalPlaces", "DisplayFormat", "currency",
+        "Increment", "MaxValue", "MinValue", "EditButtons"},
+       {"Alignment", "EmptyDataInfo", "Images", "MRUList", "ReadOnly", "Value", "Visible",
+        "OnCheckDrawRequiredState", "OnGetImageIndex", "OnUpdateData"}},
+      // The limits the program assigned and the value of an unbound editor,
+      // rounded to its places, are stored.
+      {"TDBNumberEditXo unbound",
+       MakeNumberEdit,
+       {{"MinValue", "-5"}, {"MaxValue", "100"}, {"DecimalPlaces", "1"}, {"Value", "12,25"}},
+       {"MinValue", "MaxValue", "DecimalPlaces", "Value", "EditButtons"}},
+      {"TDBCheckBoxXo",
+       MakeCheckBox,
+       {{"Alignment", "taLeftJustify"},
+        {"AllowGrayed", "True"},
+        {"AlwaysShowBorder", "True"},
+        {"Flat", "True"},
+        {"ReadOnly", "True"},
+        {"ValueChecked", "Yes;Y"},
+        {"ValueUnchecked", "No;N"},
+        {"DataField", "PAID"},
+        {"DataSource", "ds"}},
+       {"Alignment", "AllowGrayed", "AlwaysShowBorder", "Flat", "ReadOnly", "ValueChecked",
+        "ValueUnchecked", "DataField", "DataSource"},
+       {"Checked", "State"}},
+      // An unbound box keeps its state; a grayed one stores it without
+      // being checked.
+      {"TDBCheckBoxXo unbound checked", MakeCheckBox, {{"Checked", "True"}}, {"Checked", "State"}},
+      {"TDBCheckBoxXo unbound grayed",
+       MakeCheckBox,
+       {{"AllowGrayed", "True"}, {"State", "cbGrayed"}},
+       {"AllowGrayed", "State"}},
+      {"TDBLookupComboboxXo",
+       MakeLookupCombo,
+       {{"DataField", "CITY_ID"},
+        {"DataSource", "ds"},
+        {"KeyField", "ID"},
+        {"ListField", "NAME;CODE"},
+        {"ListFieldIndex", "1"},
+        {"ListSource", "list"},
+        {"Style", "csDropDownXo"},
+        {"Flat", "True"},
+        {"DropDownBox.Align", "daRight"},
+        {"DropDownBox.AutoDrop", "True"},
+        {"DropDownBox.AutoFitColWidths", "False"},
+        {"DropDownBox.Rows", "12"},
+        {"DropDownBox.ShowTitles", "True"},
+        {"DropDownBox.Sizable", "True"},
+        {"DropDownBox.UseMultiTitle", "True"},
+        {"DropDownBox.Width", "-1"},
+        {"DropDownBox.ListSource", "ds"},
+        {"DropDownBox.SpecRow.CellsText", "(all)"},
+        {"DropDownBox.SpecRow.Visible", "True"}},
+       {"DataField", "DataSource", "KeyField", "ListField", "ListFieldIndex", "ListSource", "Style",
+        "Flat", "DropDownBox.Align", "DropDownBox.AutoDrop", "DropDownBox.AutoFitColWidths",
+        "DropDownBox.Rows", "DropDownBox.ShowTitles", "DropDownBox.Sizable",
+        "DropDownBox.UseMultiTitle", "DropDownBox.Width", "DropDownBox.ListSource",
+        "DropDownBox.SpecRow.CellsText", "DropDownBox.SpecRow.Visible"},
+       {"Alignment", "EditButtons", "EmptyDataInfo", "Images", "MRUList", "ReadOnly", "Visible",
+        "OnButtonClick", "OnButtonDown", "OnCloseUp", "OnDropDown", "OnKeyValueChanged",
+        "OnNotInList", "OnCheckDrawRequiredState", "OnGetImageIndex", "OnUpdateData"}},
+      {"TPopupCalculatorXo",
+       MakeCalculator,
+       {},
+       {"ClientHeight", "ClientWidth"},
+       {"Panel1", "TextBox", "spEqual"}},
   };
   for (const TStreamCase& c : cases)
     try {
@@ -155,4 +327,38 @@ TEST(EditorStreams, DISABLED_EveryEditorPublishesItsProperties) {
   EXPECT_EQ(GetPropInfo(number, "Text"), nullptr);
   EXPECT_EQ(GetPropInfo(lookup, "Text"), nullptr);
   EXPECT_EQ(GetPropInfo(lookup, "Value"), nullptr);
+}
+
+// A button's glyph is stored as its bitmap and drawn the same after
+// reading.
+TEST(EditorStreams, AButtonsGlyphTravelsWithItsEditor) {
+  auto root = MakeRoot();
+  auto* edit = static_cast<TDBEditXo*>(MakeEdit(root.get()));
+  TBitmap glyph;
+  glyph.SetSize(4, 3);
+  glyph.Canvas()->SetPixels(0, 0, clRed);
+  glyph.Canvas()->SetPixels(3, 2, clBlue);
+  edit->EditButtons()->Items(0)->SetGlyph(&glyph);
+  const TRecords records = Write(root.get(), edit);
+
+  auto readRoot = MakeRoot();
+  auto* read = static_cast<TDBEditXo*>(MakeEdit(readRoot.get()));
+  Read(readRoot.get(), read, records);
+  TBitmap* readGlyph = read->EditButtons()->Items(0)->Glyph();
+  ASSERT_EQ(readGlyph->Width(), 4);
+  ASSERT_EQ(readGlyph->Height(), 3);
+  EXPECT_EQ(readGlyph->Canvas()->Pixels(0, 0), clRed);
+  EXPECT_EQ(readGlyph->Canvas()->Pixels(3, 2), clBlue);
+  EXPECT_EQ(readGlyph->Canvas()->Pixels(1, 1), glyph.Canvas()->Pixels(1, 1));
+
+  // An empty glyph is not stored.
+  const auto holdsGlyph = [](const TRecords& stored) {
+    for (const auto& record : stored)
+      if (record.second.find("Glyph.Data") != std::string::npos)
+        return true;
+    return false;
+  };
+  EXPECT_TRUE(holdsGlyph(records));
+  auto plainRoot = MakeRoot();
+  EXPECT_FALSE(holdsGlyph(Write(plainRoot.get(), MakeEdit(plainRoot.get()))));
 }
