@@ -79,6 +79,32 @@ TEST(AboutBoxTest, BeforeAConnectionShowsNoNewestVersion) {
   EXPECT_EQ(SupportMailLink().substr(0, 7), "mailto:");
 }
 
+// The pointer on the support address shows the hand; the box closed by Esc
+// with the pointer still there takes the hand away with it.
+// Fails: the hand stays the cursor of the whole program after the box.
+TEST(AboutBoxTest, DISABLED_TheHandOverTheAddressGoesWithTheBox) {
+  if (!XInputActive())
+    GTEST_SKIP() << "needs the X server's pointer";
+  TempProgramFolder folder;
+  DataModules modules(folder.Path());
+  TCursor overAddress = crDefault;
+  ModalWatcher<Tz_About_bk> watcher([&](Tz_About_bk* about) {
+    Integer x = about->lEmail->Width() / 2, y = about->lEmail->Height() / 2;
+    HWND handle = UserWindowPoint(about->lEmail, x, y);
+    XPointerMoveOnto(SystemWindowOf(handle),
+                     handle->mapToGlobal(handle->ClientRectInWidget().topLeft() + QPoint(x, y)));
+    WaitUntil("the hand over the address", [] { return Screen->Cursor() == crHandPoint; });
+    overAddress = Screen->Cursor();
+    UserKey(Qt::Key_Escape);
+  });
+  ShowDataSetCard<Tz_About_bk>(nullptr, nullptr, TPlacement::Centre, nullptr, 0);
+  ASSERT_EQ(watcher.Count(), 1);
+  Application->ProcessMessages();
+  EXPECT_EQ(overAddress, crHandPoint);
+  EXPECT_EQ(Screen->Cursor(), crDefault);
+  Screen->SetCursor(crDefault);
+}
+
 TEST(ProgramCardTest, ChosenPathsInsideTheProgramFolderBecomeRelative) {
   const struct {
     const char* chosen;
