@@ -163,8 +163,7 @@ TEST_F(ServiceUseTest, ArchivesMadeByKeysAfterACancelAndReadBack) {
 // another file and the card cancelled, or saved as it stands, the book is
 // then either gone or still shows its entries, never left on screen on a
 // closed dataset that refuses every key.
-// Fails: the book stays on screen with its dataset closed.
-TEST_F(ServiceUseTest, DISABLED_TheSettingsCardLeavesNoSectionOnAClosedDataset) {
+TEST_F(ServiceUseTest, TheSettingsCardLeavesNoSectionOnAClosedDataset) {
   const struct {
     const char* name;
     const char* path;  // typed into the database file editor; nullptr: kept
