@@ -517,8 +517,7 @@ TEST_F(ServicesTest, ArchiveHoldsTheWholeProgramAndEmptiesTheBackups) {
 
 // Archives kept inside the backup folder (or in the backup folder itself)
 // survive a new archive: only the backup copies move into it.
-// Fails: every file under the backup folder is deleted, archives included.
-TEST_F(ServicesTest, DISABLED_ArchivesInsideTheBackupFolderSurviveANewArchive) {
+TEST_F(ServicesTest, ArchivesInsideTheBackupFolderSurviveANewArchive) {
   ASSERT_TRUE(WriteText(Path("\\orvek"), "x"));
   for (const char* archiveDir : {"\\backup\\arch", "\\backup"}) {
     SCOPED_TRACE(archiveDir);
@@ -536,8 +535,8 @@ TEST_F(ServicesTest, DISABLED_ArchivesInsideTheBackupFolderSurviveANewArchive) {
 
     const AnsiString made = archives + "\\orvek_20240305";
     EXPECT_EQ(ReadText(old), "old");
-    for (const char* file : {"\\data\\orvek.fdb", "\\orvek", "\\orvek.ini",
-                             "\\backup\\orvek2024030109.fdb"})
+    for (const char* file :
+         {"\\data\\orvek.fdb", "\\orvek", "\\orvek.ini", "\\backup\\orvek2024030109.fdb"})
       EXPECT_TRUE(FileExists(made + file)) << file;
     // The new archive holds no copy of itself.
     const AnsiString inside = AnsiString(archiveDir).substr(std::string("\\backup").size());
