@@ -81,8 +81,7 @@ TEST(AboutBoxTest, BeforeAConnectionShowsNoNewestVersion) {
 
 // The pointer on the support address shows the hand; the box closed by Esc
 // with the pointer still there takes the hand away with it.
-// Fails: the hand stays the cursor of the whole program after the box.
-TEST(AboutBoxTest, DISABLED_TheHandOverTheAddressGoesWithTheBox) {
+TEST(AboutBoxTest, TheHandOverTheAddressGoesWithTheBox) {
   if (!XInputActive())
     GTEST_SKIP() << "needs the X server's pointer";
   TempProgramFolder folder;
@@ -93,7 +92,8 @@ TEST(AboutBoxTest, DISABLED_TheHandOverTheAddressGoesWithTheBox) {
     HWND handle = UserWindowPoint(about->lEmail, x, y);
     XPointerMoveOnto(SystemWindowOf(handle),
                      handle->mapToGlobal(handle->ClientRectInWidget().topLeft() + QPoint(x, y)));
-    WaitUntil("the hand over the address", [] { return Screen->Cursor() == crHandPoint; });
+    EXPECT_TRUE(
+        WaitUntil("the hand over the address", [] { return Screen->Cursor() == crHandPoint; }));
     overAddress = Screen->Cursor();
     UserKey(Qt::Key_Escape);
   });
