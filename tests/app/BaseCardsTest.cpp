@@ -82,16 +82,13 @@ TEST(AboutBoxTest, BeforeAConnectionShowsNoNewestVersion) {
 // The pointer on the support address shows the hand; the box closed by Esc
 // with the pointer still there takes the hand away with it.
 TEST(AboutBoxTest, TheHandOverTheAddressGoesWithTheBox) {
-  if (!XInputActive())
-    GTEST_SKIP() << "needs the X server's pointer";
   TempProgramFolder folder;
   DataModules modules(folder.Path());
   TCursor overAddress = crDefault;
   ModalWatcher<Tz_About_bk> watcher([&](Tz_About_bk* about) {
-    Integer x = about->lEmail->Width() / 2, y = about->lEmail->Height() / 2;
-    HWND handle = UserWindowPoint(about->lEmail, x, y);
-    XPointerMoveOnto(SystemWindowOf(handle),
-                     handle->mapToGlobal(handle->ClientRectInWidget().topLeft() + QPoint(x, y)));
+    // The pointer moves over the version line onto the address.
+    for (TControl* label : std::initializer_list<TControl*>{about->lVersion, about->lEmail})
+      UserMouse(label, QEvent::MouseMove, label->Width() / 2, label->Height() / 2);
     EXPECT_TRUE(
         WaitUntil("the hand over the address", [] { return Screen->Cursor() == crHandPoint; }));
     overAddress = Screen->Cursor();
