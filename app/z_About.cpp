@@ -81,6 +81,14 @@ void Tz_About_bk::DoShow() {
   SetActiveControl(bCancel);
 }
 
+// The pointer may still be on the address when the box goes: no leave
+// comes then, and the hand goes with the box.
+void Tz_About_bk::DoHide() {
+  if (Screen->Cursor() == crHandPoint)
+    Screen->SetCursor(crDefault);
+  TbkQ::DoHide();
+}
+
 void Tz_About_bk::bDokumClick(TObject*) {
   ShellExecute(Handle(), "open", MakerDocumentationAddress, "", "", SW_SHOWNORMAL);
 }

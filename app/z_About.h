@@ -25,6 +25,7 @@ class Tz_About_bk : public TbkQ {
 
  protected:
   void DoShow() override;
+  void DoHide() override;
 
  private:
   TLabel* AddLabel(Integer top, const AnsiString& caption);

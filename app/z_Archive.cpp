@@ -1,5 +1,7 @@
 #include "app/z_Archive.h"
 
+#include <QDir>
+
 #include "app/MainForm.h"
 #include "app/QZDbCopy.h"
 #include "app/QZDm.h"
@@ -20,6 +22,59 @@ AnsiString ArchivePath(const AnsiString& name) {
 
 bool MakeDir(const AnsiString& dir) {
   return DirectoryExists(dir) || ForceDirectories(dir);
+}
+
+// A folder in one spelling for comparing: "/" between names, none at the end.
+QString FolderForm(const AnsiString& dir) {
+  return QDir::cleanPath(ToQPath(dir));
+}
+
+// Whether dir holds archives: the archive folder, or a folder in it.
+bool HoldsArchives(const AnsiString& dir) {
+  const QString archives = FolderForm(QZDm->GetArchiveDir());
+  const QString folder = FolderForm(dir);
+  return folder == archives || FolderForm(ExtractFileDir(FromQPath(folder))) == archives;
+}
+
+// The backup copies of the folder from and of its sub-folders copied into
+// to, leaving out the archives that lie there.
+bool CopyBackups(const AnsiString& from, AnsiString to) {
+  if (!EnsureDir(to))
+    return false;
+  TStringList files;
+  TStringList folders;
+  ListFiles(IncludeTrailingSlash(from), &files);
+  ListSubdirs(IncludeTrailingSlash(from), &folders, -1);
+  bool result = true;
+  for (Integer i = 0; i < files.Count(); ++i) {
+    const AnsiString& name = files.Strings(i);
+    if (!CopyFilePlain(from + "\\" + name, to + "\\" + name)) {
+      result = false;
+      ShowErrorDialog("Ошибка при копировании файла "_a + name + ".", nullptr);
+    }
+  }
+  for (Integer i = 0; i < folders.Count(); ++i) {
+    const AnsiString folder = from + "\\" + folders.Strings(i);
+    if (!HoldsArchives(folder))
+      result = CopyBackups(folder, to + "\\" + folders.Strings(i)) && result;
+  }
+  return result;
+}
+
+// The files of the backup folder dir and of its sub-folders deleted, the
+// folders kept, the archives that lie there left alone.
+void DeleteBackups(const AnsiString& dir) {
+  TStringList files;
+  TStringList folders;
+  ListFiles(IncludeTrailingSlash(dir), &files);
+  ListSubdirs(IncludeTrailingSlash(dir), &folders, -1);
+  for (Integer i = 0; i < files.Count(); ++i)
+    DeleteFile(dir + "\\" + files.Strings(i));
+  for (Integer i = 0; i < folders.Count(); ++i) {
+    const AnsiString folder = dir + "\\" + folders.Strings(i);
+    if (!HoldsArchives(folder))
+      DeleteBackups(folder);
+  }
 }
 
 }  // namespace
@@ -146,8 +201,7 @@ bool Tz_Archive_bk::FillArchive(const AnsiString& archive) {
   return CopyTree(QZDm->ProgramPath("\\fb\\"), archive + "\\fb\\", nullptr, true) &&
          CopyTree(QZDm->ProgramPath("\\reports\\"), archive + "\\reports\\", nullptr, true) &&
          CopyFilePlain(ProgramFileIn(QZDm->ProgramDir), ProgramFileIn(archive)) &&
-         CopyTree(IncludeTrailingSlash(QZDm->GetBackupDir()), archive + "\\backup\\", nullptr,
-                  true);
+         CopyBackups(QZDm->GetBackupDir(), archive + "\\backup");
 }
 
 // The archive's own settings: the running ones with every path relative to
@@ -181,7 +235,7 @@ void Tz_Archive_bk::DoSave() {
     return;
   const bool filled = FillArchive(archive) && WriteArchiveSettings(archive);
   if (filled) {
-    DeleteTree(QZDm->GetBackupDir(), false);
+    DeleteBackups(QZDm->GetBackupDir());
     ShowInfoDialog("", "Архивная копия программы создана"_a, name, this);
   } else {
     ShowErrorDialog("Архивная копия программы НЕ создана"_a, nullptr);

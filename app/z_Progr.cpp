@@ -210,6 +210,10 @@ bool Tz_Progr_bk::TryCardSettings() {
 }
 
 bool Tz_Progr_bk::TestConnection() {
+  // Closing the connection closes the datasets of the section on screen:
+  // the section goes first, as before the services' copies.
+  if (MainForm)
+    MainForm->SwitchFrame(nullptr, 0);
   TpTRMDatabase* db = QZDm->db;
   const AnsiString libraryName = db->LibraryName();
   const AnsiString dbName = db->DBName();

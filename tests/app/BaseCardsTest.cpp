@@ -79,6 +79,29 @@ TEST(AboutBoxTest, BeforeAConnectionShowsNoNewestVersion) {
   EXPECT_EQ(SupportMailLink().substr(0, 7), "mailto:");
 }
 
+// The pointer on the support address shows the hand; the box closed by Esc
+// with the pointer still there takes the hand away with it.
+TEST(AboutBoxTest, TheHandOverTheAddressGoesWithTheBox) {
+  TempProgramFolder folder;
+  DataModules modules(folder.Path());
+  TCursor overAddress = crDefault;
+  ModalWatcher<Tz_About_bk> watcher([&](Tz_About_bk* about) {
+    // The pointer moves over the version line onto the address.
+    for (TControl* label : std::initializer_list<TControl*>{about->lVersion, about->lEmail})
+      UserMouse(label, QEvent::MouseMove, label->Width() / 2, label->Height() / 2);
+    EXPECT_TRUE(
+        WaitUntil("the hand over the address", [] { return Screen->Cursor() == crHandPoint; }));
+    overAddress = Screen->Cursor();
+    UserKey(Qt::Key_Escape);
+  });
+  ShowDataSetCard<Tz_About_bk>(nullptr, nullptr, TPlacement::Centre, nullptr, 0);
+  ASSERT_EQ(watcher.Count(), 1);
+  Application->ProcessMessages();
+  EXPECT_EQ(overAddress, crHandPoint);
+  EXPECT_EQ(Screen->Cursor(), crDefault);
+  Screen->SetCursor(crDefault);
+}
+
 TEST(ProgramCardTest, ChosenPathsInsideTheProgramFolderBecomeRelative) {
   const struct {
     const char* chosen;

@@ -23,6 +23,7 @@
 #include "app/RestoreProgress.h"
 #include "app/z_Archive.h"
 #include "app/z_Backup.h"
+#include "app/z_Progr.h"
 #include "db/client/pTRMDatabase.h"
 #include "db/client/pTRMQuery.h"
 #include "platform/runtime/CodePages.h"
@@ -731,4 +732,48 @@ TEST_F(ServerServicesTest, ABackupOnAFullDiskSaysSoInRussian) {
                        "место на диске и повторите действие."_a,
                        "Резервная копия данных НЕ создана"_a}));
   EXPECT_FALSE(FileExists(QZDm->GetBackupDir() + "/full.fbk"));
+}
+
+// The settings card of a desktop whose database the server keeps: it shows
+// the server, its port and the file; saved as it stands it proves them and
+// writes them; an emptied port is tried as typed (no port), which this
+// server, on a port of its own, does not answer: the settings stay.
+TEST_F(ServerServicesTest, TheSettingsCardProvesAndWritesTheServersSettings) {
+  const AnsiString port = IntToStr(server->Port());
+  const struct {
+    const char* name;
+    const char* port;  // typed over the port; nullptr: kept
+    bool saved;
+  } cases[] = {{"as it stands", nullptr, true}, {"port emptied", "", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    folder.WriteIni("[db]\r\nmode=\r\nserver=127.0.0.1/" + port + "\r\npath=" + database + "\r\n");
+    std::vector<AnsiString> shown{"?"};
+    ModalWatcher<Tz_Progr_bk> card([&](Tz_Progr_bk* form) {
+      EXPECT_TRUE(form->eDBSrvName->Visible());
+      EXPECT_EQ(form->eDBSrvName->Text(), "127.0.0.1");
+      EXPECT_EQ(form->eDBSrvPort->Text(), port);
+      EXPECT_EQ(form->eDBPath->Text(), AnsiString(database));
+      if (c.port)
+        UserReplaceText(form->eDBSrvPort, c.port);
+      {
+        DialogAnswerer answerer(VK_RETURN);
+        UserKey(Qt::Key_Return, Qt::ControlModifier);
+        shown.clear();
+        for (const auto& seen : answerer.Seen)
+          shown.push_back(seen.Text2.empty() ? seen.Text1 : seen.Text2);
+      }
+      if (form->ModalResult() == mrNone)
+        UserKey(Qt::Key_Escape);
+    });
+    ShowFormNearControl(z_Progr_bk, TPlacement::Centre, nullptr, nullptr);
+    ASSERT_EQ(card.Count(), 1);
+    EXPECT_EQ(shown.empty(), c.saved) << (shown.empty() ? std::string() : AnsiToUtf8(shown[0]));
+    const std::string written = folder.ReadFile("orvek.ini");
+    EXPECT_EQ(written.find("port=" + std::string(port) + "\r\n") != std::string::npos, c.saved)
+        << written;
+    EXPECT_TRUE(QZDm->db->Connected());
+    EXPECT_EQ(QZDm->db->DBName(), DbName());
+    EXPECT_TRUE(Dm->qS_OFFIC->Active());
+  }
 }

@@ -515,6 +515,37 @@ TEST_F(ServicesTest, ArchiveHoldsTheWholeProgramAndEmptiesTheBackups) {
   EXPECT_TRUE(QZDm->db->Connected());
 }
 
+// Archives kept inside the backup folder (or in the backup folder itself)
+// survive a new archive: only the backup copies move into it.
+TEST_F(ServicesTest, ArchivesInsideTheBackupFolderSurviveANewArchive) {
+  ASSERT_TRUE(WriteText(Path("\\orvek"), "x"));
+  for (const char* archiveDir : {"\\backup\\arch", "\\backup"}) {
+    SCOPED_TRACE(archiveDir);
+    QZDm->ArchiveDir = archiveDir;
+    const AnsiString archives = QZDm->GetArchiveDir();
+    const AnsiString old = archives + "\\orvek_20240101\\data\\orvek.fdb";
+    ASSERT_TRUE(ForceDirectories(ExtractFileDir(old)) && WriteText(old, "old"));
+    CopyNow("orvek2024030109.fdb");
+
+    auto list = List<Tz_Archive_fm>();
+    ModalWatcher<Tz_Archive_bk> card([&](Tz_Archive_bk* form) { UserClick(form->bSave); });
+    YesSayer answers;
+    list->aInsExecute(nullptr);
+    ASSERT_EQ(answers.Lines, std::vector<AnsiString>{"Архивная копия программы создана"_a});
+
+    const AnsiString made = archives + "\\orvek_20240305";
+    EXPECT_EQ(ReadText(old), "old");
+    for (const char* file :
+         {"\\data\\orvek.fdb", "\\orvek", "\\orvek.ini", "\\backup\\orvek2024030109.fdb"})
+      EXPECT_TRUE(FileExists(made + file)) << file;
+    // The new archive holds no copy of itself.
+    const AnsiString inside = AnsiString(archiveDir).substr(std::string("\\backup").size());
+    EXPECT_FALSE(DirectoryExists(made + "\\backup" + inside + "\\orvek_20240305"));
+    EXPECT_FALSE(FileExists(Path("\\backup\\orvek2024030109.fdb")));
+    DeleteTreeFully(Path("\\backup"));
+  }
+}
+
 // "Открыть" starts the archived program in its folder, or says why it could
 // not.
 TEST_F(ServicesTest, OpeningAnArchiveStartsItsProgramOrSaysWhyNot) {

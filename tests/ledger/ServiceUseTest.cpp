@@ -13,6 +13,7 @@
 #include "app/z_Archive.h"
 #include "app/z_Backup.h"
 #include "app/z_Clear.h"
+#include "app/z_Progr.h"
 #include "platform/runtime/IniFiles.h"
 #include "platform/runtime/SysUtils.h"
 #include "tests/ledger/LedgerFixture.h"
@@ -156,4 +157,36 @@ TEST_F(ServiceUseTest, ArchivesMadeByKeysAfterACancelAndReadBack) {
   }
   EXPECT_TRUE(QZDm->db->Connected());
   EXPECT_EQ(MenuItemOfTheKeyboard(), mtArchive);
+}
+
+// The settings card reconnects while the book is on screen: a failed try of
+// another file and the card cancelled, or saved as it stands, the book is
+// then either gone or still shows its entries, never left on screen on a
+// closed dataset that refuses every key.
+TEST_F(ServiceUseTest, TheSettingsCardLeavesNoSectionOnAClosedDataset) {
+  const struct {
+    const char* name;
+    const char* path;  // typed into the database file editor; nullptr: kept
+  } cases[] = {{"a missing file tried", "\\data\\lost.fdb"}, {"saved as it stands", nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenOnRow(mtBook, 2004);
+    ASSERT_TRUE(Book()->DataSet()->Active());
+    KeyAnswers answers({});
+    ModalWatcher<Tz_Progr_bk> card([&](Tz_Progr_bk* form) {
+      if (c.path)
+        UserReplaceText(form->eDBPath, c.path);
+      UserKey(Qt::Key_Return, Qt::ControlModifier);
+      if (form->ModalResult() == mrNone)
+        UserKey(Qt::Key_Escape);
+    });
+    ChooseByKeys(mtProgram);
+    Application->ProcessMessages();
+    ASSERT_EQ(card.Count(), 1);
+    EXPECT_EQ(answers.Lines.size(), c.path ? 1u : 0u);
+    EXPECT_TRUE(QZDm->db->Connected());
+    EXPECT_TRUE(!Book()->Visible() || Book()->DataSet()->Active())
+        << "the book is on screen on a closed dataset";
+    CancelMenuTracking();
+  }
 }
