@@ -910,3 +910,77 @@ TEST_F(BufferListTest, AmountsLoadInALocalesFormAndOneThatIsNoNumberRefusesTheFi
   EXPECT_EQ(Count("1 = 1"), before + 6);
   EXPECT_EQ(rows, before + 6);
 }
+
+namespace {
+
+// One income row of the client "Ромашка", its name padded to the field's
+// 20 characters as DBF files keep texts.
+DbfWriter OneRowTable() {
+  DbfWriter writer({{"OPER", 'C', 1}, {"KLIEN", 'C', 20}, {"DATA", 'D', 8}, {"SUMMA", 'N', 10}});
+  writer.Add({"d", "Ромашка"_a, "20240131", "10.00"});
+  return writer;
+}
+
+}  // namespace
+
+// Shows that a file a DOS program wrote under the capital name ORVEK.DBF is
+// reported missing although it lies in the buffer folder.
+TEST_F(BufferListTest, DISABLED_AnImportFileNamedInCapitalsLoads) {
+  OneRowTable().Save(folder.File("buffer/ORVEK.DBF"));
+  LoadThroughTheList([](TBUF_ORVEK_fm*) {});
+  EXPECT_TRUE(Messages.empty()) << AnsiToUtf8(Messages.front());
+  EXPECT_EQ(Count("KLIEN = 'Ромашка'"_a), 1);
+}
+
+// The road of a loaded row whose client is missing, by keys: the acceptance
+// refuses it; Alt+K and Save on the new-client card register the client as
+// the file gave it, the card closes without a message, and the next
+// acceptance books the row and takes it out of the buffer.
+TEST_F(BufferListTest, ARefusedRowsClientIsRegisteredByAltKAndTheRowIsAcceptedAfter) {
+  PutImportFile(OneRowTable().Bytes());
+  ModalWatcher<TOper_fm> pickers([](TOper_fm*) { UserKey(Qt::Key_Return); });
+  ModalWatcher<TS_OPERA_fm> operations([](TS_OPERA_fm*) { UserKey(Qt::Key_Return); });
+  ModalWatcher<TBUF_ORVEK_exp> acceptance(
+      [](TBUF_ORVEK_exp*) { UserKey(Qt::Key_Return, Qt::ControlModifier); },
+      [](TBUF_ORVEK_exp* c) { return c->bSave->Visible(); });
+  std::vector<TModalResult> closedWith;
+  ModalWatcher<TBUF_ORVEK_klien_bk> card([&](TBUF_ORVEK_klien_bk* c) {
+    UserKey(Qt::Key_Return, Qt::ControlModifier);
+    closedWith.push_back(c->ModalResult());
+    if (c->ModalResult() == mrNone)
+      UserKey(Qt::Key_Escape);
+  });
+  LoadThroughTheList([](TBUF_ORVEK_fm* list) {
+    UserKey(Qt::Key_A, Qt::AltModifier);
+    UserKey(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(list->DataSet()->Locate("KLIEN", "Ромашка"_a, {loPartialKey}));
+    UserKey(Qt::Key_K, Qt::AltModifier);
+    UserKey(Qt::Key_Z, Qt::ControlModifier);
+  });
+  EXPECT_EQ(acceptance.Count(), 2);
+  EXPECT_EQ(closedWith, std::vector<TModalResult>{mrOk});
+  for (const AnsiString& message : Messages)
+    EXPECT_EQ(Pos("Incorrect", message), 0) << AnsiToUtf8(message);
+  EXPECT_EQ(MainWindowTest::Count("S_KLIEN", "KLIEN = 'Ромашка'"_a), 1);
+  EXPECT_EQ(MainWindowTest::Count("ORVEK", "KLIEN = 'Ромашка'"_a), 1);
+  EXPECT_EQ(Count("KLIEN = 'Ромашка'"_a), 0);
+}
+
+// Shows that an unmarked row, loaded or unticked by a click, shows the grey
+// third state of the mark's check box, not an empty box.
+TEST_F(BufferListTest, DISABLED_AnUnmarkedRowShowsAnEmptyBoxAndAClickTicksAndUnticksIt) {
+  PutImportFile(OneRowTable().Bytes());
+  std::vector<Integer> states;
+  LoadThroughTheList([&](TBUF_ORVEK_fm* list) {
+    TDBGridXo* g = list->g;
+    TColumnXo* mark = g->FindFieldColumn("STS");
+    ASSERT_NE(mark, nullptr);
+    states.push_back(mark->GetCheckboxState());
+    const TRect cell = g->CellRect(g->DataToRawColumn(mark->Index()), g->Row());
+    for (int click = 0; click < 2; ++click) {
+      UserClick(g, (cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
+      states.push_back(mark->GetCheckboxState());
+    }
+  });
+  EXPECT_EQ(states, (std::vector<Integer>{0, 1, 0}));
+}
