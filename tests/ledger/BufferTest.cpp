@@ -923,9 +923,9 @@ DbfWriter OneRowTable() {
 
 }  // namespace
 
-// Shows that a file a DOS program wrote under the capital name ORVEK.DBF is
-// reported missing although it lies in the buffer folder.
-TEST_F(BufferListTest, DISABLED_AnImportFileNamedInCapitalsLoads) {
+// A file a DOS program wrote under the capital name ORVEK.DBF loads as the
+// file of the buffer folder.
+TEST_F(BufferListTest, AnImportFileNamedInCapitalsLoads) {
   OneRowTable().Save(folder.File("buffer/ORVEK.DBF"));
   LoadThroughTheList([](TBUF_ORVEK_fm*) {});
   EXPECT_TRUE(Messages.empty()) << AnsiToUtf8(Messages.front());
