@@ -966,9 +966,9 @@ TEST_F(BufferListTest, ARefusedRowsClientIsRegisteredByAltKAndTheRowIsAcceptedAf
   EXPECT_EQ(Count("KLIEN = 'Ромашка'"_a), 0);
 }
 
-// Shows that an unmarked row, loaded or unticked by a click, shows the grey
-// third state of the mark's check box, not an empty box.
-TEST_F(BufferListTest, DISABLED_AnUnmarkedRowShowsAnEmptyBoxAndAClickTicksAndUnticksIt) {
+// An unmarked row, loaded or unticked by a click, shows an empty box, not
+// the grey third state of the mark's check box.
+TEST_F(BufferListTest, AnUnmarkedRowShowsAnEmptyBoxAndAClickTicksAndUnticksIt) {
   PutImportFile(OneRowTable().Bytes());
   std::vector<Integer> states;
   LoadThroughTheList([&](TBUF_ORVEK_fm* list) {
