@@ -937,9 +937,19 @@ TEST_F(BufferListTest, AnImportFileNamedInCapitalsLoads) {
 // the file gave it, the card closes without a message, and the next
 // acceptance books the row and takes it out of the buffer.
 TEST_F(BufferListTest, ARefusedRowsClientIsRegisteredByAltKAndTheRowIsAcceptedAfter) {
+  for (const char* table : {"BUF_ORVEK", "ORVEK", "S_KLIEN", "S_OPERA"})
+    Sql(AnsiString("delete from ") + table);
   PutImportFile(OneRowTable().Bytes());
   ModalWatcher<TOper_fm> pickers([](TOper_fm*) { UserKey(Qt::Key_Return); });
-  ModalWatcher<TS_OPERA_fm> operations([](TS_OPERA_fm*) { UserKey(Qt::Key_Return); });
+  ModalWatcher<TS_OPERA_bk> newOperation([](TS_OPERA_bk*) {
+    UserType("ПРОДАЖА"_a);
+    UserKey(Qt::Key_Return, Qt::ControlModifier);
+  });
+  ModalWatcher<TS_OPERA_fm> operations([](TS_OPERA_fm* list) {
+    if (list->DataSet()->IsEmpty())
+      UserKey(Qt::Key_Insert);
+    UserKey(Qt::Key_Return);
+  });
   ModalWatcher<TBUF_ORVEK_exp> acceptance(
       [](TBUF_ORVEK_exp*) { UserKey(Qt::Key_Return, Qt::ControlModifier); },
       [](TBUF_ORVEK_exp* c) { return c->bSave->Visible(); });
@@ -953,7 +963,8 @@ TEST_F(BufferListTest, ARefusedRowsClientIsRegisteredByAltKAndTheRowIsAcceptedAf
   LoadThroughTheList([](TBUF_ORVEK_fm* list) {
     UserKey(Qt::Key_A, Qt::AltModifier);
     UserKey(Qt::Key_Z, Qt::ControlModifier);
-    ASSERT_TRUE(list->DataSet()->Locate("KLIEN", "Ромашка"_a, {loPartialKey}));
+    UserKey(Qt::Key_Home, Qt::ControlModifier);
+    ASSERT_EQ(Pos("Ромашка"_a, list->DataSet()->FieldByName("KLIEN")->AsString()), 1);
     UserKey(Qt::Key_K, Qt::AltModifier);
     UserKey(Qt::Key_Z, Qt::ControlModifier);
   });
