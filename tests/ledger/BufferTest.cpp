@@ -281,6 +281,44 @@ TEST_F(BufferTest, AcceptsMarkedDatedRowsAndKeepsTheOthers) {
   EXPECT_EQ(Dm->qORVEK->State(), dsBrowse);
 }
 
+// Shows that an acceptance whose every row the book refuses, into a book
+// with no entries, leaves the book's cache with a row it no longer holds:
+// the next commit on the shared write transaction (a new client saved) then
+// fails with "Can't read Buffer.Incorrect RecordNo" after the client was
+// committed.
+TEST_F(BufferTest, DISABLED_AFullyRefusedAcceptanceIntoAnEmptyBookLeavesTheNextSaveWorking) {
+  Execute("insert into S_GOD (NMR, NAMEV, GOD, STS) values (10001, 'Пустая', '2030', '')"_a);
+  Dm->YearNmr = 10001;
+  AddBufferRow(20001, "'d', 'НЕТ ТАКОГО', '2030-01-10', '1', 100, '', '*'"_a);
+  Dm->qBUF_ORVEK->Close();
+  Dm->qBUF_ORVEK->Open();
+  TpTRMDataSet* book = Dm->qORVEK;
+  book->Close();
+  for (const char* name : {"DF_", "DT_", "KLIEN_", "OPERA_", "STS_"})
+    book->ParamByName(name)->SetAsVariant(Null());
+  book->ParamByName("GOD_NMR_")->SetAsVariant(10001);
+  book->Open();
+  {
+    DialogAnswerer answerer;
+    EXPECT_TRUE(AcceptMarkedRows("1", "ПРОДАЖА"_a, nullptr));
+  }
+  TpTRMDataSet* clients = Dm->qS_KLIEN;
+  clients->Close();
+  clients->ParamByName("STS_")->SetAsVariant(Null());
+  clients->Open();
+  clients->Insert();
+  clients->FieldByName("NMR")->SetAsInteger(20009);
+  clients->FieldByName("KLIEN")->SetAsString("НЕТ ТАКОГО"_a);
+  EXPECT_NO_THROW(clients->Post());
+  if (clients->State() != dsBrowse)
+    clients->Cancel();
+  clients->Close();
+  book->Close();
+  Dm->YearNmr = 1002;
+  Execute("delete from S_GOD where NMR = 10001");
+  EXPECT_EQ(Count("S_KLIEN", "NMR = 20009"), 1);
+}
+
 // The database refuses to delete one accepted row from the buffer: its book
 // row is taken back with it, and accepting again after the refusal is lifted
 // books that row once.
