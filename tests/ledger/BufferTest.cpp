@@ -281,12 +281,11 @@ TEST_F(BufferTest, AcceptsMarkedDatedRowsAndKeepsTheOthers) {
   EXPECT_EQ(Dm->qORVEK->State(), dsBrowse);
 }
 
-// Shows that an acceptance whose every row the book refuses, into a book
-// with no entries, leaves the book's cache with a row it no longer holds:
-// the next commit on the shared write transaction (a new client saved) then
-// fails with "Can't read Buffer.Incorrect RecordNo" after the client was
-// committed.
-TEST_F(BufferTest, DISABLED_AFullyRefusedAcceptanceIntoAnEmptyBookLeavesTheNextSaveWorking) {
+// An acceptance whose every row the book refuses, into a book with no
+// entries, leaves the book on the cancelled insert's index; the next commit
+// of the write transaction the book shares (a new client saved) goes
+// through.
+TEST_F(BufferTest, AFullyRefusedAcceptanceIntoAnEmptyBookLeavesTheNextSaveWorking) {
   Execute("insert into S_GOD (NMR, NAMEV, GOD, STS) values (10001, 'Пустая', '2030', '')"_a);
   Dm->YearNmr = 10001;
   AddBufferRow(20001, "'d', 'НЕТ ТАКОГО', '2030-01-10', '1', 100, '', '*'"_a);
