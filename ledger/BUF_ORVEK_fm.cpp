@@ -62,8 +62,10 @@ void TBUF_ORVEK_fm::AddColumns() {
   mark->SetReadOnly(false);
   mark->SetCheckboxes(true);
   mark->KeyList()->Clear();
+  // Not marked is the empty text, which the buffer holds for it (a blank
+  // key would match no row and show every unmarked row greyed).
   mark->KeyList()->Add("*");
-  mark->KeyList()->Add(" ");
+  mark->KeyList()->Add("");
 }
 
 void TBUF_ORVEK_fm::SetupActions() {

@@ -56,8 +56,20 @@ void LoadFile(const AnsiString& path, TDbfCoding coding) {
 
 }  // namespace
 
+// The import file of the buffer folder. A DOS program may have written its
+// name in capitals: with no file of the exact name, one whose name differs
+// only in case is taken.
 AnsiString BufferFilePath() {
-  return QZDm->GetBufferDir() + "\\orvek.dbf";
+  const AnsiString folder = QZDm->GetBufferDir();
+  const AnsiString exact = folder + "\\orvek.dbf";
+  if (FileExists(exact))
+    return exact;
+  TSearchRec found;
+  AnsiString path = exact;
+  if (FindFirst(exact, 0, found) == 0)
+    path = folder + "\\" + found.Name;
+  FindClose(found);
+  return path;
 }
 
 void LoadBufferFile(TDbfCoding coding) {

@@ -329,8 +329,11 @@ void TpTRMDataSet::ClearProtectedEditMarks() {
     if (status != cusUnmodified && status != cusDeletedApplied)
       SetCachedStatus(i, cusUnmodified);
   }
-  if (State() == dsBrowse && ActiveBuffer() && RecordIndexOf(ActiveBuffer()) >= 0)
-    SetRecordStatus(ActiveBuffer(), CachedStatus(RecordIndexOf(ActiveBuffer())));
+  // An empty dataset's buffer may still hold the index of an insert that
+  // was refused and cancelled: it names no cached record.
+  const Integer index = ActiveBuffer() ? RecordIndexOf(ActiveBuffer()) : -1;
+  if (State() == dsBrowse && index >= 0 && index < FetchedCount())
+    SetRecordStatus(ActiveBuffer(), CachedStatus(index));
 }
 
 // --- The server record count --------------------------------------------------------------------

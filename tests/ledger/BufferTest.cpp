@@ -281,6 +281,43 @@ TEST_F(BufferTest, AcceptsMarkedDatedRowsAndKeepsTheOthers) {
   EXPECT_EQ(Dm->qORVEK->State(), dsBrowse);
 }
 
+// An acceptance whose every row the book refuses, into a book with no
+// entries, leaves the book on the cancelled insert's index; the next commit
+// of the write transaction the book shares (a new client saved) goes
+// through.
+TEST_F(BufferTest, AFullyRefusedAcceptanceIntoAnEmptyBookLeavesTheNextSaveWorking) {
+  Execute("insert into S_GOD (NMR, NAMEV, GOD, STS) values (10001, 'Пустая', '2030', '')"_a);
+  Dm->YearNmr = 10001;
+  AddBufferRow(20001, "'d', 'НЕТ ТАКОГО', '2030-01-10', '1', 100, '', '*'"_a);
+  Dm->qBUF_ORVEK->Close();
+  Dm->qBUF_ORVEK->Open();
+  TpTRMDataSet* book = Dm->qORVEK;
+  book->Close();
+  for (const char* name : {"DF_", "DT_", "KLIEN_", "OPERA_", "STS_"})
+    book->ParamByName(name)->SetAsVariant(Null());
+  book->ParamByName("GOD_NMR_")->SetAsVariant(10001);
+  book->Open();
+  {
+    DialogAnswerer answerer;
+    EXPECT_TRUE(AcceptMarkedRows("1", "ПРОДАЖА"_a, nullptr));
+  }
+  TpTRMDataSet* clients = Dm->qS_KLIEN;
+  clients->Close();
+  clients->ParamByName("STS_")->SetAsVariant(Null());
+  clients->Open();
+  clients->Insert();
+  clients->FieldByName("NMR")->SetAsInteger(20009);
+  clients->FieldByName("KLIEN")->SetAsString("НЕТ ТАКОГО"_a);
+  EXPECT_NO_THROW(clients->Post());
+  if (clients->State() != dsBrowse)
+    clients->Cancel();
+  clients->Close();
+  book->Close();
+  Dm->YearNmr = 1002;
+  Execute("delete from S_GOD where NMR = 10001");
+  EXPECT_EQ(Count("S_KLIEN", "NMR = 20009"), 1);
+}
+
 // The database refuses to delete one accepted row from the buffer: its book
 // row is taken back with it, and accepting again after the refusal is lifted
 // books that row once.
@@ -909,4 +946,89 @@ TEST_F(BufferListTest, AmountsLoadInALocalesFormAndOneThatIsNoNumberRefusesTheFi
             "содержать число"_a);
   EXPECT_EQ(Count("1 = 1"), before + 6);
   EXPECT_EQ(rows, before + 6);
+}
+
+namespace {
+
+// One income row of the client "Ромашка", its name padded to the field's
+// 20 characters as DBF files keep texts.
+DbfWriter OneRowTable() {
+  DbfWriter writer({{"OPER", 'C', 1}, {"KLIEN", 'C', 20}, {"DATA", 'D', 8}, {"SUMMA", 'N', 10}});
+  writer.Add({"d", "Ромашка"_a, "20240131", "10.00"});
+  return writer;
+}
+
+}  // namespace
+
+// A file a DOS program wrote under the capital name ORVEK.DBF loads as the
+// file of the buffer folder.
+TEST_F(BufferListTest, AnImportFileNamedInCapitalsLoads) {
+  OneRowTable().Save(folder.File("buffer/ORVEK.DBF"));
+  LoadThroughTheList([](TBUF_ORVEK_fm*) {});
+  EXPECT_TRUE(Messages.empty()) << AnsiToUtf8(Messages.front());
+  EXPECT_EQ(Count("KLIEN = 'Ромашка'"_a), 1);
+}
+
+// The road of a loaded row whose client is missing, by keys: the acceptance
+// refuses it; Alt+K and Save on the new-client card register the client as
+// the file gave it, the card closes without a message, and the next
+// acceptance books the row and takes it out of the buffer.
+TEST_F(BufferListTest, ARefusedRowsClientIsRegisteredByAltKAndTheRowIsAcceptedAfter) {
+  for (const char* table : {"BUF_ORVEK", "ORVEK", "S_KLIEN", "S_OPERA"})
+    Sql(AnsiString("delete from ") + table);
+  PutImportFile(OneRowTable().Bytes());
+  ModalWatcher<TOper_fm> pickers([](TOper_fm*) { UserKey(Qt::Key_Return); });
+  ModalWatcher<TS_OPERA_bk> newOperation([](TS_OPERA_bk*) {
+    UserType("ПРОДАЖА"_a);
+    UserKey(Qt::Key_Return, Qt::ControlModifier);
+  });
+  ModalWatcher<TS_OPERA_fm> operations([](TS_OPERA_fm* list) {
+    if (list->DataSet()->IsEmpty())
+      UserKey(Qt::Key_Insert);
+    UserKey(Qt::Key_Return);
+  });
+  ModalWatcher<TBUF_ORVEK_exp> acceptance(
+      [](TBUF_ORVEK_exp*) { UserKey(Qt::Key_Return, Qt::ControlModifier); },
+      [](TBUF_ORVEK_exp* c) { return c->bSave->Visible(); });
+  std::vector<TModalResult> closedWith;
+  ModalWatcher<TBUF_ORVEK_klien_bk> card([&](TBUF_ORVEK_klien_bk* c) {
+    UserKey(Qt::Key_Return, Qt::ControlModifier);
+    closedWith.push_back(c->ModalResult());
+    if (c->ModalResult() == mrNone)
+      UserKey(Qt::Key_Escape);
+  });
+  LoadThroughTheList([](TBUF_ORVEK_fm* list) {
+    UserKey(Qt::Key_A, Qt::AltModifier);
+    UserKey(Qt::Key_Z, Qt::ControlModifier);
+    UserKey(Qt::Key_Home, Qt::ControlModifier);
+    ASSERT_EQ(Pos("Ромашка"_a, list->DataSet()->FieldByName("KLIEN")->AsString()), 1);
+    UserKey(Qt::Key_K, Qt::AltModifier);
+    UserKey(Qt::Key_Z, Qt::ControlModifier);
+  });
+  EXPECT_EQ(acceptance.Count(), 2);
+  EXPECT_EQ(closedWith, std::vector<TModalResult>{mrOk});
+  for (const AnsiString& message : Messages)
+    EXPECT_EQ(Pos("Incorrect", message), 0) << AnsiToUtf8(message);
+  EXPECT_EQ(MainWindowTest::Count("S_KLIEN", "KLIEN = 'Ромашка'"_a), 1);
+  EXPECT_EQ(MainWindowTest::Count("ORVEK", "KLIEN = 'Ромашка'"_a), 1);
+  EXPECT_EQ(Count("KLIEN = 'Ромашка'"_a), 0);
+}
+
+// An unmarked row, loaded or unticked by a click, shows an empty box, not
+// the grey third state of the mark's check box.
+TEST_F(BufferListTest, AnUnmarkedRowShowsAnEmptyBoxAndAClickTicksAndUnticksIt) {
+  PutImportFile(OneRowTable().Bytes());
+  std::vector<Integer> states;
+  LoadThroughTheList([&](TBUF_ORVEK_fm* list) {
+    TDBGridXo* g = list->g;
+    TColumnXo* mark = g->FindFieldColumn("STS");
+    ASSERT_NE(mark, nullptr);
+    states.push_back(mark->GetCheckboxState());
+    const TRect cell = g->CellRect(g->DataToRawColumn(mark->Index()), g->Row());
+    for (int click = 0; click < 2; ++click) {
+      UserClick(g, (cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
+      states.push_back(mark->GetCheckboxState());
+    }
+  });
+  EXPECT_EQ(states, (std::vector<Integer>{0, 1, 0}));
 }
