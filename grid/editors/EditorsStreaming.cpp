@@ -43,6 +43,8 @@ bool RegisterDataEditProperties() {
       Property("WantReturns", &C::WantReturns, &C::SetWantReturns).Default(false),
       Property("WantTabs", &C::WantTabs, &C::SetWantTabs).Default(false),
       Property("WordWrap", &C::WordWrap, &C::SetWordWrap).Default(false),
+      Property("OnButtonClick", &C::OnButtonClick, &C::OnButtonClick),
+      Property("OnButtonDown", &C::OnButtonDown, &C::OnButtonDown),
       Property("OnCheckDrawRequiredState", &C::OnCheckDrawRequiredState,
                &C::OnCheckDrawRequiredState)
           .TypeName("TOnCheckDrawRequiredStateEventXo"),
@@ -258,10 +260,6 @@ bool RegisterDataEditProperties() {
                  &TDBLookupComboboxXo::SetListSource),
         Property("Style", &TDBLookupComboboxXo::Style, &TDBLookupComboboxXo::SetStyle)
             .Default(csDropDownListXo),
-        Property("OnButtonClick", &TDBLookupComboboxXo::OnButtonClick,
-                 &TDBLookupComboboxXo::OnButtonClick),
-        Property("OnButtonDown", &TDBLookupComboboxXo::OnButtonDown,
-                 &TDBLookupComboboxXo::OnButtonDown),
         Property("OnCloseUp", &TDBLookupComboboxXo::OnCloseUp, &TDBLookupComboboxXo::OnCloseUp),
         Property("OnDropDown", &TDBLookupComboboxXo::OnDropDown, &TDBLookupComboboxXo::OnDropDown),
         Property("OnKeyValueChanged", &TDBLookupComboboxXo::OnKeyValueChanged,
