@@ -22,8 +22,9 @@ struct FindDialogTest : DBGridFixture {
   }
   void TearDown() override {
     SetKeyDown(VK_CONTROL, false);
-    if (DBGridXoFindDlg())
-      DBGridXoFindDlg()->Close();
+    // The dialog keeps the user's choices from one search to the next: each
+    // test starts with a new one.
+    delete DBGridXoFindDlg();
     DBGridFixture::TearDown();
   }
   void Open(const AnsiString& text) {
