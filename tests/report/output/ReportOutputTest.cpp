@@ -13,6 +13,7 @@
 
 #include "db/dataset/pTRMDataSet.h"
 #include "platform/runtime/Cp1251Literal.h"
+#include "platform/runtime/DateTime.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Messages.h"
@@ -155,6 +156,72 @@ TEST(ReportPreview, TheReaderPagesByKeysWheelAndOutline) {
   top = preview->Workspace()->VertPosition();
   UserKey(Qt::Key_Down);
   EXPECT_EQ(top + 8, preview->Workspace()->VertPosition()) << "Down after an outline click";
+}
+
+// A click on a text in the preview runs the text's script handler with the
+// button and the keys the reader held; the handler's change shows on the
+// page. Shift-click first, then a plain one past the double-click time.
+TEST(ReportPreview, AClickOnATextRunsItsScriptHandler) {
+  TPreparedReport prepared;
+  TktxReport& report = prepared.Report;
+  report.PreviewOptions()->Maximized = false;
+  static_cast<TktxMemoView*>(report.FindObject("Text"))->OnPreviewClick = "TextClick";
+  report.ScriptText()->SetText(
+      Utf8ToAnsi("procedure TextClick(Sender: TObject; Button: Integer; Shift: Integer;\n"
+                 "  var Modified: Boolean);\n"
+                 "begin\n"
+                 "  Set('Кнопка', Button);\n"
+                 "  Set('Клавиши', Shift);\n"
+                 "  TktxMemoView(Sender).Text := 'Нажато';\n"
+                 "  Modified := True;\n"
+                 "end;\n"
+                 "begin end."));
+  ASSERT_TRUE(report.PrepareReport()) << AnsiToUtf8(report.Errors->Text());
+  std::unique_ptr<TktxPreviewForm> form(new TktxPreviewForm(nullptr));
+  form->Show();
+  report.SetPreview(form->Preview());
+  form->ApplyPreviewOptions();
+  Application->ProcessMessages();
+  TktxPreviewWorkspace* view = form->Preview()->Workspace();
+  form->Preview()->SetZoom(1);
+  Application->ProcessMessages();
+
+  const auto shownText = [&report]() -> TktxMemoView* {
+    for (TktxComponent* obj : report.PreviewPages()->GetPage(0)->AllObjects())
+      if (obj->Name() == "Text")
+        return static_cast<TktxMemoView*>(obj);
+    return nullptr;
+  };
+  TktxMemoView* text = shownText();
+  ASSERT_NE(nullptr, text);
+  TktxReportPage* page = report.PreviewPages()->GetPage(0);
+  const TRect bounds = view->PageBounds(0);
+  const QPoint onText = view->Handle()->ClientRectInWidget().topLeft() +
+                        QPoint(bounds.Left - view->HorzPosition() +
+                                   Integer(Round(page->LeftMargin * kt01cm + text->AbsLeft())) + 20,
+                               bounds.Top - view->VertPosition() +
+                                   Integer(Round(page->TopMargin * kt01cm + text->AbsTop())) + 10);
+
+  TDateTime now = 46000;
+  SetNowSource([&] { return now; });
+  struct {
+    Qt::KeyboardModifiers Keys;
+    Integer Shift;
+  } clicks[] = {{Qt::ShiftModifier, ShiftStateToInt(TShiftState{ssShift})}, {Qt::NoModifier, 0}};
+  for (const auto& click : clicks) {
+    report.Variables.SetVariable("Клавиши"_a, Variant(-1));
+    SystemClick(view->Handle(), onText, Qt::LeftButton, click.Keys);
+    Application->ProcessMessages();
+    now += 10.0 / 86400;
+    EXPECT_EQ(Integer(mbLeft), Integer(report.Variables.GetVariable("Кнопка"_a)));
+    EXPECT_EQ(click.Shift, Integer(report.Variables.GetVariable("Клавиши"_a)))
+        << "the keys held with the click";
+  }
+  SetNowSource(nullptr);
+  ASSERT_NE(nullptr, shownText());
+  EXPECT_EQ(u"Нажато", shownText()->Memo()->Strings(0))
+      << "the handler's change is not on the page";
+  report.SetPreview(nullptr);
 }
 
 TEST(ReportPdfExport, AnchorLinksAndReportTitle) {
