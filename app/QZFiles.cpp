@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -92,6 +93,20 @@ void ListFiles(const AnsiString& path, TStringList* list) {
     if (!(rec.Attr & faDirectory))
       list->Add(rec.Name);
   });
+}
+
+bool IsPlainFileName(const AnsiString& name) {
+  if (name.empty() || name == "." || name == "..")
+    return false;
+  return std::none_of(name.begin(), name.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 || std::strchr("\\/:*?\"<>|", c) != nullptr;
+  });
+}
+
+void ShowNotAPlainFileName() {
+  ShowErrorDialog(
+      "Недопустимое имя: оно не может быть пустым, «.» или «..» и содержать знаки \\ / : * ? \" < > |"_a,
+      nullptr);
 }
 
 bool EnsureDir(AnsiString& dir) {

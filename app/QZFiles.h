@@ -27,6 +27,13 @@ void ListSubdirs(const AnsiString& dir, TStringList* list, Integer parentIndex);
 // Replaces List with the files (not folders) of Path: every file of a
 // folder when Path ends with a separator, else those matching Path as mask.
 void ListFiles(const AnsiString& path, TStringList* list);
+// Whether Name, typed by the user, names one file or folder inside a folder:
+// not empty, not "." or "..", without a folder separator, a control
+// character or a character a Windows file system refuses (the program's
+// folders travel to such disks).
+bool IsPlainFileName(const AnsiString& name);
+// Says why a typed name is not one IsPlainFileName takes.
+void ShowNotAPlainFileName();
 // Drops one trailing separator from Dir and creates the folder with its
 // parents; shows "Невозможно создать каталог '<Dir>'" when that fails.
 bool EnsureDir(AnsiString& dir);

@@ -223,9 +223,13 @@ bool Tz_Archive_bk::WriteArchiveSettings(const AnsiString& archive) const {
 }
 
 void Tz_Archive_bk::DoSave() {
+  const AnsiString name = eArchDir->Text();
+  if (!IsPlainFileName(name)) {
+    ShowNotAPlainFileName();
+    return;
+  }
   if (MainForm)
     MainForm->SwitchFrame(nullptr, 0);
-  const AnsiString name = eArchDir->Text();
   AnsiString archive = ArchivePath(name);
   if (DirectoryExists(archive)) {
     ShowErrorDialog("Повтор"_a, nullptr);

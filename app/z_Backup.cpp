@@ -246,6 +246,10 @@ void Tz_Backup_bk::FormShow() {
 }
 
 void Tz_Backup_bk::DoSave() {
+  if (!IsPlainFileName(eBackName->Text())) {
+    ShowNotAPlainFileName();
+    return;
+  }
   CloseSection();
   const AnsiString name = eBackName->Text() + CopyExtension();
   const AnsiString target = BackupPath(name);

@@ -401,6 +401,69 @@ TEST_F(ServicesTest, ABackupThatRunsOutOfRoomLeavesNoCopy) {
   EXPECT_TRUE(Dm->qS_OFFIC->Active());
 }
 
+// A name typed for a backup copy or an archive stays inside its folder: one
+// that is empty, reaches into another folder or holds a character a file
+// name cannot is refused with a message, the card staying open for a
+// better one, which then saves. Nothing is written outside the folders.
+TEST_F(ServicesTest, ATypedNameCannotLeaveItsFolder) {
+  ASSERT_TRUE(WriteText(Path("\\orvek"), "x"));
+  ForceDirectories(QZDm->GetBackupDir());
+  ForceDirectories(QZDm->GetArchiveDir());
+  const std::vector<const char*> refusedNames = {"../вне", "..", "копии/март", "", "март:2024"};
+  const AnsiString refused =
+      "Недопустимое имя: оно не может быть пустым, «.» или «..» и содержать знаки \\ / : * ? \" < "
+      "> |"_a;
+  // Types each refused name, then the good one, saving after each; whether
+  // the card stayed open after each refused name.
+  auto tryNames = [&](TCustomForm* form, TControl* edit, TControl* save) {
+    std::vector<bool> stayedOpen;
+    for (const char* name : refusedNames) {
+      UserReplaceText(edit, Utf8ToAnsi(name));
+      UserClick(save);
+      stayedOpen.push_back(form->ModalResult() == mrNone);
+    }
+    UserReplaceText(edit, "март"_a);
+    UserClick(save);
+    return stayedOpen;
+  };
+  std::vector<AnsiString> expected(refusedNames.size(), refused);
+
+  std::vector<bool> backupStayed;
+  ModalWatcher<Tz_Backup_bk> backupCard(
+      [&](Tz_Backup_bk* form) { backupStayed = tryNames(form, form->eBackName, form->bSave); });
+  {
+    YesSayer answers;
+    auto* list = new Tz_Backup_fm(nullptr);
+    list->AfterConstruction();
+    list->ShowModal();
+    list->Release();
+    Application->ProcessMessages();
+    expected.push_back("Резервная копия данных создана"_a);
+    EXPECT_EQ(answers.Lines, expected);
+  }
+  EXPECT_EQ(backupStayed, std::vector<bool>(refusedNames.size(), true));
+  TStringList copies;
+  ListFiles(IncludeTrailingSlash(QZDm->GetBackupDir()), &copies);
+  EXPECT_EQ(copies.Text(), "март.fdb\r\n"_a);
+
+  std::vector<bool> archiveStayed;
+  ModalWatcher<Tz_Archive_bk> archiveCard(
+      [&](Tz_Archive_bk* form) { archiveStayed = tryNames(form, form->eArchDir, form->bSave); });
+  {
+    YesSayer answers;
+    auto list = List<Tz_Archive_fm>();
+    list->aInsExecute(nullptr);
+    expected.back() = "Архивная копия программы создана"_a;
+    EXPECT_EQ(answers.Lines, expected);
+  }
+  EXPECT_EQ(archiveStayed, std::vector<bool>(refusedNames.size(), true));
+  EXPECT_TRUE(FileExists(Path("\\archive\\март\\orvek"_a)));
+  for (const char* outside : {"\\вне.fdb", "\\вне", "\\archive\\копии", "\\backup\\копии"})
+    EXPECT_FALSE(FileExists(Path(Utf8ToAnsi(outside))) ||
+                 DirectoryExists(Path(Utf8ToAnsi(outside))))
+        << outside;
+}
+
 // What the program writes is its user's alone (or, in a folder that passes
 // its group on, that group's too); a restored database keeps the
 // permissions the database file had.
