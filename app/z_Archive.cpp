@@ -2,6 +2,9 @@
 
 #include <QDir>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "app/MainForm.h"
 #include "app/QZDbCopy.h"
 #include "app/QZDm.h"
@@ -18,6 +21,32 @@ namespace {
 
 AnsiString ArchivePath(const AnsiString& name) {
   return QZDm->GetArchiveDir() + "\\" + name;
+}
+
+// The folder as the file system knows it, links resolved, for comparing.
+std::filesystem::path Canonical(const AnsiString& folder) {
+  std::error_code error;
+  return std::filesystem::weakly_canonical(ToNativePath(folder), error);
+}
+
+// Whether folder is, or holds, a place the running program works in. The
+// settings may put the archive folder above them (the program folder, or
+// its parent); listed as archives, one "Удалить" would take the ledger's
+// data or the program with it.
+bool HoldsWorkingPlaces(const AnsiString& folder) {
+  const std::filesystem::path candidate = Canonical(folder);
+  const AnsiString places[] = {QZDm->ProgramDir,           QZDm->GetBackupDir(),
+                               QZDm->GetBufferDir(),       ExtractFileDir(QZDm->GetDatabasePath()),
+                               QZDm->ProgramPath("\\fb"),  QZDm->ProgramPath("\\reports"),
+                               QZDm->ProgramPath("\\temp")};
+  for (const AnsiString& place : places) {
+    const std::filesystem::path working = Canonical(place);
+    const auto [end, unused] =
+        std::mismatch(candidate.begin(), candidate.end(), working.begin(), working.end());
+    if (end == candidate.end())
+      return true;
+  }
+  return false;
 }
 
 bool MakeDir(const AnsiString& dir) {
@@ -106,13 +135,15 @@ Tz_Archive_fm::Tz_Archive_fm(TComponent* owner) : TQZServiceList(owner, 378, 455
   FillList();
 }
 
-// Folders only: an entry with any other attribute is not an archive.
+// Folders only: an entry with any other attribute is not an archive, nor
+// is a folder the running program works in.
 void Tz_Archive_fm::FillList() {
   TStringList names;
   TSearchRec rec;
   for (Integer found = FindFirst(QZDm->GetArchiveDir() + "\\*", faDirectory, rec); found == 0;
        found = FindNext(rec))
-    if (rec.Attr == faDirectory && rec.Name != "." && rec.Name != "..")
+    if (rec.Attr == faDirectory && rec.Name != "." && rec.Name != ".." &&
+        !HoldsWorkingPlaces(ArchivePath(rec.Name)))
       names.Add(rec.Name);
   FindClose(rec);
   names.Sort();

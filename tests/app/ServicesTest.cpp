@@ -609,6 +609,28 @@ TEST_F(ServicesTest, ArchivesInsideTheBackupFolderSurviveANewArchive) {
   }
 }
 
+// An archive folder set above the program's own folders (the program folder
+// itself, or its parent) lists the archives in it, never a folder the
+// running program works in, which a delete there would take with it.
+TEST_F(ServicesTest, TheArchiveListLeavesOutTheProgramsOwnFolders) {
+  for (const char* folder : {"\\fb", "\\reports", "\\buffer", "\\orvek_20240101"})
+    ASSERT_TRUE(ForceDirectories(Path(folder))) << folder;
+  CopyNow("orvek2024030109.fdb");
+  const auto listed = [this](const AnsiString& archiveDir) {
+    QZDm->ArchiveDir = archiveDir;
+    auto list = List<Tz_Archive_fm>();
+    std::vector<AnsiString> names;
+    for (Integer row = 0; row < list->g->RowCount(); ++row)
+      names.push_back(list->g->Cells(0, row));
+    return names;
+  };
+  EXPECT_EQ(listed("\\"), std::vector<AnsiString>{"orvek_20240101"});
+  const AnsiString program = ExcludeTrailingPathDelimiter(folder.Path());
+  const std::vector<AnsiString> inParent = listed(ExtractFileDir(program));
+  EXPECT_EQ(std::count(inParent.begin(), inParent.end(), ExtractFileName(program)), 0)
+      << "the program folder is listed as an archive";
+}
+
 // "Открыть" starts the archived program in its folder, or says why it could
 // not.
 TEST_F(ServicesTest, OpeningAnArchiveStartsItsProgramOrSaysWhyNot) {
