@@ -3,6 +3,7 @@
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/MathUtils.h"
 #include "platform/runtime/SysUtils.h"
+#include "platform/runtime/TypInfo.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Messages.h"
@@ -758,6 +759,61 @@ void TktxPreview::OutlineExpandAll(TObject*) {
     FWorkspace->SetFocus();
 }
 
+TColor TktxPreview::BackColor() const {
+  return FWorkspace->BackColor;
+}
+
+void TktxPreview::SetBackColor(TColor value) {
+  FWorkspace->BackColor = value;
+  FWorkspace->Invalidate();
+}
+
+TColor TktxPreview::FrameColor() const {
+  return FWorkspace->FrameColor;
+}
+
+void TktxPreview::SetFrameColor(TColor value) {
+  FWorkspace->FrameColor = value;
+  FWorkspace->Invalidate();
+}
+
+TColor TktxPreview::ActiveFrameColor() const {
+  return FWorkspace->ActiveFrameColor;
+}
+
+void TktxPreview::SetActiveFrameColor(TColor value) {
+  FWorkspace->ActiveFrameColor = value;
+  FWorkspace->Invalidate();
+}
+
+const TMouseEvent& TktxPreview::OnMouseDown() const {
+  return FWorkspace->OnMouseDown;
+}
+
+void TktxPreview::SetOnMouseDown(const TMouseEvent& value) {
+  FWorkspace->OnMouseDown = value;
+}
+
+TColor TktxPreview::OutlineColor() const {
+  return FOutline->Color();
+}
+
+void TktxPreview::SetOutlineColor(TColor value) {
+  FOutline->SetColor(value);
+}
+
+void TktxPreview::SetBorderStyle(TBorderStyle value) {
+  if (FBorderStyle == value)
+    return;
+  FBorderStyle = value;
+  RecreateWnd();
+}
+
+void TktxPreview::CreateParams(TCreateParams& params) {
+  TktxCustomPreview::CreateParams(params);
+  AddBorderStyle(params, FBorderStyle);
+}
+
 bool TktxPreview::OutlineVisible() const {
   return FOutline->Visible();
 }
@@ -801,3 +857,36 @@ void TktxPreview::SetThumbnailVisible(bool value) {
     FThumbnail->SetVertPosition(FThumbnail->VertPosition());
   }
 }
+
+// ---------------------------------------------------------------------------
+// Published properties
+
+RUNTIME_ENUM_TYPE(TFormBorderStyle, bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow,
+                  bsSizeToolWin)
+RUNTIME_METHOD_TYPE(TMouseEvent)
+RUNTIME_METHOD_TYPE(TktxPageChangedEvent)
+
+[[maybe_unused]] const bool kTktxPreviewProperties = RegisterProperties<TktxPreview>(
+    Property("ActiveFrameColor", &TktxPreview::ActiveFrameColor, &TktxPreview::SetActiveFrameColor)
+        .TypeName("TColor")
+        .Default(8405024),
+    Property("BackColor", &TktxPreview::BackColor, &TktxPreview::SetBackColor)
+        .TypeName("TColor")
+        .Default(8421504),
+    Property("FrameColor", &TktxPreview::FrameColor, &TktxPreview::SetFrameColor)
+        .TypeName("TColor")
+        .Default(0),
+    Property("BorderStyle", &TktxPreview::BorderStyle, &TktxPreview::SetBorderStyle)
+        .TypeName("TBorderStyle")
+        .Default(bsSingle),
+    Property("OutlineColor", &TktxPreview::OutlineColor, &TktxPreview::SetOutlineColor)
+        .TypeName("TColor")
+        .Default(clWindow),
+    Property("OutlineVisible", &TktxPreview::OutlineVisible, &TktxPreview::SetOutlineVisible),
+    Property("OutlineWidth", &TktxPreview::OutlineWidth, &TktxPreview::SetOutlineWidth),
+    Property("ThumbnailVisible", &TktxPreview::ThumbnailVisible, &TktxPreview::SetThumbnailVisible),
+    Property("UseReportHints", &TktxPreview::UseReportHints, &TktxPreview::UseReportHints),
+    Property("OnClick", &TktxPreview::OnClick, &TktxPreview::OnClick),
+    Property("OnDblClick", &TktxPreview::OnDblClick, &TktxPreview::OnDblClick),
+    Property("OnMouseDown", &TktxPreview::OnMouseDown, &TktxPreview::SetOnMouseDown),
+    Property("OnPageChanged", &TktxPreview::OnPageChanged, &TktxPreview::OnPageChanged));

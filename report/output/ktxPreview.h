@@ -197,12 +197,28 @@ class TktxPreview : public TktxCustomPreview {
   TPanel* MessagePanel() const { return FMessagePanel; }
   TLabel* MessageLabel() const { return FMessageLabel; }
 
+  // The page area's colours and the pointer's press, kept by the main view.
+  TColor BackColor() const;
+  void SetBackColor(TColor value);
+  TColor FrameColor() const;
+  void SetFrameColor(TColor value);
+  TColor ActiveFrameColor() const;
+  void SetActiveFrameColor(TColor value);
+  const TMouseEvent& OnMouseDown() const;
+  void SetOnMouseDown(const TMouseEvent& value);
+  TColor OutlineColor() const;
+  void SetOutlineColor(TColor value);
+  TBorderStyle BorderStyle() const { return FBorderStyle; }
+  // Creates the window again with the new border.
+  void SetBorderStyle(TBorderStyle value);
+
   bool UseReportHints = true;
   TNotifyEvent OnClick;
   TNotifyEvent OnDblClick;
   TktxPageChangedEvent OnPageChanged;
 
  protected:
+  void CreateParams(TCreateParams& params) override;
   void WndProc(TMessage& message) override;
   void KeyDown(Word& key, TShiftState shift) override;
   void Resize() override;
@@ -240,5 +256,6 @@ class TktxPreview : public TktxCustomPreview {
   bool FRunning = false;
   bool FRefreshing = false;
   bool FFindArmed = false;
+  TBorderStyle FBorderStyle = bsSingle;
   Cardinal FTick = 0;
 };

@@ -8,6 +8,7 @@
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/Registry.h"
 #include "platform/runtime/SysUtils.h"
+#include "platform/runtime/TypInfo.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Messages.h"
@@ -633,3 +634,23 @@ void TktxComboEdit::Resize() {
   if (EditPart())
     EditPart()->SetWidth(Width() - Height() - 4);
 }
+
+// ---------------------------------------------------------------------------
+// Published properties
+
+[[maybe_unused]] const bool kTktxComboBoxProperties = RegisterProperties<TktxComboBox>(
+    Property("DropDownCount", &TktxComboBox::DropDownCount, &TktxComboBox::SetDropDownCount)
+        .Default(8),
+    Property("ListWidth", &TktxComboBox::ListWidth, &TktxComboBox::ListWidth).Default(0),
+    Property("ReadOnly", &TktxComboBox::ReadOnly, &TktxComboBox::SetReadOnly).Default(false));
+
+[[maybe_unused]] const bool kTktxFontComboBoxProperties = RegisterProperties<TktxFontComboBox>(
+    Property("ShowMRU", &TktxFontComboBox::ShowMRU, &TktxFontComboBox::ShowMRU).Default(true),
+    Property("MRURegKey", &TktxFontComboBox::MRURegKey, &TktxFontComboBox::SetMRURegKey));
+
+[[maybe_unused]] const bool kTktxComboEditProperties = RegisterProperties<TktxComboEdit>(
+    Property("Glyph", &TktxComboEdit::Glyph, &TktxComboEdit::SetGlyph),
+    Property("ButtonEnabled", &TktxComboEdit::ButtonEnabled, &TktxComboEdit::SetButtonEnabled)
+        .Default(true),
+    Property("ButtonHint", &TktxComboEdit::ButtonHint, &TktxComboEdit::SetButtonHint),
+    Property("OnButtonClick", &TktxComboEdit::OnButtonClick, &TktxComboEdit::OnButtonClick));

@@ -31,6 +31,7 @@
 #include "tests/platform/ui/UiTestControls.h"
 #include "tests/report/output/OwnPrinters.h"
 #include "tests/report/output/PDFExportSupport.h"
+#include "tests/support/StreamTable.h"
 
 namespace {
 
@@ -915,9 +916,10 @@ TEST(Preview, FindWithTheCaseTickedTellsCyrillicCapitals) {
 }
 
 // The preview and its small controls publish the properties a form or the
-// object inspector sets on them, each with its default.
-// Disabled: none of these classes registers its published properties.
-TEST(Preview, DISABLED_PublishedPropertiesOfThePreviewAndItsControls) {
+// object inspector sets on them, each with its default; a preview written
+// with a changed colour, border and font box setting reads back the same,
+// its defaults left unwritten.
+TEST(Preview, PublishedPropertiesOfThePreviewAndItsControls) {
   std::unique_ptr<TForm> form(TCustomForm::Create<TForm>(nullptr));
   TktxPreview preview(form.get());
   TktxComboBox combo(form.get());
@@ -950,10 +952,25 @@ TEST(Preview, DISABLED_PublishedPropertiesOfThePreviewAndItsControls) {
                {&comboEdit, "OnButtonClick"}};
   for (const auto& c : cases)
     EXPECT_TRUE(IsPublishedProp(c.Object, c.Name)) << c.Object->ClassName() << "." << c.Name;
-  if (IsPublishedProp(&preview, "BackColor")) {
-    EXPECT_EQ(8421504, GetOrdProp(&preview, "BackColor"));
-    EXPECT_EQ(8405024, GetOrdProp(&preview, "ActiveFrameColor"));
-  }
+  EXPECT_EQ(8421504, GetOrdProp(&preview, "BackColor"));
+  EXPECT_EQ(8405024, GetOrdProp(&preview, "ActiveFrameColor"));
+  EXPECT_EQ("bsSingle", GetEnumProp(&preview, "BorderStyle"));
+
+  preview.SetBackColor(clWhite);
+  preview.SetBorderStyle(bsNone);
+  fonts.ShowMRU = false;
+  const stream_table::TRecords written = stream_table::Write(form.get(), &preview);
+  const std::set<std::string> names = stream_table::NamesOf(written);
+  for (const char* changed : {"BackColor", "BorderStyle"})
+    EXPECT_EQ(1u, names.count(changed)) << changed << " not written";
+  for (const char* unchanged : {"ActiveFrameColor", "FrameColor", "OutlineColor"})
+    EXPECT_EQ(0u, names.count(unchanged)) << unchanged << " written at its default";
+  TktxPreview readBack(form.get());
+  stream_table::Read(form.get(), &readBack, written);
+  EXPECT_EQ(clWhite, readBack.BackColor());
+  EXPECT_EQ(bsNone, readBack.BorderStyle());
+  EXPECT_EQ(8405024, readBack.ActiveFrameColor());
+  EXPECT_EQ(1u, stream_table::NamesOf(stream_table::Write(form.get(), &fonts)).count("ShowMRU"));
 }
 
 // The whole-page mode shows the current page whole: its top at the top of
