@@ -537,7 +537,7 @@ void TTRMSQLMonitorHook::TraceExecute(TTRMQuery* query) {
   if (!Wanted(SQLMonitorBlock::ExecuteInterest))
     return;
   AnsiString text = QueryTraceName(query, true) + ": [Execute] " + ExecutableSQL(query);
-  TTRMXSQLDA* params = query->Params();
+  TTRMXSQLDA* params = query->InputParams();
   for (Integer i = 0; i < params->Count(); ++i) {
     TTRMXSQLVAR* var = params->Vars(i);
     text += CRLF + "  " + var->Name() + " = " + ParamTraceValue(var);

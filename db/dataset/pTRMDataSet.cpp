@@ -576,14 +576,18 @@ bool TpTRMDataSet::CanDelete() {
 // --- Writing records ----------------------------------------------------------------------------
 
 void TpTRMDataSet::CheckSomethingToWrite(TTRMQuery* query, TUpdateKind kind) {
-  const bool inserting = kind == ukInsert;
   if (std::any_of(ListOf(kind).begin(), ListOf(kind).end(),
                   [](TpTRMUpdateObject* object) { return object->Active; }))
     return;
   if (AreAllLinesBlank(query->SQL()))
-    RaiseClientError(inserting ? 44 : 46, {DottedComponentName(this)});
-  if (IsNoActionSql(query->SQL()) && FNothingToWrite[inserting ? 1 : 0])
+    RaiseNoStatement(kind);
+  if (kind != ukDelete && IsNoActionSql(query->SQL()) && FNothingToWrite[kind == ukInsert ? 1 : 0])
     RaiseNothingToWrite();
+}
+
+void TpTRMDataSet::RaiseNoStatement(TUpdateKind kind) const {
+  const Integer code = kind == ukInsert ? 44 : kind == ukModify ? 46 : 47;
+  RaiseClientError(code, {DottedComponentName(this)});
 }
 
 void TpTRMDataSet::RaiseNothingToWrite() const {
@@ -653,6 +657,7 @@ void TpTRMDataSet::RefreshAfterPost(TRecordBuffer buffer) {
 void TpTRMDataSet::InternalDeleteRecord(TTRMQuery* query, TRecordBuffer buffer) {
   if (IsNoActionSql(query->SQL()))
     return;
+  CheckSomethingToWrite(query, ukDelete);
   StartUpdateTransaction();
   ExecUpdateObjects(ukDelete, buffer, oeBeforeDefault);
   if (!AreAllLinesBlank(query->SQL())) {

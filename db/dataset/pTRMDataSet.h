@@ -191,10 +191,13 @@ class TpTRMDataSet : public TTRMDataSet, public IUpdateObjectHost, public TpTRMP
   std::vector<TpTRMUpdateObject*>& ListOf(TUpdateKind kind);
   bool CanGenerate() const;
   void PrepareBlobUpdateObject();
-  // Refuses a post that would write nothing: no statement (the update table
-  // is not known), or a generated "No Action" although the record had
-  // something to write. The record stays as the user left it.
+  // Refuses a post or a delete that would write nothing: no statement (the
+  // update table or its key is not known), or a generated "No Action"
+  // although the record had something to write. The record stays as the
+  // user left it.
   void CheckSomethingToWrite(TTRMQuery* query, TUpdateKind kind);
+  // The core's error for a change of that kind without its statement.
+  [[noreturn]] void RaiseNoStatement(TUpdateKind kind) const;
   [[noreturn]] void RaiseNothingToWrite() const;
   // The re-read of a posted record; before the commit of a separate update
   // transaction it reads through that transaction.

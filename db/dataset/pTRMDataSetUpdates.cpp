@@ -69,6 +69,17 @@ TModifyKind ModifyKindOf(TUpdateKind kind) {
   }
 }
 
+TUpdateKind UpdateKindOf(TModifyKind kind) {
+  switch (kind) {
+    case mkInsert:
+      return ukInsert;
+    case mkDelete:
+      return ukDelete;
+    default:
+      return ukModify;
+  }
+}
+
 AnsiString LockStatusText(TLockStatus status) {
   switch (status) {
     case lsDeadLock:
@@ -627,13 +638,12 @@ bool TpTRMDataSet::AddToExecuteBlock(TModifyKind kind) {
   AnsiString line = builder.Build(AutoUpdateOptions()->KeyFields(), kind);
   if (line.empty()) {
     // A record changed and changed back has nothing to write; one whose
-    // changes no column takes stays pending.
-    if (kind == mkModify || kind == mkInsert) {
-      if (builder.Unbuildable())
-        RaiseClientError(kind == mkInsert ? 44 : 46, {DottedComponentName(this)});
-      if (builder.NothingToWrite())
-        RaiseNothingToWrite();
-    }
+    // changes no column takes, or that no statement can reach, stays
+    // pending.
+    if (builder.Unbuildable())
+      RaiseNoStatement(UpdateKindOf(kind));
+    if ((kind == mkModify || kind == mkInsert) && builder.NothingToWrite())
+      RaiseNothingToWrite();
     return true;
   }
   line += ";";

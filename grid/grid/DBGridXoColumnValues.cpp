@@ -216,7 +216,9 @@ Integer TColumnXo::GetCheckboxState() const {
     return field->IsNull() ? 2 : field->AsBoolean() ? 1 : 0;
   if (IsCheckNumberType(field->DataType()) && noKeys)
     return field->IsNull() ? 2 : field->AsFloat() == 1 ? 1 : 0;
-  const AnsiString text = field->Text();
+  // The keys are written trimmed, and a fixed-width text column gives them
+  // back padded with blanks.
+  const AnsiString text = Trim(field->Text());
   TStrings* keys = KeyList();
   if (ValueListContains(keys->Count() > 0 ? keys->Strings(0) : AnsiString(), text))
     return 1;

@@ -1,6 +1,9 @@
 // The report's run: names and expressions, the script bridge, preparing
 // and building the prepared pages, showing, printing and designing, the
 // script events of report objects and progress notices.
+#include <new>
+
+#include "platform/runtime/Cp1251Literal.h"
 #include "platform/runtime/Format.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/Forms.h"
@@ -439,10 +442,16 @@ bool TktxReport::PrepareReport(bool clearLastReport) {
     FReportOptions->Password = password;
   }
   bool completed = false;
+  // Whatever a run raises stops the report with its message; none leaves
+  // the run, so the caller and the engine go on.
   try {
     completed = RunPreparedScript();
   } catch (const Exception& e) {
     Errors->Add(e.Message());
+  } catch (const std::bad_alloc&) {
+    Errors->Add("Недостаточно памяти для построения отчёта"_a);
+  } catch (const std::exception& e) {
+    Errors->Add(e.what());
   }
   if (FEngineOptions->DestroyForms) {
     const AnsiString errors = Errors->Text();

@@ -376,6 +376,28 @@ TEST_F(SqlMonitorTest, AMonitorInAnotherProcessReceivesTheTrace) {
   EXPECT_TRUE(split);
 }
 
+// The execute trace lists the values the server received: a macro is
+// already in the text and is no parameter.
+TEST_F(SqlMonitorTest, TheExecuteTraceListsTheValuesTheServerReceived) {
+  MonitorProcess monitor({"END-OF-TRACE", "30000"});
+  ASSERT_TRUE(monitor.WaitReady());
+  auto query = Query("select NMR from CLIENT where NMR = :N order by @@ORD%NMR@");
+  query->SetName("qOrdered");
+  query->ParamByName("N")->SetAsInteger(6);
+  query->ExecQuery();
+  query->Close();
+  Exec("select 'END-OF-TRACE' from RDB$DATABASE");
+
+  const std::vector<TChunk> traces = Traces(monitor.Finish());
+  const TChunk* execute = FindTrace(traces, "qOrdered: [Execute] ");
+  ASSERT_NE(execute, nullptr);
+  const AnsiString& text = execute->Text;
+  const size_t params = text.find("\r\n  ");
+  ASSERT_NE(params, AnsiString::npos) << text;
+  EXPECT_EQ(text.substr(params, text.find("Execute tick count ") - params), "\r\n  N = 6\r\n")
+      << text;
+}
+
 // One monitor after another dies attached, each written off by a writer of
 // its own: the first write-off must leave the hand-over waiting for the
 // monitors counted after it.

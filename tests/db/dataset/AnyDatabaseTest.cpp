@@ -584,6 +584,49 @@ TEST_P(AnyDatabaseTest, APostThatFindsNoColumnToWriteIsRefused) {
   EXPECT_EQ(user.docs.State(), dsBrowse);
 }
 
+// A delete needs its statement: with no key field in the dataset none can
+// be built. The delete is refused rather than counted as done, directly and
+// when cached updates are applied (one by one or in a batch); the record
+// stays, on the server and in the dataset, still to be deleted when cached.
+TEST_P(AnyDatabaseTest, ADeleteThatFindsNoStatementIsRefused) {
+  struct TRefusedDelete {
+    const char* name;
+    bool cached;
+    bool batch;
+  };
+  const TRefusedDelete cases[] = {
+      {"direct", false, false},
+      {"cached", true, false},
+      {"cached in a batch", true, true},
+  };
+  for (const TRefusedDelete& c : cases) {
+    SCOPED_TRACE(c.name);
+    TDocsUser user(file, GetParam());
+    TpTRMDataSet& docs = user.docs;
+    docs.SelectSQL()->SetText(
+        "select \"Id\" as \"Номер\", \"Name\" as \"Имя\", \"Code\" from \"Docs\""
+        " order by \"Id\""_a);
+    docs.AutoUpdateOptions()->SetKeyFields("Нет"_a);
+    docs.AutoUpdateOptions()->CanChangeSQLs = true;
+    docs.AutoUpdateOptions()->SetUpdateOnlyModifiedFields(true);
+    docs.AutoUpdateOptions()->UseExecuteBlock = c.batch;
+    docs.SetCachedUpdates(c.cached);
+    docs.Open();
+    ASSERT_TRUE(docs.Locate("Номер"_a, 20, {}));
+    const TRaised raised = Raised<Exception>([&] {
+      docs.Delete();
+      docs.ApplyCachedUpdates(false);
+    });
+    EXPECT_EQ(AnsiToUtf8(raised.Message), "Can't delete from dataset. (docs)");
+    EXPECT_EQ(user.Sees("select count(*) from \"Docs\" where \"Id\" = 20"), "1");
+    if (c.cached) {
+      EXPECT_TRUE(docs.UpdatesPending());
+      docs.CancelUpdates();
+    }
+    EXPECT_TRUE(docs.Locate("Номер"_a, 20, {}));
+  }
+}
+
 // Read back through the transaction that writes, a memo in another character
 // set than the connection's comes as a copy that only that transaction can
 // read: the record holds its text, also after that transaction ends, and an

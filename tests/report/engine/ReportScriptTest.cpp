@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <fstream>
 
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/runtime/SysUtils.h"
@@ -578,4 +583,76 @@ TEST_F(ReportScript, ATableResizedToItsOwnRowsLeavesTheReportRunning) {
       "end.");
   ASSERT_TRUE(Run()) << ErrorsText();
   EXPECT_EQ((Strings{"1000000"}), Pages->Texts(0));
+}
+
+// A script that asks for more memory than there is, in its main block or in
+// a band's handler: the report stops with its message, as for a script
+// error, and the next run goes through.
+namespace {
+
+// The process's address space held to what it takes now and a margin, so
+// that the script's allocations fail on any machine after at most that
+// margin is filled.
+class TAddressSpaceCeiling {
+ public:
+  TAddressSpaceCeiling() {
+    getrlimit(RLIMIT_AS, &FSaved);
+    rlimit ceiling = FSaved;
+    ceiling.rlim_cur = std::min<rlim_t>(FSaved.rlim_max, MappedBytes() + (rlim_t{512} << 20));
+    setrlimit(RLIMIT_AS, &ceiling);
+  }
+  ~TAddressSpaceCeiling() { setrlimit(RLIMIT_AS, &FSaved); }
+  TAddressSpaceCeiling(const TAddressSpaceCeiling&) = delete;
+  TAddressSpaceCeiling& operator=(const TAddressSpaceCeiling&) = delete;
+
+ private:
+  static rlim_t MappedBytes() {
+    std::ifstream statm("/proc/self/statm");
+    rlim_t pages = 0;
+    statm >> pages;
+    return pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+  }
+  rlimit FSaved{};
+};
+
+// Tables of the largest size a script may make, one after another, without
+// end.
+const char* const kEndlessTables =
+    "  a := VarArrayCreate([0, 1000], varVariant);\n"
+    "  for i := 0 to 1000 do\n"
+    "    a[i] := VarArrayCreate([0, 16777215], varVariant);\n";
+
+}  // namespace
+
+TEST_F(ReportScript, AScriptThatAsksForTooMuchMemoryStopsTheReport) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer ends the program on an allocation it cannot make";
+#endif
+  auto* rows = AddBand<TktxMasterData>("Rows", 10, 20);
+  rows->SetRowCount(1);
+  AddText(rows, "Row", "[Total]");
+  const std::string head = "var a: Variant; i, Total: Integer;\n";
+  const std::string scripts[] = {
+      head + "begin\n" + kEndlessTables + "  Total := 1;\nend.",
+      head + "procedure RowsBeforePrint(Sender: TObject);\nbegin\n" + kEndlessTables +
+          "end;\nbegin\nend.",
+  };
+  for (const std::string& script : scripts) {
+    SCOPED_TRACE(script);
+    rows->OnBeforePrint = script.find("RowsBeforePrint") != std::string::npos
+                              ? AnsiString("RowsBeforePrint")
+                              : AnsiString();
+    SetScript(script.c_str());
+    bool completed = true;
+    {
+      TAddressSpaceCeiling ceiling;
+      completed = Run();
+    }
+    EXPECT_FALSE(completed);
+    EXPECT_NE(std::string::npos, ErrorsText().find("Недостаточно памяти")) << ErrorsText();
+  }
+  rows->OnBeforePrint = AnsiString();
+  SetScript("var Total: Integer;\nbegin\n  Total := 2;\nend.");
+  ASSERT_TRUE(Run()) << ErrorsText();
+  EXPECT_EQ((Strings{"2"}), Pages->Texts(0));
 }
