@@ -14,6 +14,7 @@
 #include "grid/editors/DBNumberEditXo.h"
 #include "grid/editors/MemTableIndexes.h"
 #include "grid/editors/MemTableRecords.h"
+#include "grid/grid/DBLookupGridsXo.h"
 #include "platform/data/DataLinks.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/ui/ActnList.h"
@@ -95,6 +96,14 @@ TComponent* MakeField(TComponent* root) {
 TComponent* MakeLookupCombo(TComponent* root) {
   auto* combo = new TDBLookupComboboxXo(root);
   combo->SetName("lookup");
+  return combo;
+}
+
+// A lookup combo box whose drop-down grid has one column of its own.
+TComponent* MakeLookupComboWithColumn(TComponent* root) {
+  InstallLookupDropDownGrid();
+  auto* combo = static_cast<TDBLookupComboboxXo*>(MakeLookupCombo(root));
+  combo->DropDownBox()->Columns()->Add();
   return combo;
 }
 
@@ -295,6 +304,17 @@ TEST(EditorStreams, EditorsStoreTheirPublishedProperties) {
        {"Alignment", "EditButtons", "EmptyDataInfo", "Images", "MRUList", "ReadOnly", "Visible",
         "OnButtonClick", "OnButtonDown", "OnCloseUp", "OnDropDown", "OnKeyValueChanged",
         "OnNotInList", "OnCheckDrawRequiredState", "OnGetImageIndex", "OnUpdateData"}},
+      // The drop-down grid's own columns, options and local sorting.
+      {"TDBLookupComboboxXo columns",
+       MakeLookupComboWithColumn,
+       {{"DropDownBox.Columns[0].FieldName", "NAME"},
+        {"DropDownBox.Columns[0].Width", "120"},
+        {"DropDownBox.Options", "[dlgColLinesXo,dlgRowLinesXo]"},
+        {"DropDownBox.SortLocal", "True"}},
+       {"DropDownBox.Columns", "DropDownBox.Options", "DropDownBox.SortLocal",
+        "DropDownBox.SpecRow.CellsText"},
+       {"OnDropDownBoxCheckButton", "OnDropDownBoxDrawColumnCell", "OnDropDownBoxGetCellParams",
+        "OnDropDownBoxSortMarkingChanged", "OnDropDownBoxTitleBtnClick"}},
       {"TPopupCalculatorXo",
        MakeCalculator,
        {},
@@ -593,6 +613,39 @@ TEST(EditorStreams, EveryEditorPublishesItsProperties) {
   EXPECT_EQ(GetPropInfo(number, "Text"), nullptr);
   EXPECT_EQ(GetPropInfo(lookup, "Text"), nullptr);
   EXPECT_EQ(GetPropInfo(lookup, "Value"), nullptr);
+}
+
+// A lookup combo box that keeps nothing on its drop-down grid stores nothing
+// of it and is written and read without making the grid; one read from a
+// stream that holds columns makes the grid to hold them.
+TEST(EditorStreams, ALookupComboMakesItsDropDownGridOnlyForWhatItStores) {
+  InstallLookupDropDownGrid();
+  auto root = MakeRoot();
+  auto* plain = static_cast<TDBLookupComboboxXo*>(MakeLookupCombo(root.get()));
+  plain->DropDownBox()->Rows = 12;
+  const TRecords plainRecords = Write(root.get(), plain);
+  EXPECT_EQ(Names(NamesOf(plainRecords)), "DropDownBox.Rows DropDownBox.SpecRow.CellsText ");
+  EXPECT_EQ(plain->DropDownGrid(), nullptr);
+  auto plainRoot = MakeRoot();
+  auto* plainRead = static_cast<TDBLookupComboboxXo*>(MakeLookupCombo(plainRoot.get()));
+  Read(plainRoot.get(), plainRead, plainRecords);
+  EXPECT_EQ(plainRead->DropDownBox()->Rows, 12);
+  EXPECT_EQ(plainRead->DropDownGrid(), nullptr);
+
+  auto columnRoot = MakeRoot();
+  auto* withColumn = static_cast<TDBLookupComboboxXo*>(MakeLookupComboWithColumn(columnRoot.get()));
+  TCollection* columns = withColumn->DropDownBox()->Columns();
+  SetStrProp(columns->Items(0), FindPropInfo(columns->Items(0), "FieldName"), "NAME");
+  const TRecords records = Write(columnRoot.get(), withColumn);
+  EXPECT_EQ(Names(NamesOf(records)), "DropDownBox.Columns DropDownBox.SpecRow.CellsText ");
+  auto readRoot = MakeRoot();
+  auto* read = static_cast<TDBLookupComboboxXo*>(MakeLookupCombo(readRoot.get()));
+  Read(readRoot.get(), read, records);
+  ASSERT_NE(read->DropDownGrid(), nullptr);
+  TCollection* readColumns = read->DropDownBox()->Columns();
+  ASSERT_EQ(readColumns->Count(), 1);
+  EXPECT_EQ(GetStrProp(readColumns->Items(0), FindPropInfo(readColumns->Items(0), "FieldName")),
+            "NAME");
 }
 
 // A button's glyph is stored as its bitmap and drawn the same after
