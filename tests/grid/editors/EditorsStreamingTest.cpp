@@ -441,7 +441,8 @@ TEST(EditorStreams, MemTableFieldsStoreTheirPublishedProperties) {
 namespace {
 
 // ID (integer, auto-increment), NAME (string 30), SUMMA (currency), RATE
-// (float), DAT (date), PAID (Boolean), NOTE (memo), PIC (blob).
+// (float), DAT (date), PAID (Boolean), NOTE (memo), PIC (blob), STAMP (time
+// stamp), EXACT (FMT-BCD).
 void MakeLedgerTable(TMemTableDataXo* table) {
   TMTDataStructXo* s = table->DataStruct();
   auto* id = s->CreateField<TMTNumericDataFieldXo>();
@@ -464,6 +465,10 @@ void MakeLedgerTable(TMemTableDataXo* table) {
   note->SetBlobType(ftMemo);
   note->SetFieldName("NOTE");
   s->CreateField<TMTBlobDataFieldXo>()->SetFieldName("PIC");
+  s->CreateField<TMTSQLTimeStampDataFieldXo>()->SetFieldName("STAMP");
+  auto* exact = s->CreateField<TMTNumericDataFieldXo>();
+  exact->SetNumericDataType(TMTNumericDataTypeXo::fdtFMTBcdXo);
+  exact->SetFieldName("EXACT");
 }
 
 void AddRow(TMemTableDataXo* table, const std::vector<Variant>& values) {
@@ -509,7 +514,9 @@ TEST(EditorStreams, AMemTableTravelsWithItsFieldsAndRecords) {
   const Variant picture = Variant(AnsiString("GIF\0\x01\xFF", 6));
   AddRow(table, {Variant(AnsiString("ООО «Ромашка»")), Variant(Currency(1234.56)), Variant(0.125),
                  VarFromDateTime(EncodeDate(2026, 3, 31)), Variant(true),
-                 Variant(AnsiString("Первая строка\r\nВторая строка")), picture});
+                 Variant(AnsiString("Первая строка\r\nВторая строка")), picture,
+                 VarFromDateTime(EncodeDate(2026, 3, 31) + EncodeTime(13, 45, 10, 0)),
+                 Variant(Currency(98765.4321))});
   // A blob keeps bytes: it stores no NULL.
   AddRow(table, {Variant(AnsiString("ИП Петров")), Null(), Variant(-7.5), Null(), Variant(false),
                  Null(), Variant(AnsiString())});
