@@ -1,6 +1,7 @@
 #include "grid/editors/DBLookupXo.h"
 
 #include "platform/data/DB.h"
+#include "platform/runtime/ComponentStreams.h"
 #include "platform/runtime/Variants.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/Graphics.h"
@@ -122,8 +123,40 @@ void TColumnDropDownBoxXo::SetSortLocal(bool value) {
 }
 
 TLookupComboboxDropDownBoxXo::TLookupComboboxDropDownBoxXo(TCustomDBLookupComboboxXo* owner)
-    : TColumnDropDownBoxXo(owner, owner) {
+    : TColumnDropDownBoxXo(owner, owner), FCombo(owner) {
   SpecRow()->OnChanged = [owner](TObject*) { owner->SpecRowChanged(); };
+}
+
+TCollection* TLookupComboboxDropDownBoxXo::MadeColumns() const {
+  return FCombo->DropDownGrid() ? Columns() : nullptr;
+}
+
+bool TLookupComboboxDropDownBoxXo::IsColumnsStored() const {
+  return FCombo->DropDownGrid() && ColumnsCustomised();
+}
+
+bool TLookupComboboxDropDownBoxXo::LookupSortLocal() const {
+  return FCombo->DropDownGrid() && SortLocal();
+}
+
+void TLookupComboboxDropDownBoxXo::SetLookupSortLocal(bool value) {
+  if (value || FCombo->DropDownGrid())
+    SetSortLocal(value);
+}
+
+void TLookupComboboxDropDownBoxXo::DefineProperties(TFiler* filer) {
+  TColumnDropDownBoxXo::DefineProperties(filer);
+  // With the grid made the published Columns read them.
+  if (!FCombo->DropDownGrid())
+    filer->DefineProperty(
+        "Columns",
+        [this](TReader* reader) {
+          if (TCollection* columns = Columns())
+            reader->ReadCollection(columns);
+          else
+            reader->SkipValue();
+        },
+        nullptr, false);
 }
 
 TListSourceLinkXo::TListSourceLinkXo(TCustomDBLookupComboboxXo* control) : FControl(control) {
@@ -232,12 +265,14 @@ ILookupDropDownXo* TCustomDBLookupComboboxXo::GetLookupGrid() {
   return FDropDownGrid;
 }
 
+// Asking does not make the grid; only options a new grid does not have do.
 TDBLookupGridXoOptions TCustomDBLookupComboboxXo::GetLookupOptions() {
-  ILookupDropDownXo* grid = GetLookupGrid();
-  return grid ? grid->DropDownOptions() : TDBLookupGridXoOptions{};
+  return FDropDownGrid ? FDropDownGrid->DropDownOptions() : kNewLookupGridOptions;
 }
 
 void TCustomDBLookupComboboxXo::SetLookupOptions(TDBLookupGridXoOptions value) {
+  if (!FDropDownGrid && value == kNewLookupGridOptions)
+    return;
   if (ILookupDropDownXo* grid = GetLookupGrid())
     grid->SetDropDownOptions(value);
 }

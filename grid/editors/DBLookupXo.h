@@ -35,6 +35,11 @@ enum class TDBLookupGridXoOption {
 };
 using enum TDBLookupGridXoOption;
 using TDBLookupGridXoOptions = TSet<TDBLookupGridXoOption>;
+RUNTIME_ENUM_TYPE(TDBLookupGridXoOption, dlgColumnResizeXo, dlgColLinesXo, dlgRowLinesXo,
+                  dlgAutoSortMarkingXo, dlgMultiSortMarkingXo)
+RUNTIME_SET_TYPE(TDBLookupGridXoOptions, TDBLookupGridXoOption)
+// The options of a newly made lookup grid.
+inline const TDBLookupGridXoOptions kNewLookupGridOptions{dlgColLinesXo};
 
 // What a drop-down box reaches of the control or column that owns it.
 class IDropDownBoxOwnerXo {
@@ -93,10 +98,27 @@ class TColumnDropDownBoxXo : public TPersistent {
 
 // The drop-down settings of a lookup combo box: rows, width, titles and a
 // list source of its own that a focused control lists instead of its own.
+//
+// Its drop-down grid's columns and local sorting are reached without
+// making the grid: before it is made there are no columns and no local
+// sorting, and only a value a new grid does not have makes it. A stream
+// that holds columns makes the grid to hold them.
 class TLookupComboboxDropDownBoxXo : public TColumnDropDownBoxXo {
   RUNTIME_CLASS(TLookupComboboxDropDownBoxXo, TColumnDropDownBoxXo)
  public:
   explicit TLookupComboboxDropDownBoxXo(TCustomDBLookupComboboxXo* owner);
+  // nullptr while the grid is not made.
+  TCollection* MadeColumns() const;
+  // The columns are the user's own, not made from the list.
+  bool IsColumnsStored() const;
+  bool LookupSortLocal() const;
+  void SetLookupSortLocal(bool value);
+
+ protected:
+  void DefineProperties(TFiler* filer) override;
+
+ private:
+  TCustomDBLookupComboboxXo* FCombo;
 };
 
 // The link to the list's data source.

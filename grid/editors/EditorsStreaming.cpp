@@ -213,8 +213,8 @@ bool RegisterDataEditProperties() {
     Property("spEqual", &TCalculatorXo::spEqual));
 
 // The settings a grid column's drop-down box and a lookup combo's share;
-// Columns, ColumnDefValues, Options and SortLocal live on the drop-down grid
-// and are not stored with the box (reaching them would make the grid).
+// Columns, ColumnDefValues, Options and SortLocal live on the drop-down grid:
+// the lookup combo's box publishes those it reaches without making the grid.
 [[maybe_unused]] const bool kTColumnDropDownBoxXoProperties =
     RegisterProperties<TColumnDropDownBoxXo>(
         Property("AutoFitColWidths", &TColumnDropDownBoxXo::AutoFitColWidths,
@@ -238,13 +238,20 @@ bool RegisterDataEditProperties() {
         Property("Sizable", &TColumnDropDownBoxXo::Sizable, &TColumnDropDownBoxXo::Sizable)
             .Default(false),
         Property("SpecRow", &TColumnDropDownBoxXo::SpecRow, &TColumnDropDownBoxXo::SetSpecRow),
-        Property("Width", &TColumnDropDownBoxXo::Width, &TColumnDropDownBoxXo::Width).Default(0));
+        Property("Width", &TColumnDropDownBoxXo::Width, &TColumnDropDownBoxXo::Width).Default(0),
+        Property("Columns", &TLookupComboboxDropDownBoxXo::MadeColumns)
+            .Stored(&TLookupComboboxDropDownBoxXo::IsColumnsStored),
+        Property("Options", &TColumnDropDownBoxXo::Options, &TColumnDropDownBoxXo::SetOptions)
+            .Default(kNewLookupGridOptions),
+        Property("SortLocal", &TLookupComboboxDropDownBoxXo::LookupSortLocal,
+                 &TLookupComboboxDropDownBoxXo::SetLookupSortLocal)
+            .Default(false));
 
 [[maybe_unused]] const bool kTDBLookupComboboxXoEditProperties =
     RegisterDataEditProperties<TDBLookupComboboxXo>();
 
 // The drop-down grid's own events (OnDropDownBoxCheckButton and the like)
-// are not registered: reaching them would make the grid.
+// are registered by the grid library, which knows their types.
 [[maybe_unused]] const bool kTDBLookupComboboxXoProperties =
     RegisterProperties<TDBLookupComboboxXo>(
         Property("DropDownBox", &TDBLookupComboboxXo::DropDownBox,

@@ -7,6 +7,7 @@
 #include "grid/editors/MemTableRecords.h"
 #include "grid/editors/MemTableStream.h"
 #include "platform/data/FieldTypes.h"
+#include "platform/runtime/ComponentStreams.h"
 #include "platform/runtime/Lists.h"
 #include "platform/runtime/SysUtils.h"
 
@@ -53,14 +54,14 @@ const TFieldClassMap& FieldClasses() {
   return classes;
 }
 
-TMTDataFieldClassXo FieldClassByName(const AnsiString& name) {
+}  // namespace
+
+TMTDataFieldClassXo MTDataFieldClassByName(const AnsiString& name) {
   auto it = FieldClasses().find(name);
   if (it == FieldClasses().end())
     throw EReadError("Class " + name + " not found");
   return it->second;
 }
-
-}  // namespace
 
 Variant MTCastValue(const Variant& value, TVarType varType) {
   if (VarIsNull(value) || varType == varVariant)
@@ -339,6 +340,111 @@ Variant TMTDataFieldXo::ReadValue(TStream* stream) const {
   Variant value = MTStream::ReadVariant(stream);
   if (VarIsEmpty(value))
     return Null();
+  try {
+    return MTCastValue(value, FVarType);
+  } catch (const EVariantError&) {
+    throw EReadError("Invalid property value");
+  }
+}
+
+namespace {
+
+// A 32-bit length of bytes, then the bytes, read a piece at a time so that
+// a damaged length cannot claim more memory than the stream holds.
+AnsiString ReadBinary(TReader* reader) {
+  if (reader->NextValue() != vaBinary) {
+    reader->SkipValue();
+    throw EReadError("Invalid property value");
+  }
+  reader->ReadValue();
+  Integer length = 0;
+  reader->Read(&length, 4);
+  if (length < 0)
+    throw EReadError("Invalid property value");
+  constexpr Integer kPiece = 65536;
+  AnsiString bytes;
+  for (Integer left = length; left > 0;) {
+    const Integer piece = std::min(left, kPiece);
+    const std::size_t at = bytes.size();
+    bytes.resize(at + static_cast<std::size_t>(piece));
+    reader->Read(bytes.data() + at, piece);
+    left -= piece;
+  }
+  return bytes;
+}
+
+template <typename T>
+T ReadRawValue(TReader* reader) {
+  reader->ReadValue();
+  T value{};
+  reader->Read(&value, sizeof(T));
+  return value;
+}
+
+}  // namespace
+
+void TMTDataFieldXo::WriteValue(const Variant& value, TWriter* writer) const {
+  if (HoldsBytes(GetDataType())) {
+    const AnsiString bytes = VarIsNull(value) ? AnsiString() : MTStream::BytesOf(value);
+    const Integer length = static_cast<Integer>(bytes.size());
+    writer->WriteValue(vaBinary);
+    writer->Write(&length, 4);
+    if (length > 0)
+      writer->Write(bytes.data(), length);
+    return;
+  }
+  switch (::VarType(value)) {
+    case varEmpty:
+      throw Exception("\"TMemoryRecordXo.WriteData\" - Invalid variant type - varEmpty");
+    case varNull:
+      // As the empty Variant: the null tag would end the record's list.
+      writer->WriteValue(vaNil);
+      return;
+    case varCurrency: {
+      const Int64 scaled = static_cast<Currency>(value).Val;
+      writer->WriteValue(vaCurrency);
+      writer->Write(&scaled, 8);
+      return;
+    }
+    case varDate: {
+      const Double date = static_cast<Double>(value);
+      writer->WriteValue(vaDate);
+      writer->Write(&date, 8);
+      return;
+    }
+    default:
+      writer->WriteVariant(value);
+  }
+}
+
+Variant TMTDataFieldXo::ReadValue(TReader* reader) const {
+  if (HoldsBytes(GetDataType())) {
+    const AnsiString bytes = ReadBinary(reader);
+    if (FVarType == (varArray | varByte))
+      return MTStream::ByteArrayOf(bytes);
+    return Variant(bytes);
+  }
+  Variant value;
+  switch (reader->NextValue()) {
+    case vaNil:
+      reader->ReadValue();
+      return Null();
+    case vaCurrency:
+      value = Variant(Currency::FromScaled(ReadRawValue<Int64>(reader)));
+      break;
+    case vaDate:
+      value = VarFromDateTime(ReadRawValue<Double>(reader));
+      break;
+    case vaNull:
+    case vaList:
+    case vaBinary:
+    case vaSet:
+    case vaCollection:
+      reader->SkipValue();
+      throw EReadError("Invalid property value");
+    default:
+      value = reader->ReadVariant();
+  }
   try {
     return MTCastValue(value, FVarType);
   } catch (const EVariantError&) {
@@ -845,7 +951,7 @@ void TMTDataStructXo::Assign(TPersistent* source) {
           ConvertRecords(other);
         Clear();
         for (Integer i = 0; i < other->Count(); ++i) {
-          TMTDataFieldXo* copy = CreateField(FieldClassByName(other->Fields(i)->ClassName()));
+          TMTDataFieldXo* copy = CreateField(MTDataFieldClassByName(other->Fields(i)->ClassName()));
           copy->Assign(other->Fields(i));
           // The copy stands for the same field: later restructures match by it.
           copy->FIdentity = other->Fields(i)->FIdentity;
@@ -987,7 +1093,7 @@ void TMTDataStructXo::WriteTo(TStream* stream) const {
 void TMTDataStructXo::ReadFrom(TStream* stream) {
   Integer count = MTStream::ReadCount(stream);
   for (Integer i = 0; i < count; ++i) {
-    TMTDataFieldXo* field = CreateField(FieldClassByName(MTStream::ReadText(stream)));
+    TMTDataFieldXo* field = CreateField(MTDataFieldClassByName(MTStream::ReadText(stream)));
     AnsiString identity = MTStream::ReadText(stream);
     field->SetFieldName(MTStream::ReadText(stream));
     Integer dataType = MTStream::ReadInteger(stream);
@@ -1011,6 +1117,28 @@ void TMTDataStructXo::ReadFrom(TStream* stream) {
     field->SetAutoIncrement(flags & 4);
     field->FIdentity = identity;
   }
+}
+
+void TMTDataStructXo::WriteFields(TWriter* writer) const {
+  for (TMTDataFieldXo* field : FFields) {
+    writer->WriteString(field->ClassName());
+    writer->WriteString(field->Name());
+    writer->WriteProperties(field);
+    writer->WriteListEnd();
+  }
+  writer->WriteListEnd();
+}
+
+void TMTDataStructXo::ReadFields(TReader* reader) {
+  while (!reader->EndOfList()) {
+    TMTDataFieldXo* field = CreateField(MTDataFieldClassByName(reader->ReadString()));
+    // The component name follows from the field name.
+    reader->ReadString();
+    while (!reader->EndOfList())
+      reader->ReadProperty(field);
+    reader->ReadListEnd();
+  }
+  reader->ReadListEnd();
 }
 
 void TMemTableDataXo::SaveToStream(TStream* stream) const {

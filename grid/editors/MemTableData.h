@@ -14,6 +14,8 @@
 
 class TMemTableDataXo;
 class TMTDataStructXo;
+class TReader;
+class TWriter;
 class TRecordsListXo;
 class TMemoryRecordXo;
 
@@ -121,6 +123,9 @@ class TMTDataFieldXo : public TComponent {
   // One value in the stream format of the table ("Data").
   void WriteValue(const Variant& value, TStream* stream) const;
   Variant ReadValue(TStream* stream) const;
+  // One value of the records list's "Data" in a component stream.
+  void WriteValue(const Variant& value, TWriter* writer) const;
+  Variant ReadValue(TReader* reader) const;
 
  protected:
   // Sets the data type and the cached Variant type; reports a change.
@@ -156,6 +161,9 @@ template <typename TField_>
 TMTDataFieldClassXo MTDataFieldClassXo() {
   return [](TComponent* owner) -> TMTDataFieldXo* { return new TField_(owner); };
 }
+
+// The field class of that class name; EReadError for any other name.
+TMTDataFieldClassXo MTDataFieldClassByName(const AnsiString& name);
 
 // The Variant type in which values of a field type are kept.
 TVarType MTFieldVarType(TFieldType type);
@@ -203,6 +211,11 @@ class TMTDataStructXo : public TComponent {
   // fields it reads (keeping their identities).
   void WriteTo(TStream* stream) const;
   void ReadFrom(TStream* stream);
+  // The fields as the structure's children in a component stream: each
+  // its class name, component name and published values; ReadFields adds
+  // the fields it reads.
+  void WriteFields(TWriter* writer) const;
+  void ReadFields(TReader* reader);
   TNotifyEvent OnChanged;
 
   void Changed();
@@ -242,6 +255,14 @@ enum class TMTDateTimeDataTypeXo { fdtDateXo, fdtTimeXo, fdtDateTimeXo };
 enum class TMTInterfaceDataTypeXo { fdtInterfaceXo, fdtIDispatchXo };
 enum class TMTVariantDataTypeXo { fdtVariant, fdtBytes, fdtVarBytes };
 enum class TMTSQLTimeStampDataTypeXo { fdtTimeStampXo, fdtOraTimeStampXo };
+RUNTIME_ENUM_TYPE(TMTStringDataTypeXo, fdtStringXo, fdtFixedCharXo, fdtWideStringXo, fdtGuidXo,
+                  fdtFixedWideCharXo, fdtOraIntervalXo)
+RUNTIME_ENUM_TYPE(TMTNumericDataTypeXo, fdtSmallintXo, fdtIntegerXo, fdtWordXo, fdtFloatXo,
+                  fdtCurrencyXo, fdtBCDXo, fdtAutoIncXo, fdtLargeintXo, fdtFMTBcdXo)
+RUNTIME_ENUM_TYPE(TMTDateTimeDataTypeXo, fdtDateXo, fdtTimeXo, fdtDateTimeXo)
+RUNTIME_ENUM_TYPE(TMTInterfaceDataTypeXo, fdtInterfaceXo, fdtIDispatchXo)
+RUNTIME_ENUM_TYPE(TMTVariantDataTypeXo, fdtVariant, fdtBytes, fdtVarBytes)
+RUNTIME_ENUM_TYPE(TMTSQLTimeStampDataTypeXo, fdtTimeStampXo, fdtOraTimeStampXo)
 
 // A field class whose type property chooses among a fixed list of runtime
 // field types.
@@ -485,6 +506,12 @@ class TMemTableDataXo : public TComponent {
   // short or damaged raises and leaves the table as it was.
   void SaveToStream(TStream* stream) const;
   void LoadFromStream(TStream* stream);
+
+ protected:
+  // In component streams: the structure and the records list, as the
+  // container's "DataStruct" and "RecordsList", and the generator's
+  // position, "AutoIncCurValue", when it has moved from InitValue.
+  void DefineProperties(TFiler* filer) override;
 
  private:
   void RebuildAutoIncFields();

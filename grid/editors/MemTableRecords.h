@@ -126,6 +126,11 @@ class TRecordsListXo : public TComponent {
   // Replaces the records with unmodified ones holding rows.
   void LoadRows(std::vector<TRecDataValues> rows);
 
+ protected:
+  // In component streams: "Data", the current values of every record,
+  // while the list holds records.
+  void DefineProperties(TFiler* filer) override;
+
  private:
   friend class TMemoryRecordXo;
   void Notify(TMemoryRecordXo* record, Integer index, TRecordsListNotifyXo kind);

@@ -2,6 +2,7 @@
 // its columns, titles, footers and the objects it owns, the stored column
 // collection, and the detail panel's container as the grid's child.
 #include "grid/grid/DBGridXo.h"
+#include "grid/grid/DBLookupGridsXo.h"
 #include "platform/runtime/ComponentStreams.h"
 #include "platform/runtime/NestedProperties.h"
 #include "platform/runtime/SysUtils.h"
@@ -772,3 +773,32 @@ void TCustomDBGridXo::ReadState(TReader* reader) {
     Property("OnSumListRecalcAll", &TDBGridXo::OnSumListRecalcAll, &TDBGridXo::OnSumListRecalcAll),
     Property("OnTitleBtnClick", &TDBGridXo::OnTitleBtnClick, &TDBGridXo::OnTitleBtnClick),
     Property("OnTitleClick", &TDBGridXo::OnTitleClick, &TDBGridXo::OnTitleClick));
+
+namespace {
+
+// An event of the lookup combo box that lives on its drop-down grid: read
+// and written there, reaching it makes the grid.
+template <typename E>
+TPropInfo ComboGridEvent(const char* name, E& (*event)(TCustomDBLookupComboboxXo* combo)) {
+  TPropInfo info;
+  info.Name = name;
+  info.PropType = TypeInfo<E>();
+  info.Getter = [event](const TObject* combo) {
+    return runtime_detail::ToPropValue<E>(event(const_cast<TCustomDBLookupComboboxXo*>(
+        static_cast<const TCustomDBLookupComboboxXo*>(combo))));
+  };
+  info.Setter = [event](TObject* combo, const TPropValue& value) {
+    event(static_cast<TCustomDBLookupComboboxXo*>(combo)) = runtime_detail::FromPropValue<E>(value);
+  };
+  return info;
+}
+
+}  // namespace
+
+[[maybe_unused]] const bool kTDBLookupComboboxXoGridEvents =
+    RegisterProperties<TDBLookupComboboxXo>(
+        ComboGridEvent("OnDropDownBoxCheckButton", &OnDropDownBoxCheckButton),
+        ComboGridEvent("OnDropDownBoxDrawColumnCell", &OnDropDownBoxDrawColumnCell),
+        ComboGridEvent("OnDropDownBoxGetCellParams", &OnDropDownBoxGetCellParams),
+        ComboGridEvent("OnDropDownBoxSortMarkingChanged", &OnDropDownBoxSortMarkingChanged),
+        ComboGridEvent("OnDropDownBoxTitleBtnClick", &OnDropDownBoxTitleBtnClick));

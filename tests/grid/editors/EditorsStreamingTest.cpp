@@ -12,7 +12,11 @@
 #include "grid/editors/DBDateTimeEditXo.h"
 #include "grid/editors/DBLookupXo.h"
 #include "grid/editors/DBNumberEditXo.h"
+#include "grid/editors/MemTableIndexes.h"
+#include "grid/editors/MemTableRecords.h"
+#include "grid/grid/DBLookupGridsXo.h"
 #include "platform/data/DataLinks.h"
+#include "platform/runtime/DateTime.h"
 #include "platform/ui/ActnList.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/ImgList.h"
@@ -77,9 +81,29 @@ TComponent* MakeCalculator(TComponent* root) {
   return calculator;
 }
 
+TComponent* MakeMemTable(TComponent* root) {
+  auto* table = new TMemTableDataXo(root);
+  table->SetName("table");
+  return table;
+}
+
+// A field of class F in a structure of its own.
+template <typename F>
+TComponent* MakeField(TComponent* root) {
+  return (new TMTDataStructXo(root))->CreateField<F>();
+}
+
 TComponent* MakeLookupCombo(TComponent* root) {
   auto* combo = new TDBLookupComboboxXo(root);
   combo->SetName("lookup");
+  return combo;
+}
+
+// A lookup combo box whose drop-down grid has one column of its own.
+TComponent* MakeLookupComboWithColumn(TComponent* root) {
+  InstallLookupDropDownGrid();
+  auto* combo = static_cast<TDBLookupComboboxXo*>(MakeLookupCombo(root));
+  combo->DropDownBox()->Columns()->Add();
   return combo;
 }
 
@@ -280,6 +304,17 @@ TEST(EditorStreams, EditorsStoreTheirPublishedProperties) {
        {"Alignment", "EditButtons", "EmptyDataInfo", "Images", "MRUList", "ReadOnly", "Visible",
         "OnButtonClick", "OnButtonDown", "OnCloseUp", "OnDropDown", "OnKeyValueChanged",
         "OnNotInList", "OnCheckDrawRequiredState", "OnGetImageIndex", "OnUpdateData"}},
+      // The drop-down grid's own columns, options and local sorting.
+      {"TDBLookupComboboxXo columns",
+       MakeLookupComboWithColumn,
+       {{"DropDownBox.Columns[0].FieldName", "NAME"},
+        {"DropDownBox.Columns[0].Width", "120"},
+        {"DropDownBox.Options", "[dlgColLinesXo,dlgRowLinesXo]"},
+        {"DropDownBox.SortLocal", "True"}},
+       {"DropDownBox.Columns", "DropDownBox.Options", "DropDownBox.SortLocal",
+        "DropDownBox.SpecRow.CellsText"},
+       {"OnDropDownBoxCheckButton", "OnDropDownBoxDrawColumnCell", "OnDropDownBoxGetCellParams",
+        "OnDropDownBoxSortMarkingChanged", "OnDropDownBoxTitleBtnClick"}},
       {"TPopupCalculatorXo",
        MakeCalculator,
        {},
@@ -292,6 +327,265 @@ TEST(EditorStreams, EditorsStoreTheirPublishedProperties) {
     } catch (const Exception& e) {
       ADD_FAILURE() << c.Title << ": " << e.Message();
     }
+}
+
+// The in-memory table's generator and each field class: texts and the type
+// of a field are always stored, a size only by a field that has one.
+TEST(EditorStreams, MemTableFieldsStoreTheirPublishedProperties) {
+  const std::vector<TStreamCase> cases = {
+      {"TMemTableDataXo",
+       MakeMemTable,
+       {{"AutoIncrement.Step", "1"}, {"AutoIncrement.InitValue", "100"}},
+       {"AutoIncrement.Step", "AutoIncrement.InitValue"}},
+      {"TMTStringDataFieldXo",
+       MakeField<TMTStringDataFieldXo>,
+       {{"FieldName", "Наименование"},
+        {"Alignment", "taCenter"},
+        {"DisplayLabel", "Имя клиента"},
+        {"DefaultExpression", "'нет'"},
+        {"EditMask", "!>L"},
+        {"DisplayWidth", "30"},
+        {"Required", "True"},
+        {"Visible", "False"},
+        {"StringDataType", "fdtWideStringXo"},
+        {"FixedChar", "True"},
+        {"Transliterate", "False"},
+        {"Size", "40"}},
+       {"FieldName", "Alignment", "DisplayLabel", "DefaultExpression", "EditMask", "DisplayWidth",
+        "Required", "Visible", "StringDataType", "FixedChar", "Transliterate", "Size"},
+       {},
+       {},
+       {"DisplayWidth"}},
+      {"TMTNumericDataFieldXo BCD",
+       MakeField<TMTNumericDataFieldXo>,
+       {{"FieldName", "SUMMA"},
+        {"Alignment", "taLeftJustify"},
+        {"NumericDataType", "fdtBCDXo"},
+        {"AutoIncrement", "True"},
+        {"DisplayFormat", "#,##0.00"},
+        {"EditFormat", "0.00"},
+        {"currency", "True"},
+        {"MaxValue", "1000000,5"},
+        {"MinValue", "-10"},
+        {"Precision", "18"},
+        {"Scale", "2"}},
+       {"FieldName", "Alignment", "DisplayLabel", "DefaultExpression", "EditMask",
+        "NumericDataType", "AutoIncrement", "DisplayFormat", "EditFormat", "currency", "MaxValue",
+        "MinValue", "Precision", "Scale"},
+       {"DisplayWidth", "Required", "Visible"},
+       {},
+       {"DisplayWidth"}},
+      // An integer field has no size: its Scale is not stored.
+      {"TMTNumericDataFieldXo integer",
+       MakeField<TMTNumericDataFieldXo>,
+       {{"FieldName", "ID"}},
+       {"FieldName", "DisplayLabel", "DefaultExpression", "EditMask", "NumericDataType",
+        "AutoIncrement", "DisplayFormat", "EditFormat", "currency", "MaxValue", "MinValue",
+        "Precision"}},
+      {"TMTDateTimeDataFieldXo",
+       MakeField<TMTDateTimeDataFieldXo>,
+       {{"FieldName", "DAT"}, {"DateTimeDataType", "fdtDateXo"}, {"DisplayFormat", "dd.mm.yyyy"}},
+       {"FieldName", "DisplayLabel", "DefaultExpression", "EditMask", "DateTimeDataType",
+        "DisplayFormat"}},
+      {"TMTBlobDataFieldXo",
+       MakeField<TMTBlobDataFieldXo>,
+       {{"FieldName", "NOTE"},
+        {"BlobType", "ftMemo"},
+        {"GraphicHeader", "False"},
+        {"Transliterate", "False"}},
+       {"FieldName", "DisplayLabel", "DefaultExpression", "EditMask", "BlobType", "GraphicHeader",
+        "Transliterate"}},
+      {"TMTBooleanDataFieldXo",
+       MakeField<TMTBooleanDataFieldXo>,
+       {{"FieldName", "PAID"}, {"DisplayValues", "Да;Нет"}},
+       {"FieldName", "DisplayLabel", "DefaultExpression", "EditMask", "DisplayValues"}},
+      {"TMTInterfaceDataFieldXo",
+       MakeField<TMTInterfaceDataFieldXo>,
+       {{"FieldName", "LINK"}, {"InterfaceDataType", "fdtIDispatchXo"}},
+       {"FieldName", "DisplayLabel", "DefaultExpression", "InterfaceDataType"}},
+      {"TMTVariantDataFieldXo bytes",
+       MakeField<TMTVariantDataFieldXo>,
+       {{"FieldName", "HASH"}, {"VariantDataType", "fdtBytes"}, {"Size", "8"}},
+       {"FieldName", "DisplayLabel", "DefaultExpression", "VariantDataType", "Size"}},
+      // A Variant field has no size: nothing that would refuse its reading.
+      {"TMTVariantDataFieldXo variant",
+       MakeField<TMTVariantDataFieldXo>,
+       {{"FieldName", "ANY"}},
+       {"FieldName", "DisplayLabel", "DefaultExpression", "VariantDataType"}},
+      {"TMTRefObjectFieldXo",
+       MakeField<TMTRefObjectFieldXo>,
+       {{"FieldName", "OBJ"}, {"Size", "4"}},
+       {"FieldName", "DisplayLabel", "Size"}},
+      {"TMTSQLTimeStampDataFieldXo",
+       MakeField<TMTSQLTimeStampDataFieldXo>,
+       {{"FieldName", "STAMP"},
+        {"SQLTimeStampDataFieldType", "fdtOraTimeStampXo"},
+        {"DisplayFormat", "hh:nn"}},
+       {"FieldName", "DisplayLabel", "DefaultExpression", "EditMask", "SQLTimeStampDataFieldType",
+        "DisplayFormat"}},
+  };
+  for (TStreamCase c : cases)
+    try {
+      // A field's component name follows its field name.
+      c.Follow.insert("Name");
+      RoundTrip(c, MakeRoot);
+    } catch (const Exception& e) {
+      ADD_FAILURE() << c.Title << ": " << e.Message();
+    }
+  // Fields without an edit mask or a default expression do not publish them.
+  auto root = MakeRoot();
+  EXPECT_EQ(GetPropInfo(MakeField<TMTInterfaceDataFieldXo>(root.get()), "EditMask"), nullptr);
+  EXPECT_EQ(GetPropInfo(MakeField<TMTRefObjectFieldXo>(root.get()), "DefaultExpression"), nullptr);
+}
+
+namespace {
+
+// ID (integer, auto-increment), NAME (string 30), SUMMA (currency), RATE
+// (float), DAT (date), PAID (Boolean), NOTE (memo), PIC (blob), STAMP (time
+// stamp), EXACT (FMT-BCD).
+void MakeLedgerTable(TMemTableDataXo* table) {
+  TMTDataStructXo* s = table->DataStruct();
+  auto* id = s->CreateField<TMTNumericDataFieldXo>();
+  id->SetFieldName("ID");
+  id->SetAutoIncrement(true);
+  auto* name = s->CreateField<TMTStringDataFieldXo>();
+  name->SetFieldName("NAME");
+  name->SetSize(30);
+  auto* summa = s->CreateField<TMTNumericDataFieldXo>();
+  summa->SetNumericDataType(TMTNumericDataTypeXo::fdtCurrencyXo);
+  summa->SetFieldName("SUMMA");
+  auto* rate = s->CreateField<TMTNumericDataFieldXo>();
+  rate->SetNumericDataType(TMTNumericDataTypeXo::fdtFloatXo);
+  rate->SetFieldName("RATE");
+  auto* dat = s->CreateField<TMTDateTimeDataFieldXo>();
+  dat->SetDateTimeDataType(TMTDateTimeDataTypeXo::fdtDateXo);
+  dat->SetFieldName("DAT");
+  s->CreateField<TMTBooleanDataFieldXo>()->SetFieldName("PAID");
+  auto* note = s->CreateField<TMTBlobDataFieldXo>();
+  note->SetBlobType(ftMemo);
+  note->SetFieldName("NOTE");
+  s->CreateField<TMTBlobDataFieldXo>()->SetFieldName("PIC");
+  s->CreateField<TMTSQLTimeStampDataFieldXo>()->SetFieldName("STAMP");
+  auto* exact = s->CreateField<TMTNumericDataFieldXo>();
+  exact->SetNumericDataType(TMTNumericDataTypeXo::fdtFMTBcdXo);
+  exact->SetFieldName("EXACT");
+}
+
+void AddRow(TMemTableDataXo* table, const std::vector<Variant>& values) {
+  std::unique_ptr<TMemoryRecordXo> record = table->RecordsList()->NewRecord();
+  for (std::size_t i = 0; i < values.size(); ++i)
+    record->SetDataValue(static_cast<Integer>(i + 1), ivCurrent, values[i]);
+  table->RecordsList()->AddRecord(record);
+}
+
+// Each field as class, name, type and size; each record value as its type
+// and text.
+std::string Contents(TMemTableDataXo* table) {
+  std::string text;
+  TMTDataStructXo* s = table->DataStruct();
+  for (Integer i = 0; i < s->Count(); ++i) {
+    TMTDataFieldXo* field = s->Fields(i);
+    text += field->ClassName() + " " + field->FieldName() + " " +
+            std::to_string(static_cast<int>(field->GetDataType())) + " " +
+            std::to_string(field->Size()) + "\n";
+  }
+  for (Integer r = 0; r < table->RecordsList()->Count(); ++r) {
+    for (Integer i = 0; i < s->Count(); ++i) {
+      const Variant value = table->RecordsList()->GetRecord(r)->GetDataValue(i, ivCurrent);
+      text += std::to_string(VarType(value)) + ":" +
+              (VarIsArray(value) ? std::to_string(VarArrayHighBound(value, 1) + 1) + " bytes"
+                                 : std::string(VarToStr(value))) +
+              " | ";
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+}  // namespace
+
+// A table written to a stream and read into a new one has the same fields
+// and the same records: Cyrillic texts, amounts, dates, a NULL, a memo and
+// a blob with zero bytes; the generator goes on where it stood.
+TEST(EditorStreams, AMemTableTravelsWithItsFieldsAndRecords) {
+  auto root = MakeRoot();
+  auto* table = static_cast<TMemTableDataXo*>(MakeMemTable(root.get()));
+  MakeLedgerTable(table);
+  const Variant picture = Variant(AnsiString("GIF\0\x01\xFF", 6));
+  AddRow(table, {Variant(AnsiString("ООО «Ромашка»")), Variant(Currency(1234.56)), Variant(0.125),
+                 VarFromDateTime(EncodeDate(2026, 3, 31)), Variant(true),
+                 Variant(AnsiString("Первая строка\r\nВторая строка")), picture,
+                 VarFromDateTime(EncodeDate(2026, 3, 31) + EncodeTime(13, 45, 10, 0)),
+                 Variant(Currency(98765.4321))});
+  // A blob keeps bytes: it stores no NULL.
+  AddRow(table, {Variant(AnsiString("ИП Петров")), Null(), Variant(-7.5), Null(), Variant(false),
+                 Null(), Variant(AnsiString())});
+  const std::string contents = Contents(table);
+  const TRecords records = Write(root.get(), table);
+  EXPECT_EQ(Names(NamesOf(records)), "AutoIncCurValue DataStruct RecordsList ");
+
+  auto readRoot = MakeRoot();
+  auto* read = static_cast<TMemTableDataXo*>(MakeMemTable(readRoot.get()));
+  // An index of the new table follows the records it reads.
+  TMTIndexXo* index = read->RecordsList()->Indexes()->Add();
+  index->SetKeyFieldNames("NAME");
+  Read(readRoot.get(), read, records);
+  EXPECT_EQ(Contents(read), contents);
+  Integer position = -1;
+  EXPECT_TRUE(index->FindKeyValueIndex(Variant(AnsiString("ИП Петров")), position));
+  EXPECT_EQ(position, 0);
+  EXPECT_EQ(read->RecordsList()->GetRecord(0)->UpdateStatus(), usUnmodified);
+  AddRow(read, {Variant(AnsiString("Третья"))});
+  EXPECT_EQ(VarToStr(read->RecordsList()->GetRecord(2)->GetDataValue(0, ivCurrent)), "-3");
+}
+
+// A table without records stores no records list, one without fields no
+// structure; a stream of a field with only some values leaves the others
+// at their defaults.
+TEST(EditorStreams, AMemTableStoresWhatItHolds) {
+  auto root = MakeRoot();
+  auto* empty = static_cast<TMemTableDataXo*>(MakeMemTable(root.get()));
+  EXPECT_TRUE(Write(root.get(), empty).empty());
+  MakeLedgerTable(empty);
+  EXPECT_EQ(Names(NamesOf(Write(root.get(), empty))), "DataStruct ");
+
+  TMemoryStream fields;
+  {
+    TWriter writer(&fields);
+    writer.WriteString("TMTStringDataFieldXo");
+    writer.WriteString("NAME");
+    writer.WritePropName("FieldName");
+    writer.WriteString("NAME");
+    writer.WritePropName("Size");
+    writer.WriteInteger(50);
+    writer.WriteListEnd();
+    writer.WriteListEnd();
+  }
+  TMemoryStream stream;
+  {
+    TWriter writer(&stream);
+    writer.WriteValue(vaBinary);
+    const Integer size = static_cast<Integer>(fields.Size());
+    writer.Write(&size, 4);
+    writer.Write(fields.Memory(), size);
+  }
+  auto readRoot = MakeRoot();
+  auto* read = static_cast<TMemTableDataXo*>(MakeMemTable(readRoot.get()));
+  Read(readRoot.get(), read,
+       {{"DataStruct", std::string(static_cast<const char*>(stream.Memory()),
+                                   static_cast<std::size_t>(stream.Size()))}});
+  ASSERT_EQ(read->DataStruct()->Count(), 1);
+  auto* field = dynamic_cast<TMTStringDataFieldXo*>(read->DataStruct()->Fields(0));
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->FieldName(), "NAME");
+  EXPECT_EQ(field->Size(), 50);
+  EXPECT_EQ(field->DisplayWidth(), 50);
+  EXPECT_EQ(field->Alignment(), taLeftJustify);
+  EXPECT_TRUE(field->Visible());
+  EXPECT_FALSE(field->Required());
+  EXPECT_TRUE(field->Transliterate());
+  EXPECT_EQ(field->StringDataType(), TMTStringDataTypeXo::fdtStringXo);
+  EXPECT_EQ(read->AutoIncrement()->CurValue(), -1);
 }
 
 // Every editor publishes the properties its form stores and the inspector
@@ -326,6 +620,39 @@ TEST(EditorStreams, EveryEditorPublishesItsProperties) {
   EXPECT_EQ(GetPropInfo(number, "Text"), nullptr);
   EXPECT_EQ(GetPropInfo(lookup, "Text"), nullptr);
   EXPECT_EQ(GetPropInfo(lookup, "Value"), nullptr);
+}
+
+// A lookup combo box that keeps nothing on its drop-down grid stores nothing
+// of it and is written and read without making the grid; one read from a
+// stream that holds columns makes the grid to hold them.
+TEST(EditorStreams, ALookupComboMakesItsDropDownGridOnlyForWhatItStores) {
+  InstallLookupDropDownGrid();
+  auto root = MakeRoot();
+  auto* plain = static_cast<TDBLookupComboboxXo*>(MakeLookupCombo(root.get()));
+  plain->DropDownBox()->Rows = 12;
+  const TRecords plainRecords = Write(root.get(), plain);
+  EXPECT_EQ(Names(NamesOf(plainRecords)), "DropDownBox.Rows DropDownBox.SpecRow.CellsText ");
+  EXPECT_EQ(plain->DropDownGrid(), nullptr);
+  auto plainRoot = MakeRoot();
+  auto* plainRead = static_cast<TDBLookupComboboxXo*>(MakeLookupCombo(plainRoot.get()));
+  Read(plainRoot.get(), plainRead, plainRecords);
+  EXPECT_EQ(plainRead->DropDownBox()->Rows, 12);
+  EXPECT_EQ(plainRead->DropDownGrid(), nullptr);
+
+  auto columnRoot = MakeRoot();
+  auto* withColumn = static_cast<TDBLookupComboboxXo*>(MakeLookupComboWithColumn(columnRoot.get()));
+  TCollection* columns = withColumn->DropDownBox()->Columns();
+  SetStrProp(columns->Items(0), FindPropInfo(columns->Items(0), "FieldName"), "NAME");
+  const TRecords records = Write(columnRoot.get(), withColumn);
+  EXPECT_EQ(Names(NamesOf(records)), "DropDownBox.Columns DropDownBox.SpecRow.CellsText ");
+  auto readRoot = MakeRoot();
+  auto* read = static_cast<TDBLookupComboboxXo*>(MakeLookupCombo(readRoot.get()));
+  Read(readRoot.get(), read, records);
+  ASSERT_NE(read->DropDownGrid(), nullptr);
+  TCollection* readColumns = read->DropDownBox()->Columns();
+  ASSERT_EQ(readColumns->Count(), 1);
+  EXPECT_EQ(GetStrProp(readColumns->Items(0), FindPropInfo(readColumns->Items(0), "FieldName")),
+            "NAME");
 }
 
 // A button's glyph is stored as its bitmap and drawn the same after
