@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/QZDbCopy.h"
 #include "app/QZDm.h"
 #include "app/QZLog.h"
 #include "db/client/TRMErrors.h"
@@ -188,6 +189,30 @@ TEST_F(ConnectTest, AFileThatIsNoDatabase) {
   EXPECT_FALSE(QZDm->db->Connected());
   EXPECT_FALSE(OnlyMessage().empty());
   EXPECT_EQ(Log(), "");
+}
+
+// Another program's embedded engine holds the database file: the user is
+// told that another program works with it, not that its path is wrong.
+TEST_F(ConnectTest, DISABLED_ADatabaseHeldByAnotherProgramIsSaidToBeInUse) {
+  folder.WriteIni("[db]\nmode=fbembed\n");
+  const std::string file = folder.CreateDatabase();
+  QProcess other;
+  other.setProcessChannelMode(QProcess::MergedChannels);
+  other.start("isql-fb",
+              {"-q", "-user", "SYSDBA", "-password", "plumbtide", QString::fromStdString(file)});
+  other.write("select 'held' from rdb$database;\n");
+  QByteArray said;
+  for (int i = 0; i < 300 && !said.contains("held"); ++i) {
+    other.waitForReadyRead(100);
+    said += other.readAll();
+  }
+  ASSERT_TRUE(said.contains("held")) << said.toStdString();
+
+  EXPECT_FALSE(Connect());
+  EXPECT_EQ(OnlyMessage(), DatabaseInUseText());
+
+  other.closeWriteChannel();
+  EXPECT_TRUE(other.waitForFinished(30000));
 }
 
 TEST_F(ConnectTest, ServerModeConnectsThroughTheServer) {
