@@ -20,6 +20,7 @@
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Streams.h"
 #include "platform/runtime/SysUtils.h"
+#include "platform/runtime/TypInfo.h"
 #include "tests/app/AppFixture.h"
 #include "tests/app/FileSizeLimit.h"
 #include "tests/app/ModalWatcher.h"
@@ -592,6 +593,25 @@ TEST(LogTest, LoadsOrCreatesItsFileAndFiresItsEvents) {
   reread.FileName = "own.log";
   reread.Load();
   EXPECT_EQ(reread.Lines()->Count(), 2);
+}
+
+// The log's properties are published for the designer and the reports'
+// scripts; placed in a designer it names its file, at run time it has none.
+TEST(LogTest, DISABLED_PublishesItsPropertiesAndNamesItsFileInADesigner) {
+  TQZLog running(nullptr);
+  for (const char* name : {"FileName", "AddLog", "OnBeforeAdd", "OnAfterAdd"})
+    EXPECT_TRUE(IsPublishedProp(&running, name)) << name;
+  EXPECT_EQ(running.FileName, "");
+  EXPECT_TRUE(running.AddLog);
+  EXPECT_FALSE(IsStoredProp(&running, "AddLog"));
+  running.AddLog = false;
+  EXPECT_TRUE(IsStoredProp(&running, "AddLog"));
+
+  TComponent designer(nullptr);
+  designer.SetDesigning(true);
+  TQZLog placed(&designer);
+  EXPECT_EQ(placed.FileName, "QZLog.log");
+  EXPECT_EQ(placed.Lines()->Count(), 0);
 }
 
 // A ledger the server's administrator took out of use is refused at start
