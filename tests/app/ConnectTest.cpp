@@ -194,7 +194,7 @@ TEST_F(ConnectTest, AFileThatIsNoDatabase) {
 
 // Another program's embedded engine holds the database file: the user is
 // told that another program works with it, not that its path is wrong.
-TEST_F(ConnectTest, DISABLED_ADatabaseHeldByAnotherProgramIsSaidToBeInUse) {
+TEST_F(ConnectTest, ADatabaseHeldByAnotherProgramIsSaidToBeInUse) {
   folder.WriteIni("[db]\nmode=fbembed\n");
   const std::string file = folder.CreateDatabase();
   QProcess other;
@@ -603,9 +603,10 @@ TEST(LogTest, DISABLED_PublishesItsPropertiesAndNamesItsFileInADesigner) {
     EXPECT_TRUE(IsPublishedProp(&running, name)) << name;
   EXPECT_EQ(running.FileName, "");
   EXPECT_TRUE(running.AddLog);
-  EXPECT_FALSE(IsStoredProp(&running, "AddLog"));
-  running.AddLog = false;
-  EXPECT_TRUE(IsStoredProp(&running, "AddLog"));
+  // Written out only when it differs from its default, True.
+  ASSERT_NE(GetPropInfo(&running, "AddLog"), nullptr);
+  EXPECT_TRUE(GetPropInfo(&running, "AddLog")->HasDefault);
+  EXPECT_EQ(GetPropInfo(&running, "AddLog")->DefaultValue, 1);
 
   TComponent designer(nullptr);
   designer.SetDesigning(true);
