@@ -597,7 +597,7 @@ TEST(LogTest, LoadsOrCreatesItsFileAndFiresItsEvents) {
 
 // The log's properties are published for the designer and the reports'
 // scripts; placed in a designer it names its file, at run time it has none.
-TEST(LogTest, DISABLED_PublishesItsPropertiesAndNamesItsFileInADesigner) {
+TEST(LogTest, PublishesItsPropertiesAndNamesItsFileInADesigner) {
   TQZLog running(nullptr);
   for (const char* name : {"FileName", "AddLog", "OnBeforeAdd", "OnAfterAdd"})
     EXPECT_TRUE(IsPublishedProp(&running, name)) << name;
