@@ -202,7 +202,7 @@ TEST(SettingsTest, WritingIntoAMissingFolderRaisesTheIniError) {
 // A file the user made readable by everyone (an installer's 0644) is left to
 // its user once the program has written the settings, a login among them,
 // into it; a new file is the user's from the start.
-TEST(SettingsTest, DISABLED_WrittenSettingsAreTheUsersOnly) {
+TEST(SettingsTest, WrittenSettingsAreTheUsersOnly) {
   for (const bool existed : {false, true}) {
     SCOPED_TRACE(existed ? "existing 0644 file" : "new file");
     TempProgramFolder folder;
