@@ -489,6 +489,9 @@ bool TQZDm::OpenDatabase() {
     auto* error = dynamic_cast<const ETRMError*>(&e);
     if (error && error->IBErrorCode == isc_shutdown)
       ShowErrorDialog(NotOnlineText(ServedShutdownMode()), nullptr);
+    else if (IsEmbedded() && FileInUseElsewhere(GetDatabasePath()))
+      // Another program's engine holds the file: its path is right.
+      ShowErrorDialog(DatabaseInUseText(), nullptr);
     else
       ShowErrorText(ConnectFailureText(e, db->DBName()), e);
     return false;

@@ -138,10 +138,17 @@ unsigned PrivateFileMode(const AnsiString& folder) {
 
 void CreatePrivateFile(const AnsiString& file) {
   const unsigned mode = PrivateFileMode(ExtractFileDir(file));
-  const int handle =
-      ::open(ToNativePath(file).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-  if (handle < 0)
+  const std::string native = ToNativePath(file);
+  const int handle = ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  if (handle < 0) {
+    // A file made readable by others before (an installer's 0644) loses
+    // what the private permissions do not give; nothing is widened.
+    struct stat info {};
+    if (errno == EEXIST && ::stat(native.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        (info.st_mode & 0777 & ~mode) != 0)
+      ::chmod(native.c_str(), info.st_mode & 07777 & ~(0777 & ~mode));
     return;
+  }
   // Not narrowed by the process's file creation mask.
   ::fchmod(handle, mode);
   ::close(handle);

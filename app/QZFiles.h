@@ -56,8 +56,9 @@ void CopyFileReplacing(const AnsiString& source, const AnsiString& target, Word 
 bool CopyFilePlain(const AnsiString& source, const AnsiString& dest);
 // The permissions TNewFileAccess::Private gives a new file in folder.
 unsigned PrivateFileMode(const AnsiString& folder);
-// Creates file empty with the private permissions of its folder, unless
-// it exists; what writes it afterwards keeps them.
+// Creates file empty with the private permissions of its folder; a file
+// that exists keeps its content and loses what those permissions do not
+// give. What writes it afterwards keeps them.
 void CreatePrivateFile(const AnsiString& file);
 // Whether another program holds file open under an exclusive lock, as the
 // database engine holds the database files it has open.

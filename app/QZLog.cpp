@@ -3,10 +3,21 @@
 #include "app/QZFiles.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/SysUtils.h"
+#include "platform/runtime/TypInfo.h"
 #include "platform/ui/Forms.h"
+
+[[maybe_unused]] const bool kTQZLogProperties =
+    RegisterProperties<TQZLog>(Property("FileName", &TQZLog::FileName, &TQZLog::FileName),
+                               Property("AddLog", &TQZLog::AddLog, &TQZLog::AddLog).Default(true),
+                               Property("OnBeforeAdd", &TQZLog::OnBeforeAdd, &TQZLog::OnBeforeAdd),
+                               Property("OnAfterAdd", &TQZLog::OnAfterAdd, &TQZLog::OnAfterAdd));
 
 TQZLog::TQZLog(TComponent* owner) : TComponent(owner), FLines(std::make_unique<TStringList>()) {
   Folder = ExcludeTrailingPathDelimiter(ExtractFilePath(Application->ExeName()));
+  if (ComponentState().Contains(csDesigning)) {
+    FileName = "QZLog.log";
+    return;
+  }
   // At run time the name is still empty here, so nothing is loaded: each run
   // starts with an empty log.
   if (AddLog)

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/QZDbCopy.h"
 #include "app/QZDm.h"
 #include "app/QZLog.h"
 #include "db/client/TRMErrors.h"
@@ -19,6 +20,7 @@
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Streams.h"
 #include "platform/runtime/SysUtils.h"
+#include "platform/runtime/TypInfo.h"
 #include "tests/app/AppFixture.h"
 #include "tests/app/FileSizeLimit.h"
 #include "tests/app/ModalWatcher.h"
@@ -188,6 +190,30 @@ TEST_F(ConnectTest, AFileThatIsNoDatabase) {
   EXPECT_FALSE(QZDm->db->Connected());
   EXPECT_FALSE(OnlyMessage().empty());
   EXPECT_EQ(Log(), "");
+}
+
+// Another program's embedded engine holds the database file: the user is
+// told that another program works with it, not that its path is wrong.
+TEST_F(ConnectTest, ADatabaseHeldByAnotherProgramIsSaidToBeInUse) {
+  folder.WriteIni("[db]\nmode=fbembed\n");
+  const std::string file = folder.CreateDatabase();
+  QProcess other;
+  other.setProcessChannelMode(QProcess::MergedChannels);
+  other.start("isql-fb",
+              {"-q", "-user", "SYSDBA", "-password", "plumbtide", QString::fromStdString(file)});
+  other.write("select 'held' from rdb$database;\n");
+  QByteArray said;
+  for (int i = 0; i < 300 && !said.contains("held"); ++i) {
+    other.waitForReadyRead(100);
+    said += other.readAll();
+  }
+  ASSERT_TRUE(said.contains("held")) << said.toStdString();
+
+  EXPECT_FALSE(Connect());
+  EXPECT_EQ(OnlyMessage(), DatabaseInUseText());
+
+  other.closeWriteChannel();
+  EXPECT_TRUE(other.waitForFinished(30000));
 }
 
 TEST_F(ConnectTest, ServerModeConnectsThroughTheServer) {
@@ -567,6 +593,26 @@ TEST(LogTest, LoadsOrCreatesItsFileAndFiresItsEvents) {
   reread.FileName = "own.log";
   reread.Load();
   EXPECT_EQ(reread.Lines()->Count(), 2);
+}
+
+// The log's properties are published for the designer and the reports'
+// scripts; placed in a designer it names its file, at run time it has none.
+TEST(LogTest, PublishesItsPropertiesAndNamesItsFileInADesigner) {
+  TQZLog running(nullptr);
+  for (const char* name : {"FileName", "AddLog", "OnBeforeAdd", "OnAfterAdd"})
+    EXPECT_TRUE(IsPublishedProp(&running, name)) << name;
+  EXPECT_EQ(running.FileName, "");
+  EXPECT_TRUE(running.AddLog);
+  // Written out only when it differs from its default, True.
+  ASSERT_NE(GetPropInfo(&running, "AddLog"), nullptr);
+  EXPECT_TRUE(GetPropInfo(&running, "AddLog")->HasDefault);
+  EXPECT_EQ(GetPropInfo(&running, "AddLog")->DefaultValue, 1);
+
+  TComponent designer(nullptr);
+  designer.SetDesigning(true);
+  TQZLog placed(&designer);
+  EXPECT_EQ(placed.FileName, "QZLog.log");
+  EXPECT_EQ(placed.Lines()->Count(), 0);
 }
 
 // A ledger the server's administrator took out of use is refused at start

@@ -198,3 +198,27 @@ TEST(SettingsTest, WritingIntoAMissingFolderRaisesTheIniError) {
   settings.ReadSettings();
   EXPECT_THROW(settings.WriteSettings(), Exception);
 }
+
+// A file the user made readable by everyone (an installer's 0644) is left to
+// its user once the program has written the settings, a login among them,
+// into it; a new file is the user's from the start.
+TEST(SettingsTest, WrittenSettingsAreTheUsersOnly) {
+  for (const bool existed : {false, true}) {
+    SCOPED_TRACE(existed ? "existing 0644 file" : "new file");
+    TempProgramFolder folder;
+    const std::string ini = folder.File("orvek.ini");
+    if (existed) {
+      folder.WriteIni("[db]\nuser=BUH\npassword=s3cret\n");
+      ASSERT_EQ(::chmod(ini.c_str(), 0644), 0);
+    }
+    TQZSettings settings = SettingsIn(folder);
+    settings.ReadSettings();
+    settings.DbUser = "BUH";
+    settings.DbPassword = "s3cret";
+    settings.WriteSettings();
+    struct stat info {};
+    ASSERT_EQ(::stat(ini.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_NE(folder.ReadFile("orvek.ini").find("password=s3cret"), std::string::npos);
+  }
+}
