@@ -406,7 +406,7 @@ TEST_F(DmTest, WorkedExamplesOfTheYearTotals) {
 // A year whose income equals its expenses to the kopeck has a base of
 // nothing, not a loss: its stored losses all carry on, line 110 included.
 // Income 1 000,30 against book expenses 1 000,10 and asset expenses 0,20.
-TEST_F(DmTest, DISABLED_AYearThatBreaksEvenToTheKopeckIsNoLoss) {
+TEST_F(DmTest, AYearThatBreaksEvenToTheKopeckIsNoLoss) {
   auto run = [](const AnsiString& statement) {
     QZDm->sql->SetSQLText(statement);
     QZDm->sql->ExecQuery();
