@@ -1,12 +1,21 @@
 #include "app/YearTotals.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
 #include "app/QZUtils.h"
 
 namespace {
+
+// Amounts are money with two decimals read as floats: every sum and
+// difference is taken to whole kopecks, so that a year whose income equals
+// its expenses has a base of nothing rather than a loss of a fraction of one
+// (and a nothing that is no negative zero).
+double Kopecks(double amount) {
+  return std::round(amount * 100) / 100 + 0.0;
+}
 
 // Lines 160..250 when the year ends with a tax base: the loss still open
 // after this year (R) spread over the stored lines in order.
@@ -18,7 +27,7 @@ void DistributeOpenLoss(const TYearTotalsInput& input, double open, TYearTotals&
       return;
     }
     totals.Carried[k] = stored;
-    open -= stored.Amount;
+    open = Kopecks(open - stored.Amount);
   }
 }
 
@@ -51,21 +60,23 @@ TYearTotals ComputeYearTotals(const TYearTotalsInput& input) {
   double stored = 0;
   for (const TLossLine& line : input.Stored)
     stored += line.Amount;
+  stored = Kopecks(stored);
   totals.S010 = AmountOrDash(stored);
 
-  double base = input.Income - input.Expenses - input.SRAZN;
+  double base = Kopecks(input.Income - input.Expenses - input.SRAZN);
   if (base >= 0) {
     double reducing = std::min(stored, base);
     totals.S120 = AmountOrDash(base);
     totals.S130 = AmountOrDash(reducing);
     totals.S140 = AmountOrDash(0);
-    totals.S150 = AmountOrDash(stored - reducing);
-    DistributeOpenLoss(input, stored - reducing, totals);
+    const double open = Kopecks(stored - reducing);
+    totals.S150 = AmountOrDash(open);
+    DistributeOpenLoss(input, open, totals);
   } else {
     totals.S120 = AmountOrDash(0);
     totals.S130 = AmountOrDash(0);
     totals.S140 = AmountOrDash(-base);
-    totals.S150 = AmountOrDash(stored - base);
+    totals.S150 = AmountOrDash(Kopecks(stored - base));
     totals.Carried[0] = TLossLine{input.CurrentYear, -base};
     for (int k = 1; k < kLossLines; ++k)
       totals.Carried[k] = input.Stored[k - 1];
