@@ -6,6 +6,7 @@
 #include <QTcpSocket>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 
 #include "app/Dm.h"
@@ -164,13 +165,11 @@ TEST_F(VerCheckTest, OneLineReplyOrNoServerStoresNothing) {
 
 // A check that was made but never started (the program stopped before it)
 // goes away quietly.
-// Fails: the destructor waits for a thread never started, which raises and
-// ends the program.
-TEST(VerCheckLifeTest, DISABLED_AnUnstartedCheckIsFreedQuietly) {
+TEST(VerCheckLifeTest, AnUnstartedCheckIsFreedQuietly) {
   EXPECT_EXIT(
       {
         { TVerCheckThread thread("http://127.0.0.1:1"); }
-        std::exit(0);
+        std::_Exit(0);
       },
       testing::ExitedWithCode(0), "");
 }
