@@ -104,9 +104,10 @@ void TQZDlgForm::FormShow(TObject*) {
 
   FitText();
 
+  // A button the kind hides cannot take the focus.
   TButton* focused[] = {bYes, bNo, bReady};
   auto index = static_cast<size_t>(Focus);
-  if (index < std::size(focused))
+  if (index < std::size(focused) && focused[index]->Visible())
     SetActiveControl(focused[index]);
 }
 

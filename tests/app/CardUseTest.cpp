@@ -176,9 +176,7 @@ TEST(DialogUseTest, DISABLED_AMinimisedQuestionComesBack) {
 
 // Asked for its third button as the default, a question shows with its two
 // buttons rather than failing.
-// Fails: focusing the hidden third button raises "Cannot focus a disabled or
-// invisible window" and the question is never shown.
-TEST(DialogUseTest, DISABLED_AQuestionWithTheThirdDefaultStillAsks) {
+TEST(DialogUseTest, AQuestionWithTheThirdDefaultStillAsks) {
   ModalWatcher<TQZDlgForm> watcher([](TQZDlgForm*) { UserKey(Qt::Key_Escape); });
   bool answer = true;
   EXPECT_NO_THROW(answer = ConfirmDialog("", "Продолжить"_a, "", TDefaultButton::Third,
