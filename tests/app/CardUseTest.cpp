@@ -217,8 +217,7 @@ TEST(ReportUseTest, TheDatasetComesBackOnItsRow) {
 }
 
 // However long the message, the dialog stays on the screen with its button.
-// Fails: the dialog grows with its text past the screen's bottom edge.
-TEST(DialogUseTest, DISABLED_AVeryLongMessageKeepsTheDialogOnTheScreen) {
+TEST(DialogUseTest, AVeryLongMessageKeepsTheDialogOnTheScreen) {
   AnsiString text;
   for (int i = 0; i < 300; ++i)
     text += "Ошибка записи в файл журнала. "_a;
