@@ -4,7 +4,14 @@
 // preview over a dataset.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 
 #include "app/QZDlg.h"
 #include "app/QZForm.h"
@@ -76,6 +83,29 @@ class CardUseTest : public testing::Test {
   TDataSource* source = nullptr;
   TRowCard* shown = nullptr;
 };
+
+// Asks the window manager to minimise the window, as its title bar's button
+// or a task bar does (the ICCCM request for the iconic state).
+void WindowManagerMinimises(QWindow* window) {
+  xcb_connection_t* connection =
+      qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+  const char* name = "WM_CHANGE_STATE";
+  std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> atom(
+      xcb_intern_atom_reply(connection,
+                            xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr),
+      &free);
+  xcb_client_message_event_t event{};
+  event.response_type = XCB_CLIENT_MESSAGE;
+  event.format = 32;
+  event.window = xcb_window_t(window->winId());
+  event.type = atom->atom;
+  event.data.data32[0] = 3;  // IconicState
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+  xcb_send_event(connection, 0, screen->root,
+                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&event));
+  xcb_flush(connection);
+}
 
 }  // namespace
 
@@ -153,20 +183,23 @@ TEST_F(CardUseTest, DelOnAPickedFieldClearsItsKeyAndText) {
 // A message dialog offers no minimise button, but a window manager may
 // minimise it all the same (the title bar's button): the modal dialog must
 // not stay out of sight while it blocks the program's windows.
-// Fails: the minimised question stays out of sight and the program is stuck.
-TEST(DialogUseTest, DISABLED_AMinimisedQuestionComesBack) {
+TEST(DialogUseTest, AMinimisedQuestionComesBack) {
   if (!XInputActive())
     GTEST_SKIP() << "needs the X server";
   bool cameBack = false;
   ModalWatcher<TQZDlgForm> watcher([&](TQZDlgForm* dialog) {
     QWindow* window = SystemWindowOf(dialog->Handle());
     ASSERT_TRUE(XInputWindowShown(window));
-    window->showMinimized();
-    EXPECT_TRUE(WaitUntil("the window manager minimising the dialog",
-                          [&] { return window->windowStates() & Qt::WindowMinimized; }));
+    bool minimised = false;
+    const QMetaObject::Connection watch = QObject::connect(
+        window, &QWindow::windowStateChanged,
+        [&](Qt::WindowState state) { minimised = minimised || state == Qt::WindowMinimized; });
+    WindowManagerMinimises(window);
     cameBack = WaitUntil(
-        "the dialog shown again", [&] { return !(window->windowStates() & Qt::WindowMinimized); },
+        "the dialog minimised and shown again",
+        [&] { return minimised && !(window->windowStates() & Qt::WindowMinimized); },
         std::chrono::milliseconds(5000));
+    QObject::disconnect(watch);
     dialog->SetModalResult(mrNo);
   });
   EXPECT_FALSE(ConfirmDialog("", "Завершить работу"_a, "", TDefaultButton::No,
