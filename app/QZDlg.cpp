@@ -1,5 +1,7 @@
 #include "app/QZDlg.h"
 
+#include <algorithm>
+
 #include "platform/ui/DrawText.h"
 #include "platform/ui/Messages.h"
 
@@ -104,9 +106,10 @@ void TQZDlgForm::FormShow(TObject*) {
 
   FitText();
 
+  // A button the kind hides cannot take the focus.
   TButton* focused[] = {bYes, bNo, bReady};
   auto index = static_cast<size_t>(Focus);
-  if (index < std::size(focused))
+  if (index < std::size(focused) && focused[index]->Visible())
     SetActiveControl(focused[index]);
 }
 
@@ -139,11 +142,15 @@ void TQZDlgForm::FitText() {
     }
     needed = top - kLineGap + kMargin;
   }
-  const Integer grow = needed - Panel1->ClientHeight();
+  // Never past the screen's work area: a longer text is cut, the buttons stay.
+  const TRect area = Screen->WorkAreaRect();
+  const Integer grow = std::min(needed - Panel1->ClientHeight(), area.Height() - Height());
   if (grow <= 0)
     return;
   // The window grows about its middle, so that it stays where it was placed.
-  SetBounds(Left(), Top() - grow / 2, Width(), Height() + grow);
+  const Integer height = Height() + grow;
+  const Integer top = std::clamp(Top() - grow / 2, area.Top, area.Bottom - height);
+  SetBounds(Left(), top, Width(), height);
 }
 
 void TQZDlgForm::FormClose(TObject*, TCloseAction& action) {

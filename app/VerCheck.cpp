@@ -75,7 +75,8 @@ TVerCheckThread::TVerCheckThread(const AnsiString& serverAddress)
 
 TVerCheckThread::~TVerCheckThread() {
   Terminate();
-  WaitFor();
+  if (!Suspended())
+    WaitFor();
 }
 
 // The GUI thread checks Terminated again when it comes to the step: the

@@ -29,6 +29,9 @@ TScreen* Screen = new TScreen();
 
 namespace {
 
+// The system menu's minimise command.
+constexpr WPARAM SC_MINIMIZE = 0xF020;
+
 // The form whose window the program last asked the window system to
 // activate, until the system answers, and the form of the request before it
 // when that one was still unanswered. Two forms shown back to back make two
@@ -849,6 +852,23 @@ void TCustomForm::Dispatch(TMessage& m) {
         if (FMenu && FormMenuBarPaintHook)
           FormMenuBarPaintHook(this, painter, Rect(0, grabber, width, grabber + MenuBarHeight()));
       }
+      break;
+    case WM_SYSCOMMAND:
+      // A window manager that offers minimising on every window took a modal
+      // form without a minimise button out of sight, while the form blocks
+      // the program's other windows: it is shown again.
+      if ((m.WParam & 0xFFF0) == SC_MINIMIZE && !FBorderIcons.Contains(biMinimize) &&
+          FFormState.Contains(fsModal) && WindowHandle()) {
+        QPointer<QWidget> window = WindowHandle();
+        QMetaObject::invokeMethod(
+            window,
+            [window] {
+              if (window && window->windowHandle())
+                window->windowHandle()->showNormal();
+            },
+            Qt::QueuedConnection);
+      }
+      TScrollingWinControl::Dispatch(m);
       break;
     case WM_ACTIVATEAPP:
       // Another program took the focus: the popups of the form close, as

@@ -5,6 +5,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <chrono>
+#include <cstdlib>
 #include <memory>
 
 #include "app/Dm.h"
@@ -158,5 +160,53 @@ TEST_F(VerCheckTest, OneLineReplyOrNoServerStoresNothing) {
   RunPass(server.Address());
   EXPECT_EQ(server.Requests.size(), 1u);
   RunPass("http://127.0.0.1:1");
+  EXPECT_EQ(Stamps(), (std::vector<AnsiString>{"20240201080503000", "20240101000000000", ""}));
+}
+
+// A check that was made but never started (the program stopped before it)
+// goes away quietly.
+TEST(VerCheckLifeTest, AnUnstartedCheckIsFreedQuietly) {
+  EXPECT_EXIT(
+      {
+        { TVerCheckThread thread("http://127.0.0.1:1"); }
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+// Stopping the check (the main window closing) abandons a request the
+// server does not answer, well before the request's own time limit.
+TEST_F(VerCheckTest, StoppingAbandonsAnUnansweredRequest) {
+  Exec("update S_OFFIC set UAUT = 'w', DAUT = '2024-01-01', DINS = '2024-02-01 08:05:03'");
+  QTcpServer silent;
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+  auto thread =
+      std::make_unique<TVerCheckThread>("http://127.0.0.1:" + std::to_string(silent.serverPort()));
+  thread->Start();
+  ASSERT_TRUE(
+      WaitUntil("the request to reach the server", [&] { return silent.hasPendingConnections(); }));
+  const auto started = std::chrono::steady_clock::now();
+  thread.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  EXPECT_EQ(Stamps(), (std::vector<AnsiString>{"20240201080503000", "20240101000000000", ""}));
+}
+
+// A reply with an error status stores nothing, whatever its body says.
+TEST_F(VerCheckTest, AnErrorStatusStoresNothing) {
+  Exec("update S_OFFIC set UAUT = 'w', DAUT = '2024-01-01', DINS = '2024-02-01 08:05:03'");
+  QTcpServer server;
+  ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+  QObject::connect(&server, &QTcpServer::newConnection, [&] {
+    QTcpSocket* socket = server.nextPendingConnection();
+    QObject::connect(socket, &QTcpSocket::readyRead, [socket] {
+      socket->readAll();
+      const std::string body = "orvek\r\n01.03.2024\r\n";
+      socket->write(("HTTP/1.1 404 Not Found\r\nContent-Length: " + std::to_string(body.size()) +
+                     "\r\nConnection: close\r\n\r\n" + body)
+                        .c_str());
+      socket->disconnectFromHost();
+    });
+  });
+  RunPass("http://127.0.0.1:" + std::to_string(server.serverPort()));
   EXPECT_EQ(Stamps(), (std::vector<AnsiString>{"20240201080503000", "20240101000000000", ""}));
 }
