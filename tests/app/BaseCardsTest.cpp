@@ -223,6 +223,7 @@ TEST(BaseCardTest, SaveEndsTheEditAndEscTakesItBack) {
       {false, Qt::Key_Escape, mrCancel, "Старое"},
       {false, Qt::Key_Return, mrOk, "Новое"},
       {true, Qt::Key_Escape, mrCancel, nullptr},
+      {false, 0, mrCancel, "Старое"},  // closed as by the window's close box
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Key);
@@ -237,8 +238,11 @@ TEST(BaseCardTest, SaveEndsTheEditAndEscTakesItBack) {
       rows->Edit();
     rows->FieldByName("NAME")->SetAsString("Новое"_a);
     TRowCard::InsertActivations = 0;
-    ModalWatcher<TRowCard> watcher([&](TRowCard*) {
-      UserKey(c.Key, c.Key == Qt::Key_Return ? Qt::ControlModifier : Qt::NoModifier);
+    ModalWatcher<TRowCard> watcher([&](TRowCard* card) {
+      if (c.Key == 0)
+        card->Close();
+      else
+        UserKey(c.Key, c.Key == Qt::Key_Return ? Qt::ControlModifier : Qt::NoModifier);
     });
     EXPECT_EQ(ShowDataSetCard<TRowCard>(nullptr, rows, TPlacement::Centre, nullptr, 0), c.Result);
     EXPECT_EQ(rows->State(), dsBrowse);
