@@ -613,3 +613,52 @@ TEST(CaptionedPropertiesTest, DISABLED_CaptionsSwitchesAndEditorsPublishTheirPro
     for (const char* name : c.names)
       EXPECT_TRUE(IsPublishedProp(c.cls, name)) << c.cls->Name << "." << name;
 }
+
+// Where the caption's text stands in its rectangle, as the card shows it:
+// left of the editor always right-aligned (top, bottom or middle by its
+// alignment); above the editor placed by its alignment.
+TEST_F(BoundCardTest, TheCaptionTextStandsWhereItsAnchorAndAlignmentSay) {
+  enum TPlace { kStart, kCentre, kEnd };
+  const struct {
+    TAnchorKind anchor;
+    TAlignment alignment;
+    TPlace across, down;
+  } cases[] = {
+      {akLeft, taLeftJustify, kEnd, kStart},  {akLeft, taRightJustify, kEnd, kEnd},
+      {akLeft, taCenter, kEnd, kCentre},      {akTop, taLeftJustify, kStart, kCentre},
+      {akTop, taRightJustify, kEnd, kCentre}, {akTop, taCenter, kCentre, kCentre},
+  };
+  Show();
+  TQZCaption* caption = eName->Caption();
+  caption->SetCaption("Имя"_a);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.anchor) << "/" << int(c.alignment));
+    caption->SetAnchor(c.anchor);
+    caption->SetAlignment(c.alignment);
+    eName->SetBounds(180, 130, 120, 48);
+    card->pBlank->Repaint();
+    Application->ProcessMessages();
+    const QImage picture = OwnPicture(card->pBlank);
+    const TRect r = caption->BoundsRect();
+    int left = r.Right, right = r.Left, top = r.Bottom, bottom = r.Top;
+    for (int y = r.Top; y < r.Bottom; ++y)
+      for (int x = r.Left; x < r.Right; ++x)
+        if (QColor(picture.pixel(x, y)).lightness() < 80) {
+          left = std::min(left, x);
+          right = std::max(right, x + 1);
+          top = std::min(top, y);
+          bottom = std::max(bottom, y + 1);
+        }
+    ASSERT_LT(left, right) << "no text seen";
+    auto place = [](int from, int to, int start, int end) {
+      if (start - from <= 3 && to - end > 3)
+        return kStart;
+      if (to - end <= 3 && start - from > 3)
+        return kEnd;
+      return std::abs((start - from) - (to - end)) <= 3 ? kCentre : TPlace(-1);
+    };
+    EXPECT_EQ(place(r.Left, r.Right, left, right), c.across);
+    if (c.anchor == akLeft)
+      EXPECT_EQ(place(r.Top, r.Bottom, top, bottom), c.down);
+  }
+}
