@@ -9,10 +9,13 @@
 #include "app/z_About.h"
 #include "app/z_Progr.h"
 #include "grid/grid/DBGridXo.h"
+#include "platform/data/FieldTypes.h"
 #include "platform/runtime/CodePages.h"
 #include "tests/app/AppFixture.h"
 #include "tests/app/ModalWatcher.h"
 #include "tests/app/UserInput.h"
+#include "tests/platform/data/MemoryDataSet.h"
+#include "tests/support/OnScreen.h"
 
 namespace {
 
@@ -148,6 +151,136 @@ TEST(ColumnPagesTest, LeftAndRightStepThroughThePagesWithColumns) {
   PriorColumnPage(&grid);
   EXPECT_EQ(grid.Tag(), 1);
   EXPECT_TRUE(first->Visible());
+}
+
+}  // namespace
+
+namespace {
+
+// Settings alone takes Print's place; with Print it keeps its own. The
+// buttons shown are on screen, the others are not.
+TEST(BaseCardTest, SettingsTakesPrintsPlaceAndOnlyChosenButtonsShow) {
+  const struct {
+    Byte Flags;
+    Integer NastrLeft;
+  } cases[] = {{bkfNastr | bkfClose, 0}, {bkfPreview | bkfNastr | bkfSave, 88}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Flags);
+    static Byte flags;
+    flags = c.Flags;
+    struct TFlaggedCard : TbkQ {
+      TFlaggedCard(TComponent* owner, TDataSet* dataSet) : TbkQ(owner, dataSet) { Flags = flags; }
+    };
+    ModalWatcher<TbkQ> watcher([&](TbkQ* card) {
+      EXPECT_TRUE(card->pLeft->Visible());
+      EXPECT_EQ(card->bNastr->Left(), c.NastrLeft);
+      EXPECT_TRUE(ShownOnScreen(card->bNastr, "the settings button"));
+      EXPECT_EQ(OffScreen(card->bPreview), (c.Flags & bkfPreview) == 0);
+      EXPECT_EQ(OffScreen(card->bSave), (c.Flags & bkfSave) == 0);
+      EXPECT_EQ(OffScreen(card->bCancel), (c.Flags & bkfClose) == 0);
+      // The arrows step between the buttons shown.
+      TButton* first = (c.Flags & bkfPreview) ? card->bPreview : card->bNastr;
+      TButton* second = (c.Flags & bkfPreview) ? card->bNastr : card->bCancel;
+      first->SetFocus();
+      Application->ProcessMessages();
+      UserKey(Qt::Key_Right);
+      EXPECT_EQ(card->ActiveControl(), second);
+      UserKey(Qt::Key_Left);
+      EXPECT_EQ(card->ActiveControl(), first);
+      UserKey(Qt::Key_Escape);
+    });
+    EXPECT_EQ(ShowDataSetCard<TFlaggedCard>(nullptr, nullptr, TPlacement::Centre, nullptr, 0),
+              mrCancel);
+    EXPECT_EQ(watcher.Count(), 1);
+  }
+}
+
+// A card over the caller's row: Ctrl+Enter posts the row, Esc takes the
+// change back; a new row is announced when the card comes up.
+class TRowCard : public TbkQ {
+ public:
+  TRowCard(TComponent* owner, TDataSet* dataSet) : TbkQ(owner, dataSet) {
+    Flags = bkfSave | bkfCancel;
+  }
+  static inline int InsertActivations = 0;
+
+ protected:
+  void DoInsertActivate() override { ++InsertActivations; }
+};
+
+TEST(BaseCardTest, SaveEndsTheEditAndEscTakesItBack) {
+  TComponent owner(nullptr);
+  auto* rows = new TMemoryDataSet(&owner);
+  rows->FieldDefs()->Add("NAME", ftString, 20);
+  rows->Open();
+  rows->AppendRecord({"Старое"_a});
+  const struct {
+    bool Insert;
+    int Key;
+    Integer Result;
+    const char* Stored;
+  } cases[] = {
+      {false, Qt::Key_Escape, mrCancel, "Старое"},
+      {false, Qt::Key_Return, mrOk, "Новое"},
+      {true, Qt::Key_Escape, mrCancel, nullptr},
+      {false, 0, mrCancel, "Старое"},  // closed as by the window's close box
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Key);
+    rows->First();
+    rows->Edit();
+    rows->FieldByName("NAME")->SetAsString("Старое"_a);
+    rows->Post();
+    const Integer count = rows->RecordCount();
+    if (c.Insert)
+      rows->Insert();
+    else
+      rows->Edit();
+    rows->FieldByName("NAME")->SetAsString("Новое"_a);
+    TRowCard::InsertActivations = 0;
+    ModalWatcher<TRowCard> watcher([&](TRowCard* card) {
+      if (c.Key == 0)
+        card->Close();
+      else
+        UserKey(c.Key, c.Key == Qt::Key_Return ? Qt::ControlModifier : Qt::NoModifier);
+    });
+    EXPECT_EQ(ShowDataSetCard<TRowCard>(nullptr, rows, TPlacement::Centre, nullptr, 0), c.Result);
+    EXPECT_EQ(rows->State(), dsBrowse);
+    EXPECT_EQ(TRowCard::InsertActivations, c.Insert ? 1 : 0);
+    if (c.Stored)
+      EXPECT_EQ(rows->FieldByName("NAME")->AsString(), Utf8ToAnsi(c.Stored));
+    else
+      EXPECT_EQ(rows->RecordCount(), count);
+  }
+}
+
+// The dataset form's editor set-up: tab order by call, editable ones white
+// and tab stops, the others read-only on the button face; the fonts of the
+// cards.
+TEST(BaseFormTest, InitEditSetsUpEditorsInCallOrder) {
+  std::unique_ptr<TfmBase> form(TCustomForm::Create<TfmBase>(nullptr));
+  EXPECT_EQ(form->BorderStyle(), bsSizeable);
+  auto make = [&] {
+    auto* edit = new TQZEditXo(form.get());
+    edit->SetParent(form.get());
+    return edit;
+  };
+  TQZEditXo* first = make();
+  TQZEditXo* second = make();
+  form->InitEdit(second, "", form->DataSource, true, "", nullptr, nullptr);
+  form->InitEdit(first, "", form->DataSource, false, "", nullptr, nullptr);
+  EXPECT_EQ(form->TabCounter, 2);
+  EXPECT_LT(second->TabOrder(), first->TabOrder());
+  EXPECT_TRUE(second->TabStop());
+  EXPECT_FALSE(second->ReadOnly());
+  EXPECT_EQ(second->Color(), clWhite);
+  EXPECT_FALSE(first->TabStop());
+  EXPECT_TRUE(first->ReadOnly());
+  EXPECT_EQ(first->Color(), clBtnFace);
+  EXPECT_EQ(first->Font()->Name(), "Lucida Console");
+  EXPECT_EQ(first->Font()->Size(), 9);
+  EXPECT_EQ(first->Caption()->Font()->Name(), "Verdana");
+  EXPECT_EQ(first->Caption()->Font()->Size(), 8);
 }
 
 }  // namespace

@@ -13,9 +13,11 @@
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/FormatSettings.h"
+#include "platform/runtime/TypInfo.h"
 #include "platform/ui/Messages.h"
 #include "tests/app/UserInput.h"
 #include "tests/platform/data/MemoryDataSet.h"
+#include "tests/support/OnScreen.h"
 
 namespace {
 
@@ -383,4 +385,280 @@ TEST_F(LookupCardTest, EnterMovesOnWhileTheListIsClosedAndEscClosesOnlyTheList) 
   EXPECT_EQ(card->ModalResult(), mrNone);
   card->DoCancel();
   EXPECT_EQ(card->ModalResult(), mrCancel);
+}
+
+namespace {
+
+// A card over a row being edited: an amount, a name and a kind of entry
+// (a combo box with keys), one under the other.
+class BoundCardTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    saved = FormatSettings;
+    FormatSettings.DecimalSeparator = ',';
+    FormatSettings.ThousandSeparator = ' ';
+    rows = new TMemoryDataSet(&owner);
+    rows->FieldDefs()->Add("SUMMA", ftFloat);
+    rows->FieldDefs()->Add("NAME", ftString, 20);
+    rows->FieldDefs()->Add("KIND", ftString, 1);
+    rows->Open();
+    rows->AppendRecord({5.0, "Аренда"_a, "1"});
+    rows->FieldByName("NAME")->SetDisplayLabel("Наименование"_a);
+    rows->FieldByName("NAME")->SetConstraintErrorMessage("Укажите наименование"_a);
+    source = new TDataSource(&owner);
+    source->SetDataSet(rows);
+
+    card = new TQZBlankForm(nullptr);
+    card->AfterConstruction();
+    eSum = Add<TQZNumberEditXo>(10);
+    eName = Add<TQZEditXo>(40);
+    eKind = Add<TQZComboBoxXo>(70);
+    eKind->SetKeysAndItems({{"1", "доход"_a}, {"2", "расход"_a}});
+    rows->Edit();
+    card->InitNumberEdit(eSum, "SUMMA", source, true, 11, 2);
+    card->InitEdit(eName, "NAME", source, true, "", nullptr, nullptr);
+    card->InitComboBox(eKind, "KIND", source, true);
+  }
+  void TearDown() override {
+    delete card;
+    FormatSettings = saved;
+  }
+  template <class T>
+  T* Add(Integer top) {
+    auto* editor = new T(card);
+    editor->SetParent(card->pBlank);
+    editor->SetBounds(180, top, 120, 20);
+    return editor;
+  }
+  void Show() {
+    card->Show();
+    Application->ProcessMessages();
+  }
+
+  TFormatSettings saved;
+  TComponent owner{nullptr};
+  TMemoryDataSet* rows = nullptr;
+  TDataSource* source = nullptr;
+  TQZBlankForm* card = nullptr;
+  TQZNumberEditXo* eSum = nullptr;
+  TQZEditXo* eName = nullptr;
+  TQZComboBoxXo* eKind = nullptr;
+};
+
+}  // namespace
+
+// What the user types into the emptied amount before tabbing out is what
+// the row keeps: an amount left empty, or a lone sign, is 0.
+TEST_F(BoundCardTest, TheTypedAmountIsWhatTheRowKeeps) {
+  Show();
+  const struct {
+    const char* typed;
+    double stored;
+  } cases[] = {
+      {"", 0}, {"-", 0}, {"1.5", 1.5}, {"1 234,5", 1234.5}, {"123456789", 12345678},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    if (rows->State() == dsBrowse)
+      rows->Edit();
+    eSum->SetFocus();
+    Application->ProcessMessages();
+    eSum->SelectAll();
+    PostKey(VK_DELETE);
+    EXPECT_EQ(eSum->EditText(), "");
+    Type(c.typed);
+    EXPECT_NO_THROW(PostKey(VK_TAB));
+    EXPECT_EQ(card->ActiveControl(), eName);
+    EXPECT_NO_THROW(rows->Post());
+    EXPECT_FALSE(rows->FieldByName("SUMMA")->IsNull());
+    EXPECT_DOUBLE_EQ(rows->FieldByName("SUMMA")->AsFloat(), c.stored);
+  }
+}
+
+TEST_F(BoundCardTest, TheMouseWheelLeavesTheKindAlone) {
+  Show();
+  eKind->SetFocus();
+  Application->ProcessMessages();
+  const AnsiString before = eKind->Text();
+  for (int notches : {-1, 1, 1}) {
+    SystemClientWheel(eKind->Handle(), 5, 5, notches);
+    Application->ProcessMessages();
+  }
+  EXPECT_EQ(eKind->Text(), before);
+  EXPECT_EQ(rows->FieldByName("KIND")->AsString(), "1");
+}
+
+// The caption shows the field's display label and its constraint message
+// as hint, unless the caption keeps a text of its own; a field the row
+// lacks changes nothing and raises nothing.
+TEST_F(BoundCardTest, TheCaptionTakesTheFieldsLabelUnlessItKeepsItsOwn) {
+  EXPECT_EQ(eName->Caption()->Caption(), "Наименование"_a);
+  EXPECT_EQ(eName->Caption()->Hint(), "Укажите наименование"_a);
+  EXPECT_EQ(eSum->Caption()->Caption(), "SUMMA");
+
+  eName->Caption()->SetCaptionField(false);
+  eName->Caption()->SetCaption("Своя подпись"_a);
+  eName->SetDataSource(nullptr);
+  eName->SetDataSource(source);
+  EXPECT_EQ(eName->Caption()->Caption(), "Своя подпись"_a);
+
+  eName->Caption()->SetCaptionField(true);
+  EXPECT_NO_THROW(eName->Caption()->BindToField(source, "NO_SUCH_FIELD"));
+  EXPECT_EQ(eName->Caption()->Caption(), "Своя подпись"_a);
+}
+
+// With the caption above its editor: its bottom six pixels above the
+// editor's top, as wide as the editor, as high as its font.
+TEST_F(BoundCardTest, ACaptionAboveItsEditorFollowsTheEditor) {
+  TQZCaption* caption = eName->Caption();
+  caption->SetAnchor(akTop);
+  eName->SetBounds(100, 150, 140, 20);
+  const Integer f = caption->Font()->Height();
+  ASSERT_LT(f, 0);
+  EXPECT_EQ(caption->BoundsRect(), Rect(100, 150 + f - 6, 240, 150 - 6));
+  EXPECT_EQ(caption->CheckBox()->Left(), 100 - caption->CheckBox()->Width());
+}
+
+// Enter and Down move on from the combo box and from a check box as Tab
+// does, Up back as Shift+Tab does; the card stays open.
+TEST_F(BoundCardTest, EnterMovesOnFromTheComboAndACheckBox) {
+  auto* box = Add<TQZCheckBoxXo>(100);
+  Add<TQZEditXo>(130);
+  Show();
+  for (TWinControl* from : {static_cast<TWinControl*>(eKind), static_cast<TWinControl*>(box)}) {
+    SCOPED_TRACE(from->ClassType()->Name);
+    from->SetFocus();
+    Application->ProcessMessages();
+    PostKey(VK_TAB);
+    TWinControl* next = card->ActiveControl();
+    ASSERT_NE(next, from);
+    for (Word key : {VK_RETURN, VK_DOWN}) {
+      from->SetFocus();
+      Application->ProcessMessages();
+      PostKey(key);
+      EXPECT_EQ(card->ActiveControl(), next) << key;
+    }
+    PostKey(VK_UP);
+    EXPECT_EQ(card->ActiveControl(), from);
+  }
+  EXPECT_EQ(card->ModalResult(), mrNone);
+  EXPECT_TRUE(card->Visible());
+}
+
+// An editor removed from a card takes its caption and switch with it; an
+// editor whose caption was freed goes on without one.
+TEST_F(BoundCardTest, CaptionsLeaveWithTheirEditors) {
+  Show();
+  const Integer before = card->pBlank->ControlCount();
+  delete eName;
+  eName = nullptr;
+  EXPECT_EQ(card->pBlank->ControlCount(), before - 3);
+  card->Repaint();
+  Application->ProcessMessages();
+
+  delete eSum->Caption();
+  EXPECT_EQ(eSum->Caption(), nullptr);
+  eSum->SetBounds(200, 10, 100, 20);
+  eSum->SetEnabled(false);
+  eSum->SetEnabled(true);
+  eSum->SetVisible(false);
+  eSum->SetVisible(true);
+  EXPECT_TRUE(eSum->Enabled());
+}
+
+// The switch as the user sees it: its triangle grey while on, light grey
+// while off, blue under the pointer, and none while its row is disabled.
+TEST_F(BoundCardTest, TheSwitchPaintsItsState) {
+  Show();
+  TQZCheckCtrls* sw = eName->Caption()->CheckBox();
+  const QPoint tip(sw->Width() / 2 - 1, sw->Height() / 2 - 1);
+  auto colour = [&] { return QColor(OwnPicture(sw).pixel(tip)); };
+  EXPECT_EQ(colour(), QColor(128, 128, 128));
+  sw->SetChecked(false);
+  EXPECT_EQ(colour(), QColor(170, 170, 170));
+  sw->Perform(CM_MOUSEENTER, 0, 0);
+  EXPECT_TRUE(sw->MouseOver());
+  EXPECT_EQ(colour(), QColor(0, 0, 255));
+  sw->Perform(CM_MOUSELEAVE, 0, 0);
+  // Black while the button is held on it.
+  UserMouse(sw, QEvent::MouseButtonPress, 3, 3);
+  EXPECT_TRUE(sw->Pressed());
+  EXPECT_EQ(colour(), QColor(0, 0, 0));
+  UserMouse(sw, QEvent::MouseButtonRelease, 3, 3);
+  EXPECT_FALSE(sw->Pressed());
+  eName->SetEnabled(false);
+  EXPECT_NE(colour(), QColor(170, 170, 170));
+  EXPECT_EQ(colour(), QColor(OwnPicture(sw).pixel(0, 0)));
+}
+
+// The properties a stored card gives its captions and editors are
+// published: the inspector, the scripts and the component streams reach
+// them by name. Disabled: none of these classes registers any of them.
+TEST(CaptionedPropertiesTest, DISABLED_CaptionsSwitchesAndEditorsPublishTheirProperties) {
+  const struct {
+    TClass cls;
+    std::vector<const char*> names;
+  } cases[] = {
+      {TQZCheck::StaticClass(), {"Checked", "OnChecked"}},
+      {TQZCaption::StaticClass(),
+       {"CaptionField", "CaptionWidth", "Anchor", "Alignment", "Caption", "Color", "Font",
+        "Checked", "CheckedVisible", "OnChecked"}},
+      {TQZEditXo::StaticClass(), {"Caption", "OnChecked", "Enabled"}},
+      {TQZDateTimeEditXo::StaticClass(), {"Caption", "OnChecked", "Enabled"}},
+      {TQZNumberEditXo::StaticClass(), {"Caption", "OnChecked", "Enabled", "Kolvo", "MaxLength"}},
+      {TQZComboBoxXo::StaticClass(), {"Caption", "OnChecked", "Enabled"}},
+      {TQZLookupComboBoxXo::StaticClass(), {"Caption", "OnChecked", "Enabled"}},
+  };
+  for (const auto& c : cases)
+    for (const char* name : c.names)
+      EXPECT_TRUE(IsPublishedProp(c.cls, name)) << c.cls->Name << "." << name;
+}
+
+// Where the caption's text stands in its rectangle, as the card shows it:
+// left of the editor always right-aligned (top, bottom or middle by its
+// alignment); above the editor placed by its alignment.
+TEST_F(BoundCardTest, TheCaptionTextStandsWhereItsAnchorAndAlignmentSay) {
+  enum TPlace { kStart, kCentre, kEnd };
+  const struct {
+    TAnchorKind anchor;
+    TAlignment alignment;
+    TPlace across, down;
+  } cases[] = {
+      {akLeft, taLeftJustify, kEnd, kStart},  {akLeft, taRightJustify, kEnd, kEnd},
+      {akLeft, taCenter, kEnd, kCentre},      {akTop, taLeftJustify, kStart, kCentre},
+      {akTop, taRightJustify, kEnd, kCentre}, {akTop, taCenter, kCentre, kCentre},
+  };
+  Show();
+  TQZCaption* caption = eName->Caption();
+  caption->SetCaption("Имя"_a);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.anchor) << "/" << int(c.alignment));
+    caption->SetAnchor(c.anchor);
+    caption->SetAlignment(c.alignment);
+    eName->SetBounds(180, 130, 120, 48);
+    card->pBlank->Repaint();
+    Application->ProcessMessages();
+    const QImage picture = OwnPicture(card->pBlank);
+    const TRect r = caption->BoundsRect();
+    int left = r.Right, right = r.Left, top = r.Bottom, bottom = r.Top;
+    for (int y = r.Top; y < r.Bottom; ++y)
+      for (int x = r.Left; x < r.Right; ++x)
+        if (QColor(picture.pixel(x, y)).lightness() < 80) {
+          left = std::min(left, x);
+          right = std::max(right, x + 1);
+          top = std::min(top, y);
+          bottom = std::max(bottom, y + 1);
+        }
+    ASSERT_LT(left, right) << "no text seen";
+    auto place = [](int from, int to, int start, int end) {
+      if (start - from <= 3 && to - end > 3)
+        return kStart;
+      if (to - end <= 3 && start - from > 3)
+        return kEnd;
+      return std::abs((start - from) - (to - end)) <= 3 ? kCentre : TPlace(-1);
+    };
+    EXPECT_EQ(place(r.Left, r.Right, left, right), c.across);
+    if (c.anchor == akLeft)
+      EXPECT_EQ(place(r.Top, r.Bottom, top, bottom), c.down);
+  }
 }

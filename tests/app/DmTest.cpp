@@ -9,7 +9,9 @@
 #include "app/Dm.h"
 #include "app/QZDm.h"
 #include "app/QZPrms.h"
+#include "app/QZUtils.h"
 #include "db/client/TRMErrors.h"
+#include "db/dataset/TRMFields.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/SysUtils.h"
 #include "tests/app/AppFixture.h"
@@ -507,4 +509,37 @@ TEST_F(DmTest, TheImageListHoldsAPictureForEveryToolBarIndex) {
     EXPECT_LT(opaque, 256) << i;
     EXPECT_FALSE(images->DisabledImage(i).isNull()) << i;
   }
+}
+
+// A new book row cleared for the card: its texts empty, its amounts and
+// numbers 0, its dates and other columns left empty.
+TEST_F(DmTest, ANewRowStartsWithEmptyTextsAndZeroNumbers) {
+  TpTRMDataSet* book = Dm->qORVEK;
+  Open(book, {{"GOD_NMR_", 1002}});
+  book->Insert();
+  ClearDataFields(book);
+  int texts = 0, numbers = 0;
+  for (Integer i = 0; i < book->FieldCount(); ++i) {
+    TField* field = book->Fields()->Fields(i);
+    SCOPED_TRACE(field->FieldName());
+    if (field->FieldKind() != fkData)
+      continue;
+    if (dynamic_cast<TTRMStringField*>(field)) {
+      ++texts;
+      EXPECT_EQ(field->AsString(), "");
+    } else if (dynamic_cast<TTRMFloatField*>(field) || dynamic_cast<TTRMBCDField*>(field) ||
+               dynamic_cast<TTRMSmallIntField*>(field) || dynamic_cast<TTRMIntegerField*>(field)) {
+      ++numbers;
+      EXPECT_FALSE(field->IsNull());
+      EXPECT_EQ(field->AsFloat(), 0.0);
+    } else {
+      EXPECT_TRUE(field->IsNull());
+    }
+  }
+  EXPECT_GT(texts, 0);
+  EXPECT_GT(numbers, 0);
+  // The amount of a new entry is 0 for the card to show.
+  EXPECT_FALSE(book->FieldByName("SUMMA")->IsNull())
+      << book->FieldByName("SUMMA")->ClassType()->Name;
+  book->Cancel();
 }

@@ -9,9 +9,12 @@
 #include "platform/runtime/FormatSettings.h"
 #include "platform/ui/ActnList.h"
 #include "platform/ui/Buttons.h"
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/Edits.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/Messages.h"
 #include "platform/ui/StdCtrls.h"
 
 namespace {
@@ -195,4 +198,41 @@ TEST(UtilsTest, PressedKeysReachTheFocusedControl) {
   };
   EXPECT_EQ(form->ShowModal(), mrCancel);
   EXPECT_EQ(edit->Text(), "7");
+}
+
+// The print button's menu drops below the button while it shows pressed;
+// the button comes up again once the menu closes. Typed-ahead Esc closes it.
+TEST(UtilsTest, AButtonsMenuDropsBelowItWhileItIsDown) {
+  std::unique_ptr<TForm> form(TCustomForm::Create<TForm>(nullptr));
+  auto* bar = new TToolBar(form.get());
+  bar->SetParent(form.get());
+  auto* button = new TToolButton(form.get());
+  button->SetParent(bar);
+  auto* menu = new TPopupMenu(form.get());
+  auto* item = new TMenuItem(menu);
+  item->SetCaption("Список документов"_a);
+  menu->Items()->Add(item);
+  button->SetDropdownMenu(menu);
+  form->Show();
+  Application->ProcessMessages();
+  bool downWhileOpen = false;
+  menu->OnPopup = [&](TObject*) { downWhileOpen = button->Down(); };
+  PostMessage(GetFocus(), WM_KEYDOWN, VK_ESCAPE, 1);
+  PostMessage(GetFocus(), WM_KEYUP, VK_ESCAPE, KF_UP | 1);
+  PopupButtonMenu(Point(100, 200), button);
+  EXPECT_TRUE(downWhileOpen);
+  EXPECT_FALSE(button->Down());
+  EXPECT_EQ(menu->PopupPoint(),
+            Point(100 + button->Left(), 200 + button->Top() + button->Height()));
+
+  // A second menu item bound to an action: SetupAction appends it.
+  auto* list = new TActionList(form.get());
+  auto* action = new TAction(form.get());
+  action->SetActionList(list);
+  SetupAction(
+      menu, ShortCut('P', {ssCtrl}), action, [](TObject*) {}, button, "Печать"_a);
+  ASSERT_EQ(menu->Items()->Count(), 2);
+  EXPECT_EQ(menu->Items()->Items(1)->Action(), action);
+  EXPECT_EQ(menu->Items()->Items(1)->Owner(), menu);
+  EXPECT_EQ(button->Action(), action);
 }
