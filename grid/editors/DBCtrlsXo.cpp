@@ -597,6 +597,10 @@ void TCustomDBEditXo::SetFocused(bool value) {
 void TCustomDBEditXo::DoEnter() {
   SetFocused(true);
   TCustomMaskEdit::DoEnter();
+  // The inner edit selects only a text of one line: a wrapping edit is
+  // entered alike, so that typing replaces its text.
+  if (AutoSelect() && !ControlState().Contains(csLButtonDown))
+    SelectAll();
   UpdateBorder();
 }
 

@@ -47,7 +47,7 @@ struct EditOptionsTest : FocusedEditFixture<TDBEditXo> {
 // Entering by the keyboard selects the whole text, so that typing replaces
 // it: also in an edit that wraps its text, as a reference card's name,
 // filled from the short name, is entered by Tab.
-TEST_F(EditOptionsTest, DISABLED_EnteringByTabSelectsTheWholeTextAlsoWhenWrapping) {
+TEST_F(EditOptionsTest, EnteringByTabSelectsTheWholeTextAlsoWhenWrapping) {
   for (bool wrap : {false, true}) {
     SCOPED_TRACE(wrap ? "wrapping" : "one line");
     Remake(wrap, taLeftJustify, bdLeftToRight);
