@@ -365,9 +365,12 @@ TAlignment TCustomDBEditXo::Alignment() const {
   return FAlignmentSet ? FAlignment : DefaultAlignment();
 }
 
+// A wrapping edit's window aligns the text itself: it is made anew.
 void TCustomDBEditXo::SetAlignment(TAlignment value) {
   FAlignment = value;
   FAlignmentSet = true;
+  if (FWordWrap && HandleAllocated() && !ComponentState().Contains(csLoading))
+    RecreateWnd();
   Invalidate();
 }
 

@@ -64,7 +64,7 @@ TEST_F(EditOptionsTest, EnteringByTabSelectsTheWholeTextAlsoWhenWrapping) {
 
 // A wrapping edit takes its alignment in its window: right-justified text
 // stands at the right, focused or not.
-TEST_F(EditOptionsTest, DISABLED_AWrappingEditShowsItsTextRightJustified) {
+TEST_F(EditOptionsTest, AWrappingEditShowsItsTextRightJustified) {
   Remake(true, taRightJustify, bdLeftToRight);
   Edit->SetText("12345");
   Edit->SetFocus();
