@@ -94,7 +94,7 @@ TEST_F(EditOptionsTest, DISABLED_RightToLeftReadingShowsTheTextFromTheRight) {
 
 // A password cut by the edit's width is never shown in clear by the tool
 // tip that shows other cut texts whole.
-TEST_F(EditOptionsTest, DISABLED_AToolTipNeverShowsAPassword) {
+TEST_F(EditOptionsTest, AToolTipNeverShowsAPassword) {
   InstallMenuHooks();
   Application->SetHintPause(10);
   Edit->SetTooltips(true);
