@@ -496,7 +496,12 @@ void TCustomDBComboBoxXo::KeyDown(Word& key, TShiftState shift) {
   if (key == VK_DELETE && FKeyMode && !ReadOnly() && !(Field() && Field()->Required()) &&
       EditCanModify())
     InternalSetValue(Null());
-  if ((key == VK_UP || key == VK_DOWN) && !shift.Contains(ssAlt) && !FListShown && CanStep()) {
+  // In wrapped text the arrows move between lines unless the whole text is
+  // selected.
+  const bool wholeSelected =
+      SelStart() == 0 && SelLength() == static_cast<Integer>(EditText().size());
+  if ((key == VK_UP || key == VK_DOWN) && !shift.Contains(ssAlt) && !FListShown &&
+      (!WordWrap() || wholeSelected) && CanStep()) {
     SelectNextItem(key == VK_UP ? csUp : csDown);
     key = 0;
   }

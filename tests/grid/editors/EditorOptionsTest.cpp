@@ -146,7 +146,7 @@ using ComboOptionsTest = FocusedEditFixture<TDBComboBoxXo>;
 
 // In a wrapping combo box Up and Down step through the items only while the
 // whole text is selected; with the caret in the text they move the caret.
-TEST_F(ComboOptionsTest, DISABLED_AWrappingComboStepsOnlyWithTheWholeTextSelected) {
+TEST_F(ComboOptionsTest, AWrappingComboStepsOnlyWithTheWholeTextSelected) {
   Edit->SetAutoSize(false);
   Edit->SetHeight(44);
   Edit->SetWordWrap(true);
