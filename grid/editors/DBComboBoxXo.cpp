@@ -574,8 +574,8 @@ void TCustomDBComboBoxXo::SizeList() {
   }
   list->SetWidth(std::max(width, Width()));
   list->SetHeightForRows(FDropDownBox->Rows());
-  if (FItems->Count() < list->RowCount())
-    list->SetHeightForRows(FItems->Count());
+  if (ItemCount() < list->RowCount())
+    list->SetHeightForRows(ItemCount());
 }
 
 void TCustomDBComboBoxXo::DropDown() {
@@ -593,7 +593,10 @@ void TCustomDBComboBoxXo::DropDown() {
   if (Images() && EditImage()->UseImageHeight())
     itemHeight = std::max(itemHeight, Images()->Height());
   list->SetItemHeight(itemHeight);
+  // Items beyond the keys are no items of key mode: the list does not offer
+  // them.
   list->SetVirtualItems(FItems.get());
+  list->SetCount(ItemCount());
   list->SetItemIndex(FItemIndex);
   SizeList();
   TDropDownAlign align = FDropDownBox->Align();

@@ -166,7 +166,7 @@ TEST_F(ComboOptionsTest, AWrappingComboStepsOnlyWithTheWholeTextSelected) {
 // Items beyond the keys are no items of a key-mode box: its list does not
 // offer them, so the last row picked by Ctrl+End and Enter is the last key's
 // item and the value stays a key.
-TEST_F(ComboOptionsTest, DISABLED_TheListOffersOnlyItemsThatHaveAKey) {
+TEST_F(ComboOptionsTest, TheListOffersOnlyItemsThatHaveAKey) {
   SetLines(Edit->Items(), {"Доход"_a, "Расход"_a, "Прочее"_a});
   SetLines(Edit->KeyItems(), {"1", "2"});
   Edit->SetValue("1");
