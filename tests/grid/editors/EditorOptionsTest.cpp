@@ -181,4 +181,27 @@ TEST_F(ComboOptionsTest, TheListOffersOnlyItemsThatHaveAKey) {
   EXPECT_EQ(Edit->Text(), "Расход"_a);
 }
 
+// Items refilled by the program while the list is down (an OnChange that
+// keeps the items beginning with the text): the open list follows them, so
+// it never paints or picks a row that is gone.
+TEST_F(ComboOptionsTest, DISABLED_TheOpenListFollowsItemsRefilledWhileItIsDown) {
+  SetLines(Edit->Items(), {"Альфа"_a, "Бета"_a, "Гамма"_a, "Дельта"_a});
+  Edit->OnChange = [this](TObject*) {
+    if (Edit->Items()->Count() > 1)
+      SetLines(Edit->Items(), {"Гамма"_a});
+  };
+  Edit->SetFocus();
+  PressAltKey(VK_DOWN);
+  ASSERT_TRUE(Edit->ListShown());
+  PressKey(VK_END, {ssCtrl});
+  TypeText("г"_a);
+  EXPECT_EQ(Edit->PopupList()->Count(), 1);
+  EXPECT_NO_THROW(RenderControl(Edit->PopupList()));
+  PressKey(VK_DOWN);
+  PressKey(VK_DOWN);
+  PressKey(VK_RETURN);
+  EXPECT_FALSE(Edit->ListShown());
+  EXPECT_EQ(Edit->Text(), "Гамма"_a);
+}
+
 }  // namespace
