@@ -78,6 +78,9 @@ void TCustomDBComboBoxXo::ListsChanged() {
   }
   if (FKeyMode)
     TCustomDBEditXo::InternalSetText(AnsiString());
+  // The open list shows the items as they are now, never a row that is gone.
+  if (FListShown)
+    FPopupList->SetCount(ItemCount());
   UpdateEditReadOnly();
   SyncItemIndexFromText();
   ResetMaxLength();

@@ -184,7 +184,7 @@ TEST_F(ComboOptionsTest, TheListOffersOnlyItemsThatHaveAKey) {
 // Items refilled by the program while the list is down (an OnChange that
 // keeps the items beginning with the text): the open list follows them, so
 // it never paints or picks a row that is gone.
-TEST_F(ComboOptionsTest, DISABLED_TheOpenListFollowsItemsRefilledWhileItIsDown) {
+TEST_F(ComboOptionsTest, TheOpenListFollowsItemsRefilledWhileItIsDown) {
   SetLines(Edit->Items(), {"Альфа"_a, "Бета"_a, "Гамма"_a, "Дельта"_a});
   Edit->OnChange = [this](TObject*) {
     if (Edit->Items()->Count() > 1)
