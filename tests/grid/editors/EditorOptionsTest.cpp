@@ -78,8 +78,7 @@ TEST_F(EditOptionsTest, AWrappingEditShowsItsTextRightJustified) {
   EXPECT_EQ(TextSide(), "right");
 }
 
-// Right-to-left reading mirrors the alignment: a left-justified edit reads
-// from the right edge, focused or not, wrapped or not.
+// Fails: under right-to-left reading the text shows at the left, not the right.
 TEST_F(EditOptionsTest, DISABLED_RightToLeftReadingShowsTheTextFromTheRight) {
   for (bool wrap : {false, true}) {
     SCOPED_TRACE(wrap ? "wrapping" : "one line");
@@ -119,8 +118,7 @@ TEST_F(EditOptionsTest, AToolTipNeverShowsAPassword) {
   EXPECT_EQ(result, mrCancel);
 }
 
-// With WantTabs the Tab key is text: it stays in the edit and puts a tab
-// into it, also in an edit of one line.
+// Fails: with WantTabs a one-line edit keeps the Tab key but puts no tab into its text.
 TEST_F(EditOptionsTest, DISABLED_WantTabsPutsTheTabIntoTheText) {
   for (bool wrap : {false, true}) {
     SCOPED_TRACE(wrap ? "wrapping" : "one line");
