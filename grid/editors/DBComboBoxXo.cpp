@@ -78,6 +78,9 @@ void TCustomDBComboBoxXo::ListsChanged() {
   }
   if (FKeyMode)
     TCustomDBEditXo::InternalSetText(AnsiString());
+  // The open list shows the items as they are now, never a row that is gone.
+  if (FListShown)
+    FPopupList->SetCount(ItemCount());
   UpdateEditReadOnly();
   SyncItemIndexFromText();
   ResetMaxLength();
@@ -496,7 +499,12 @@ void TCustomDBComboBoxXo::KeyDown(Word& key, TShiftState shift) {
   if (key == VK_DELETE && FKeyMode && !ReadOnly() && !(Field() && Field()->Required()) &&
       EditCanModify())
     InternalSetValue(Null());
-  if ((key == VK_UP || key == VK_DOWN) && !shift.Contains(ssAlt) && !FListShown && CanStep()) {
+  // In wrapped text the arrows move between lines unless the whole text is
+  // selected.
+  const bool wholeSelected =
+      SelStart() == 0 && SelLength() == static_cast<Integer>(EditText().size());
+  if ((key == VK_UP || key == VK_DOWN) && !shift.Contains(ssAlt) && !FListShown &&
+      (!WordWrap() || wholeSelected) && CanStep()) {
     SelectNextItem(key == VK_UP ? csUp : csDown);
     key = 0;
   }
@@ -569,8 +577,8 @@ void TCustomDBComboBoxXo::SizeList() {
   }
   list->SetWidth(std::max(width, Width()));
   list->SetHeightForRows(FDropDownBox->Rows());
-  if (FItems->Count() < list->RowCount())
-    list->SetHeightForRows(FItems->Count());
+  if (ItemCount() < list->RowCount())
+    list->SetHeightForRows(ItemCount());
 }
 
 void TCustomDBComboBoxXo::DropDown() {
@@ -588,7 +596,10 @@ void TCustomDBComboBoxXo::DropDown() {
   if (Images() && EditImage()->UseImageHeight())
     itemHeight = std::max(itemHeight, Images()->Height());
   list->SetItemHeight(itemHeight);
+  // Items beyond the keys are no items of key mode: the list does not offer
+  // them.
   list->SetVirtualItems(FItems.get());
+  list->SetCount(ItemCount());
   list->SetItemIndex(FItemIndex);
   SizeList();
   TDropDownAlign align = FDropDownBox->Align();

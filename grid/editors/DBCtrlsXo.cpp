@@ -365,9 +365,12 @@ TAlignment TCustomDBEditXo::Alignment() const {
   return FAlignmentSet ? FAlignment : DefaultAlignment();
 }
 
+// A wrapping edit's window aligns the text itself: it is made anew.
 void TCustomDBEditXo::SetAlignment(TAlignment value) {
   FAlignment = value;
   FAlignmentSet = true;
+  if (FWordWrap && HandleAllocated() && !ComponentState().Contains(csLoading))
+    RecreateWnd();
   Invalidate();
 }
 
@@ -597,6 +600,10 @@ void TCustomDBEditXo::SetFocused(bool value) {
 void TCustomDBEditXo::DoEnter() {
   SetFocused(true);
   TCustomMaskEdit::DoEnter();
+  // The inner edit selects only a text of one line: a wrapping edit is
+  // entered alike, so that typing replaces its text.
+  if (AutoSelect() && !ControlState().Contains(csLButtonDown))
+    SelectAll();
   UpdateBorder();
 }
 

@@ -453,11 +453,12 @@ bool TCustomDBEditXo::IsTextTruncated(Integer& width, Integer& height) {
   return width > area.Width() - 2 || height > area.Height();
 }
 
-// A truncated text shows whole below the edit, even without hints.
+// A truncated text shows whole below the edit, even without hints; a
+// password never does.
 void TCustomDBEditXo::HintShow(THintInfo& info) {
   Integer width = 0;
   Integer height = 0;
-  if (FTooltips && IsTextTruncated(width, height)) {
+  if (FTooltips && PasswordChar() == 0 && IsTextTruncated(width, height)) {
     info.HintStr = Text();
     info.HintPos = ClientToScreen(Point(0, Height()));
     info.HintData = Font();
