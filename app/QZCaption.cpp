@@ -3,8 +3,28 @@
 #include "platform/data/DataLinks.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Fields.h"
+#include "platform/runtime/TypInfo.h"
 #include "platform/ui/DrawText.h"
 #include "platform/ui/Messages.h"
+
+RUNTIME_ENUM_TYPE(TAnchorKind, akLeft, akTop, akRight, akBottom)
+
+[[maybe_unused]] const bool kTQZCheckProperties =
+    RegisterProperties<TQZCheck>(Property("Checked", &TQZCheck::Checked, &TQZCheck::SetChecked),
+                                 Property("OnChecked", &TQZCheck::OnChecked, &TQZCheck::OnChecked));
+
+[[maybe_unused]] const bool kTQZCaptionProperties = RegisterProperties<TQZCaption>(
+    Property("CaptionField", &TQZCaption::CaptionField, &TQZCaption::SetCaptionField).Default(true),
+    Property("CaptionWidth", &TQZCaption::CaptionWidth, &TQZCaption::SetCaptionWidth).Default(150),
+    Property("Anchor", &TQZCaption::Anchor, &TQZCaption::SetAnchor).Default(akLeft),
+    Property("Alignment", &TQZCaption::Alignment, &TQZCaption::SetAlignment).Default(taLeftJustify),
+    Property("Caption", &TControl::Caption, &TControl::SetCaption).TypeName("TCaption"),
+    Property("Color", &TControl::Color, &TControl::SetColor).TypeName("TColor"),
+    Property("Font", &TControl::Font, &TControl::SetFont),
+    Property("Checked", &TQZCaption::Checked, &TQZCaption::SetChecked),
+    Property("CheckedVisible", &TQZCaption::CheckedVisible, &TQZCaption::SetCheckedVisible)
+        .Default(true),
+    Property("OnChecked", &TQZCaption::OnChecked, &TQZCaption::OnChecked));
 
 namespace {
 

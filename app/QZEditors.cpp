@@ -3,7 +3,33 @@
 #include "grid/grid/DBLookupGridsXo.h"
 
 #include "platform/runtime/FormatSettings.h"
+#include "platform/runtime/TypInfo.h"
 #include "platform/ui/Forms.h"
+
+namespace {
+
+// What every captioned editor publishes: its caption (stored with the
+// editor), the caption's switch handler and its own enabled state.
+template <class C>
+bool RegisterCaptionedProperties() {
+  return RegisterProperties<C>(Property("Caption", &C::Caption),
+                               Property("OnChecked", &C::OnChecked, &C::SetOnChecked),
+                               Property("Enabled", &C::Enabled, &C::SetEnabled).Default(true));
+}
+
+}  // namespace
+
+[[maybe_unused]] const bool kTQZEditXoProperties = RegisterCaptionedProperties<TQZEditXo>();
+[[maybe_unused]] const bool kTQZDateTimeEditXoProperties =
+    RegisterCaptionedProperties<TQZDateTimeEditXo>();
+[[maybe_unused]] const bool kTQZNumberEditXoProperties =
+    RegisterCaptionedProperties<TQZNumberEditXo>() &&
+    RegisterProperties<TQZNumberEditXo>(
+        Property("Kolvo", &TQZNumberEditXo::Kolvo, &TQZNumberEditXo::Kolvo).Default(false),
+        Property("MaxLength", &TQZNumberEditXo::MaxLength, &TQZNumberEditXo::SetMaxLength));
+[[maybe_unused]] const bool kTQZComboBoxXoProperties = RegisterCaptionedProperties<TQZComboBoxXo>();
+[[maybe_unused]] const bool kTQZLookupComboBoxXoProperties =
+    RegisterCaptionedProperties<TQZLookupComboBoxXo>();
 
 // Alt+Up and Alt+Down are no field-to-field keys: the editors with a
 // drop-down open and close it by them.

@@ -42,6 +42,9 @@ class TQZCaptioned : public TBase {
 
   // The caption object (the editor's own text caption is not used).
   TQZCaption* Caption() const { return FCaption; }
+  // The caption's switch handler, published by the editor.
+  const TNotifyEvent& OnChecked() const { return FCaption->OnChecked; }
+  void SetOnChecked(const TNotifyEvent& value) { FCaption->OnChecked = value; }
 
   void SetParent(TWinControl* value) override {
     TBase::SetParent(value);

@@ -18,6 +18,12 @@ TSectionFrame::TSectionFrame(TComponent* owner, const AnsiString& markerField)
   g->OnGetCellParams = [this](TObject*, TColumnXo* column, TFont* font, TColor& background,
                               TGridDrawState) { gGetCellParams(column, font, background); };
   g->OnCellClick = [this](TColumnXo* column) { gCellClick(column); };
+  // The grid's own Ctrl+Delete passes a separator row by: it stands for no
+  // entry, and the moves between neighbours rely on it.
+  g->OnKeyDown = [this](TObject*, Word& key, TShiftState shift) {
+    if (key == VK_DELETE && shift.Contains(ssCtrl) && IsSeparatorRow())
+      key = 0;
+  };
 }
 
 void TSectionFrame::BindDataSource(TDataSource* source) {

@@ -593,8 +593,8 @@ TEST_F(BoundCardTest, TheSwitchPaintsItsState) {
 
 // The properties a stored card gives its captions and editors are
 // published: the inspector, the scripts and the component streams reach
-// them by name. Disabled: none of these classes registers any of them.
-TEST(CaptionedPropertiesTest, DISABLED_CaptionsSwitchesAndEditorsPublishTheirProperties) {
+// them by name.
+TEST(CaptionedPropertiesTest, CaptionsSwitchesAndEditorsPublishTheirProperties) {
   const struct {
     TClass cls;
     std::vector<const char*> names;

@@ -25,9 +25,9 @@ namespace {
 
 // A card with a name field (pick and clear buttons on Ins and Del) over one
 // row of a book.
-class TRowCard : public TQZBlankForm {
+class TEditCardOverRow : public TQZBlankForm {
  public:
-  explicit TRowCard(TComponent* owner) : TQZBlankForm(owner) {
+  explicit TEditCardOverRow(TComponent* owner) : TQZBlankForm(owner) {
     eName = new TQZEditXo(this);
     eName->SetParent(pBlank);
     eName->SetBounds(180, 10, 150, 20);
@@ -63,12 +63,12 @@ class CardUseTest : public testing::Test {
     source->SetDataSet(book);
   }
   // The card over the book's row, shown modally until steps close it.
-  TModalResult Show(std::function<void(TRowCard*)> steps) {
-    auto* card = new TRowCard(nullptr);
+  TModalResult Show(std::function<void(TEditCardOverRow*)> steps) {
+    auto* card = new TEditCardOverRow(nullptr);
     card->AfterConstruction();
     card->DataSource = source;
-    ModalWatcher<TRowCard> watcher([&](TRowCard* c) { steps(c); },
-                                   [](TRowCard* c) { return c->eName->Focused(); });
+    ModalWatcher<TEditCardOverRow> watcher([&](TEditCardOverRow* c) { steps(c); },
+                                   [](TEditCardOverRow* c) { return c->eName->Focused(); });
     const TModalResult result = card->ShowModal();
     shown = card;
     card->Release();
@@ -81,7 +81,7 @@ class CardUseTest : public testing::Test {
   TComponent owner{nullptr};
   TMemoryDataSet* book = nullptr;
   TDataSource* source = nullptr;
-  TRowCard* shown = nullptr;
+  TEditCardOverRow* shown = nullptr;
 };
 
 // Asks the window manager to minimise the window, as its title bar's button
@@ -126,7 +126,7 @@ TEST_F(CardUseTest, SaveStoresTheTypedTextAndEscDiscardsIt) {
     SCOPED_TRACE(c.Name);
     book->First();
     book->Edit();
-    const TModalResult result = Show([&](TRowCard*) {
+    const TModalResult result = Show([&](TEditCardOverRow*) {
       UserKey(Qt::Key_A, Qt::ControlModifier);
       UserType("Новое"_a);
       UserKey(c.Key, c.Modifiers);
@@ -145,7 +145,7 @@ TEST_F(CardUseTest, InsertActivationRunsAgainAfterANestedDialog) {
   book->Insert();
   Integer activations = 0;
   ModalWatcher<TQZDlgForm> dialog([](TQZDlgForm*) { UserKey(Qt::Key_Return); });
-  Show([&](TRowCard* card) {
+  Show([&](TEditCardOverRow* card) {
     card->OnInsertActivate = nullptr;
     activations = card->InsertActivations;
     ShowInfoDialog("", "Сообщение"_a, "", card->eName);
@@ -163,7 +163,7 @@ TEST_F(CardUseTest, InsertActivationRunsAgainAfterANestedDialog) {
 // whose value comes from its pick button only.
 TEST_F(CardUseTest, DelOnAPickedFieldClearsItsKeyAndText) {
   book->Edit();
-  Show([&](TRowCard* card) {
+  Show([&](TEditCardOverRow* card) {
     card->EnableEdit(card->eName);
     EXPECT_TRUE(card->eName->ReadOnly());
     EXPECT_EQ(card->eName->Color(), clBtnFace);

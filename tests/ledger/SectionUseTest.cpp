@@ -5,6 +5,7 @@
 // deletes nothing.
 #include "ledger/OSNMA_bk.h"
 #include "ledger/OSSDS_bk.h"
+#include "platform/ui/Dialogs.h"
 #include "tests/ledger/LedgerFixture.h"
 #include "tests/ledger/MainWindowFixture.h"
 
@@ -47,6 +48,23 @@ TEST_F(SectionUseTest, AssetsMoveCopyAndDeleteByKeys) {
     EXPECT_EQ(answers.Lines, (std::vector<AnsiString>{"Удалить"_a, "Удалить"_a}));
   }
   EXPECT_EQ(Count("OSNMA", "NMR = 3003"), 0);
+}
+
+// The grid's own Ctrl+Delete passes the assets' quarter separator by: no
+// question comes, the row stays, and the assets on either side of it stay.
+TEST_F(SectionUseTest, TheGridsOwnDeletionPassesTheAssetsSeparatorBy) {
+  TSectionFrame* assets = OpenOnRow(mtAssets, 3003);
+  assets->DataSet()->Prior();
+  ASSERT_TRUE(assets->IsSeparatorRow());
+  const Integer rows = assets->DataSet()->RecordCount();
+  const Integer stored = Count("OSNMA", "GOD_NMR = 1002");
+  AnswerNextDialog({mrCancel});
+  UserKey(Qt::Key_Delete, Qt::ControlModifier);
+  EXPECT_EQ(PendingDialogAnswers(), 1) << "the grid asked to delete the separator";
+  ClearDialogAnswers();
+  EXPECT_TRUE(assets->IsSeparatorRow());
+  EXPECT_EQ(assets->DataSet()->RecordCount(), rows);
+  EXPECT_EQ(Count("OSNMA", "GOD_NMR = 1002"), stored);
 }
 
 TEST_F(SectionUseTest, PaymentsMoveOnlyWithinADate) {
