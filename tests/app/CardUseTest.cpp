@@ -68,7 +68,7 @@ class CardUseTest : public testing::Test {
     card->AfterConstruction();
     card->DataSource = source;
     ModalWatcher<TEditCardOverRow> watcher([&](TEditCardOverRow* c) { steps(c); },
-                                   [](TEditCardOverRow* c) { return c->eName->Focused(); });
+                                           [](TEditCardOverRow* c) { return c->eName->Focused(); });
     const TModalResult result = card->ShowModal();
     shown = card;
     card->Release();
