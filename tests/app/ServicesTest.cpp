@@ -451,8 +451,14 @@ TEST_F(ServicesTest, ATypedNameCannotLeaveItsFolder) {
       [&](Tz_Archive_bk* form) { archiveStayed = tryNames(form, form->eArchDir, form->bSave); });
   {
     YesSayer answers;
+    // Ins opens the card over the list; Esc closes the list after it.
+    ModalWatcher<Tz_Archive_fm> archives([](Tz_Archive_fm*) {
+      UserKey(Qt::Key_Insert);
+      UserKey(Qt::Key_Escape);
+    });
     auto list = List<Tz_Archive_fm>();
-    list->aInsExecute(nullptr);
+    list->ShowModal();
+    EXPECT_EQ(archives.Count(), 1);
     expected.back() = "Архивная копия программы создана"_a;
     EXPECT_EQ(answers.Lines, expected);
   }
