@@ -15,9 +15,11 @@
 #include "platform/runtime/FormatSettings.h"
 #include "platform/runtime/TypInfo.h"
 #include "platform/ui/Messages.h"
+#include "tests/app/ModalWatcher.h"
 #include "tests/app/UserInput.h"
 #include "tests/platform/data/MemoryDataSet.h"
 #include "tests/support/OnScreen.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -566,29 +568,36 @@ TEST_F(BoundCardTest, CaptionsLeaveWithTheirEditors) {
   EXPECT_TRUE(eSum->Enabled());
 }
 
-// The switch as the user sees it: its triangle grey while on, light grey
-// while off, blue under the pointer, and none while its row is disabled.
+// The switch as the user sees it on its card shown modally: its triangle
+// grey while on, light grey while off, blue under the pointer (brought by
+// the window system) and back when the pointer leaves, black while the
+// button is held on it, and none while its row is disabled.
 TEST_F(BoundCardTest, TheSwitchPaintsItsState) {
-  Show();
   TQZCheckCtrls* sw = eName->Caption()->CheckBox();
   const QPoint tip(sw->Width() / 2 - 1, sw->Height() / 2 - 1);
   auto colour = [&] { return QColor(OwnPicture(sw).pixel(tip)); };
-  EXPECT_EQ(colour(), QColor(128, 128, 128));
-  sw->SetChecked(false);
-  EXPECT_EQ(colour(), QColor(170, 170, 170));
-  sw->Perform(CM_MOUSEENTER, 0, 0);
-  EXPECT_TRUE(sw->MouseOver());
-  EXPECT_EQ(colour(), QColor(0, 0, 255));
-  sw->Perform(CM_MOUSELEAVE, 0, 0);
-  // Black while the button is held on it.
-  UserMouse(sw, QEvent::MouseButtonPress, 3, 3);
-  EXPECT_TRUE(sw->Pressed());
-  EXPECT_EQ(colour(), QColor(0, 0, 0));
-  UserMouse(sw, QEvent::MouseButtonRelease, 3, 3);
-  EXPECT_FALSE(sw->Pressed());
-  eName->SetEnabled(false);
-  EXPECT_NE(colour(), QColor(170, 170, 170));
-  EXPECT_EQ(colour(), QColor(OwnPicture(sw).pixel(0, 0)));
+  ModalWatcher<TQZBlankForm> shown([&](TQZBlankForm*) {
+    EXPECT_EQ(colour(), QColor(128, 128, 128));
+    sw->SetChecked(false);
+    EXPECT_EQ(colour(), QColor(170, 170, 170));
+    UserMouse(sw, QEvent::MouseMove, 3, 3);
+    EXPECT_TRUE(WaitUntil("the pointer over the switch", [sw] { return sw->MouseOver(); }));
+    EXPECT_EQ(colour(), QColor(0, 0, 255));
+    UserMouse(eName, QEvent::MouseMove, 5, 5);
+    EXPECT_TRUE(WaitUntil("the pointer off the switch", [sw] { return !sw->MouseOver(); }));
+    EXPECT_EQ(colour(), QColor(170, 170, 170));
+    UserMouse(sw, QEvent::MouseButtonPress, 3, 3);
+    EXPECT_TRUE(sw->Pressed());
+    EXPECT_EQ(colour(), QColor(0, 0, 0));
+    UserMouse(sw, QEvent::MouseButtonRelease, 3, 3);
+    EXPECT_FALSE(sw->Pressed());
+    eName->SetEnabled(false);
+    EXPECT_NE(colour(), QColor(170, 170, 170));
+    EXPECT_EQ(colour(), QColor(OwnPicture(sw).pixel(0, 0)));
+    UserKey(Qt::Key_Escape);
+  });
+  EXPECT_EQ(card->ShowModal(), mrCancel);
+  EXPECT_EQ(shown.Count(), 1);
 }
 
 // The properties a stored card gives its captions and editors are
