@@ -217,13 +217,15 @@ TEST(BaseCardTest, SaveEndsTheEditAndEscTakesItBack) {
   const struct {
     bool Insert;
     int Key;
+    Qt::KeyboardModifiers Modifiers;
     Integer Result;
     const char* Stored;
   } cases[] = {
-      {false, Qt::Key_Escape, mrCancel, "Старое"},
-      {false, Qt::Key_Return, mrOk, "Новое"},
-      {true, Qt::Key_Escape, mrCancel, nullptr},
-      {false, 0, mrCancel, "Старое"},  // closed as by the window's close box
+      {false, Qt::Key_Escape, Qt::NoModifier, mrCancel, "Старое"},
+      {false, Qt::Key_Return, Qt::ControlModifier, mrOk, "Новое"},
+      {true, Qt::Key_Escape, Qt::NoModifier, mrCancel, nullptr},
+      // Closed by the window manager, as by the window's close box.
+      {false, Qt::Key_F4, Qt::AltModifier, mrCancel, "Старое"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Key);
@@ -238,12 +240,7 @@ TEST(BaseCardTest, SaveEndsTheEditAndEscTakesItBack) {
       rows->Edit();
     rows->FieldByName("NAME")->SetAsString("Новое"_a);
     TRowCard::InsertActivations = 0;
-    ModalWatcher<TRowCard> watcher([&](TRowCard* card) {
-      if (c.Key == 0)
-        card->Close();
-      else
-        UserKey(c.Key, c.Key == Qt::Key_Return ? Qt::ControlModifier : Qt::NoModifier);
-    });
+    ModalWatcher<TRowCard> watcher([&](TRowCard*) { UserKey(c.Key, c.Modifiers); });
     EXPECT_EQ(ShowDataSetCard<TRowCard>(nullptr, rows, TPlacement::Centre, nullptr, 0), c.Result);
     EXPECT_EQ(rows->State(), dsBrowse);
     EXPECT_EQ(TRowCard::InsertActivations, c.Insert ? 1 : 0);
