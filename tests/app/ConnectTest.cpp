@@ -24,6 +24,7 @@
 #include "tests/app/AppFixture.h"
 #include "tests/app/FileSizeLimit.h"
 #include "tests/app/ModalWatcher.h"
+#include "tests/app/StartedPrograms.h"
 #include "tests/app/UserInput.h"
 #include "tests/support/ConnectedFixture.h"
 #include "tests/support/TestDatabase.h"
@@ -198,16 +199,7 @@ TEST_F(ConnectTest, ADatabaseHeldByAnotherProgramIsSaidToBeInUse) {
   folder.WriteIni("[db]\nmode=fbembed\n");
   const std::string file = folder.CreateDatabase();
   QProcess other;
-  other.setProcessChannelMode(QProcess::MergedChannels);
-  other.start("isql-fb",
-              {"-q", "-user", "SYSDBA", "-password", "plumbtide", QString::fromStdString(file)});
-  other.write("select 'held' from rdb$database;\n");
-  QByteArray said;
-  for (int i = 0; i < 300 && !said.contains("held"); ++i) {
-    other.waitForReadyRead(100);
-    said += other.readAll();
-  }
-  ASSERT_TRUE(said.contains("held")) << said.toStdString();
+  ASSERT_TRUE(HoldDatabase(other, QString::fromStdString(file)));
 
   EXPECT_FALSE(Connect());
   EXPECT_EQ(OnlyMessage(), DatabaseInUseText());

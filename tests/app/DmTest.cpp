@@ -46,6 +46,10 @@ class DmTest : public testing::Test {
       dataSet->ParamByName(name)->SetAsVariant(value);
     dataSet->Open();
   }
+  static void Exec(const AnsiString& statement) {
+    QZDm->sql->SetSQLText(statement);
+    QZDm->sql->ExecQuery();
+  }
   static void Find(TpTRMDataSet* dataSet, Integer nmr) {
     ASSERT_TRUE(dataSet->Locate("NMR", nmr, {})) << nmr;
   }
@@ -358,16 +362,14 @@ TEST_F(DmTest, WorkedExamplesOfTheYearTotals) {
     AnsiString first = VarToStr(id);
     for (const auto& [offset, oper, amount] :
          {std::tuple{"", "d", income}, std::tuple{" + 1", "k", expenses}}) {
-      QZDm->sql->SetSQLText("insert into ORVEK (NMR, GOD_NMR, KV, OPER, DATA, SUMMA, NU) values (" +
-                            first + offset + ", 1001, '1', '" + oper + "', '2023-01-10', " +
-                            IntToStr(static_cast<Int64>(amount)) + ", '')");
-      QZDm->sql->ExecQuery();
+      Exec("insert into ORVEK (NMR, GOD_NMR, KV, OPER, DATA, SUMMA, NU) values (" + first + offset +
+           ", 1001, '1', '" + oper + "', '2023-01-10', " + IntToStr(static_cast<Int64>(amount)) +
+           ", '')");
     }
     return first;
   };
   auto removeEntries = [](const AnsiString& first) {
-    QZDm->sql->SetSQLText("delete from ORVEK where NMR in (" + first + ", " + first + " + 1)");
-    QZDm->sql->ExecQuery();
+    Exec("delete from ORVEK where NMR in (" + first + ", " + first + " + 1)");
   };
   Dm->YearNmr = 1001;
   Dm->YearGod = "2023";
@@ -409,19 +411,19 @@ TEST_F(DmTest, WorkedExamplesOfTheYearTotals) {
 // nothing, not a loss: its stored losses all carry on, line 110 included.
 // Income 1 000,30 against book expenses 1 000,10 and asset expenses 0,20.
 TEST_F(DmTest, AYearThatBreaksEvenToTheKopeckIsNoLoss) {
-  auto run = [](const AnsiString& statement) {
-    QZDm->sql->SetSQLText(statement);
-    QZDm->sql->ExecQuery();
-  };
-  run("insert into S_GOD (NMR, NAMEV, GOD, SRAZN, G020, S020, G030, S030, G040, S040, G050, "
+  Exec(
+      "insert into S_GOD (NMR, NAMEV, GOD, SRAZN, G020, S020, G030, S030, G040, S040, G050, "
       "S050, G060, S060, G070, S070, G080, S080, G090, S090, G100, S100, G110, S110) values "
       "(1900, 'Book 2025', '2025', 0, '2024', 100, '2023', 100, '2022', 100, '2021', 100, "
       "'2020', 100, '2019', 100, '2018', 100, '2017', 100, '2016', 100, '2015', 100)");
-  run("insert into ORVEK (NMR, GOD_NMR, KV, OPER, DATA, SUMMA, NU) values "
+  Exec(
+      "insert into ORVEK (NMR, GOD_NMR, KV, OPER, DATA, SUMMA, NU) values "
       "(1901, 1900, '1', 'd', '2025-01-10', 1000.30, '')");
-  run("insert into ORVEK (NMR, GOD_NMR, KV, OPER, DATA, SUMMA, NU) values "
+  Exec(
+      "insert into ORVEK (NMR, GOD_NMR, KV, OPER, DATA, SUMMA, NU) values "
       "(1902, 1900, '1', 'k', '2025-01-11', 1000.10, '')");
-  run("insert into OSNMA (NMR, GOD_NMR, KV, NAMEP, SUM_KVA, NU) values "
+  Exec(
+      "insert into OSNMA (NMR, GOD_NMR, KV, NAMEP, SUM_KVA, NU) values "
       "(1903, 1900, '1', 'Lathe', 0.20, '')");
   Dm->YearNmr = 1900;
   Dm->YearGod = "2025";
@@ -435,9 +437,9 @@ TEST_F(DmTest, AYearThatBreaksEvenToTheKopeckIsNoLoss) {
   EXPECT_EQ(Text(year, "G160_G"), " за 2024 год"_a);
   EXPECT_EQ(Text(year, "S250_G"), "100-00 ");
   year->Close();
-  run("delete from OSNMA where NMR = 1903");
-  run("delete from ORVEK where NMR in (1901, 1902)");
-  run("delete from S_GOD where NMR = 1900");
+  Exec("delete from OSNMA where NMR = 1903");
+  Exec("delete from ORVEK where NMR in (1901, 1902)");
+  Exec("delete from S_GOD where NMR = 1900");
   Dm->YearNmr = 1002;
   Dm->YearGod = "2024";
 }

@@ -352,16 +352,7 @@ TEST_F(ServicesTest, ARestoreWhileAnotherProgramHoldsTheDatabaseIsRefused) {
   Exec("update S_OFFIC set NAMEP = 'ИП Лютик'"_a);
   QZDm->db->Close();
   QProcess other;
-  other.setProcessChannelMode(QProcess::MergedChannels);
-  other.start("isql-fb", {"-q", "-user", "SYSDBA", "-password", "plumbtide",
-                          ToQPath(QZDm->GetDatabasePath())});
-  other.write("select 'held' from rdb$database;\n");
-  QByteArray said;
-  for (int i = 0; i < 300 && !said.contains("held"); ++i) {
-    other.waitForReadyRead(100);
-    said += other.readAll();
-  }
-  ASSERT_TRUE(said.contains("held")) << said.toStdString();
+  ASSERT_TRUE(HoldDatabase(other, ToQPath(QZDm->GetDatabasePath())));
 
   auto list = List<Tz_Backup_fm>();
   YesSayer answers;

@@ -3,6 +3,8 @@
 // runs while they run.
 #pragma once
 
+#include <QProcess>
+
 #include <functional>
 #include <vector>
 
@@ -15,6 +17,22 @@
 #include "tests/app/UserInput.h"
 #include "tests/app/YesSayer.h"
 #include "tests/support/StandInProgram.h"
+#include "tests/support/WaitUntil.h"
+
+// Another program holding the database file open under its own engine, as
+// a second program on the same ledger does: isql, started on the file in
+// other, has answered a query. It holds the file until other ends.
+inline testing::AssertionResult HoldDatabase(QProcess& other, const QString& file) {
+  other.setProcessChannelMode(QProcess::MergedChannels);
+  other.start("isql-fb", {"-q", "-user", "SYSDBA", "-password", "plumbtide", file});
+  other.write("select 'held' from rdb$database;\n");
+  QByteArray said;
+  return WaitUntil("isql to hold the database", [&] {
+    other.waitForReadyRead(20);
+    said += other.readAll();
+    return said.contains("held");
+  });
+}
 
 // Shows the list of a service modally, as its menu command does; act works
 // in it once it is up (and ready, when ready is given). The lines the

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <string>
+#include <utility>
 
 #include "platform/ui/Controls.h"
 #include "platform/ui/WidgetBridge.h"
@@ -41,6 +42,13 @@ inline testing::AssertionResult ShownOnScreen(TWinControl* control, const std::s
   return WaitUntil(what + " to show on screen", [control] {
     return control && control->HandleAllocated() && OnScreen(control) == OwnPicture(control);
   });
+}
+
+// The left and right edges of the control's window on the screen.
+inline std::pair<int, int> ScreenEdges(TWinControl* control) {
+  QWidget* widget = control->Handle();
+  const int left = widget->mapToGlobal(QPoint(0, 0)).x();
+  return {left, left + widget->width()};
 }
 
 // The control's window is not among the windows the form shows.

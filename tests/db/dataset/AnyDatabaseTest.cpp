@@ -513,6 +513,20 @@ struct TRefusedPost {
   const char* message;
 };
 
+// Opens docs over select with statements generated for keyFields, writing
+// only the changed fields, with cached updates (applied in a batch) or
+// without.
+void OpenForUpdates(TpTRMDataSet& docs, const AnsiString& select, const char* keyFields,
+                    bool cached, bool batch) {
+  docs.SelectSQL()->SetText(select);
+  docs.AutoUpdateOptions()->SetKeyFields(Utf8ToAnsi(keyFields));
+  docs.AutoUpdateOptions()->CanChangeSQLs = true;
+  docs.AutoUpdateOptions()->SetUpdateOnlyModifiedFields(true);
+  docs.AutoUpdateOptions()->UseExecuteBlock = batch;
+  docs.SetCachedUpdates(cached);
+  docs.Open();
+}
+
 }  // namespace
 
 // Only changed fields are written; the name here is an expression of no
@@ -537,15 +551,10 @@ TEST_P(AnyDatabaseTest, APostThatFindsNoColumnToWriteIsRefused) {
     SCOPED_TRACE(c.name);
     TDocsUser user(file, GetParam());
     TpTRMDataSet& docs = user.docs;
-    docs.SelectSQL()->SetText(
-        "select \"Id\" as \"Номер\", \"Name\" || '' as \"Имя\", \"Code\" from \"Docs\""
-        " order by \"Id\""_a);
-    docs.AutoUpdateOptions()->SetKeyFields(Utf8ToAnsi(c.keyFields));
-    docs.AutoUpdateOptions()->CanChangeSQLs = true;
-    docs.AutoUpdateOptions()->SetUpdateOnlyModifiedFields(true);
-    docs.AutoUpdateOptions()->UseExecuteBlock = c.batch;
-    docs.SetCachedUpdates(c.cached);
-    docs.Open();
+    OpenForUpdates(docs,
+                   "select \"Id\" as \"Номер\", \"Name\" || '' as \"Имя\", \"Code\" from "
+                   "\"Docs\" order by \"Id\""_a,
+                   c.keyFields, c.cached, c.batch);
     const AnsiString name10 = user.Octets("\"Name\"", 10);
     ASSERT_TRUE(docs.Locate("Номер"_a, 10, {}));
     if (c.inserting)
@@ -603,15 +612,10 @@ TEST_P(AnyDatabaseTest, ADeleteThatFindsNoStatementIsRefused) {
     SCOPED_TRACE(c.name);
     TDocsUser user(file, GetParam());
     TpTRMDataSet& docs = user.docs;
-    docs.SelectSQL()->SetText(
-        "select \"Id\" as \"Номер\", \"Name\" as \"Имя\", \"Code\" from \"Docs\""
-        " order by \"Id\""_a);
-    docs.AutoUpdateOptions()->SetKeyFields("Нет"_a);
-    docs.AutoUpdateOptions()->CanChangeSQLs = true;
-    docs.AutoUpdateOptions()->SetUpdateOnlyModifiedFields(true);
-    docs.AutoUpdateOptions()->UseExecuteBlock = c.batch;
-    docs.SetCachedUpdates(c.cached);
-    docs.Open();
+    OpenForUpdates(
+        docs,
+        "select \"Id\" as \"Номер\", \"Name\" as \"Имя\", \"Code\" from \"Docs\" order by \"Id\""_a,
+        "Нет", c.cached, c.batch);
     ASSERT_TRUE(docs.Locate("Номер"_a, 20, {}));
     const TRaised raised = Raised<Exception>([&] {
       docs.Delete();

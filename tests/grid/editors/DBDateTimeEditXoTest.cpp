@@ -11,6 +11,7 @@
 #include "tests/grid/editors/StoredProperties.h"
 #include "tests/platform/data/DataTestSupport.h"
 #include "tests/platform/ui/CalendarPoint.h"
+#include "tests/support/OnScreen.h"
 
 namespace {
 
@@ -884,11 +885,6 @@ TEST_F(DateEditTest, DatesBeforeTheEpochDayKeepTheirTimeOfDay) {
 // The calendar drops down under the editor's left edge, and under its right
 // edge when the editor reads right to left.
 TEST_F(DateEditTest, TheCalendarAlignsWithTheEdgeTheEditorReadsFrom) {
-  auto edges = [](TWinControl* control) {
-    QWidget* widget = control->Handle();
-    const int left = widget->mapToGlobal(QPoint(0, 0)).x();
-    return std::pair<int, int>{left, left + widget->width()};
-  };
   // Room on both sides of the editor, away from the screen's edges.
   Form->SetWidth(700);
   Edit->SetLeft(300);
@@ -897,12 +893,12 @@ TEST_F(DateEditTest, TheCalendarAlignsWithTheEdgeTheEditorReadsFrom) {
   PressAltKey(VK_DOWN);
   ASSERT_TRUE(Edit->CalendarShown());
   ASSERT_NE(Edit->Calendar()->Width(), Edit->Width());
-  EXPECT_EQ(edges(Edit->Calendar()).first, edges(Edit).first) << "left to right";
+  EXPECT_EQ(ScreenEdges(Edit->Calendar()).first, ScreenEdges(Edit).first) << "left to right";
   PressKey(VK_ESCAPE);
   Edit->SetBiDiMode(bdRightToLeft);
   PressAltKey(VK_DOWN);
   ASSERT_TRUE(Edit->CalendarShown());
-  EXPECT_EQ(edges(Edit->Calendar()).second, edges(Edit).second) << "right to left";
+  EXPECT_EQ(ScreenEdges(Edit->Calendar()).second, ScreenEdges(Edit).second) << "right to left";
   PressKey(VK_ESCAPE);
   Edit->SetBiDiMode(bdLeftToRight);
 }

@@ -6,6 +6,7 @@
 #include "tests/grid/editors/FocusedEditFixture.h"
 #include "tests/grid/editors/ScreenDrag.h"
 #include "tests/platform/ui/UiTestControls.h"
+#include "tests/support/OnScreen.h"
 #include "tests/support/WaitUntil.h"
 
 namespace {
@@ -303,11 +304,6 @@ TEST_F(LookupDropDownTest, TheDropDownBoxSettingsAndEventsLiveOnTheGrid) {
 // A list wider than the box drops down under the box's left edge, and under
 // its right edge when the box reads right to left.
 TEST_F(LookupDropDownTest, TheListAlignsWithTheEdgeTheBoxReadsFrom) {
-  auto edges = [](TWinControl* control) {
-    QWidget* widget = control->Handle();
-    const int left = widget->mapToGlobal(QPoint(0, 0)).x();
-    return std::pair<int, int>{left, left + widget->width()};
-  };
   // Room on both sides of the editor, away from the screen's edges.
   Form->SetWidth(700);
   Edit->SetLeft(300);
@@ -316,12 +312,12 @@ TEST_F(LookupDropDownTest, TheListAlignsWithTheEdgeTheBoxReadsFrom) {
   PressAltKey(VK_DOWN);
   ASSERT_TRUE(Edit->ListShown());
   TWinControl* list = Edit->DropDownGrid()->DropDownWindow();
-  EXPECT_EQ(edges(list).first, edges(Edit).first) << "left to right";
+  EXPECT_EQ(ScreenEdges(list).first, ScreenEdges(Edit).first) << "left to right";
   PressKey(VK_ESCAPE);
   Edit->SetBiDiMode(bdRightToLeft);
   PressAltKey(VK_DOWN);
   ASSERT_TRUE(Edit->ListShown());
-  EXPECT_EQ(edges(list).second, edges(Edit).second) << "right to left";
+  EXPECT_EQ(ScreenEdges(list).second, ScreenEdges(Edit).second) << "right to left";
   PressKey(VK_ESCAPE);
   Edit->SetBiDiMode(bdLeftToRight);
 }
