@@ -52,6 +52,15 @@ TField* ModifiableField(TField* field) {
   return keys.empty() ? nullptr : keys.front();
 }
 
+// The place of the field's value in a key or pick list: a fixed-width text
+// column gives its values back padded with blanks, and the list holds them
+// as written, trimmed.
+Integer ListIndexOfValue(TStrings* list, const TField* field) {
+  const AnsiString text = field->Text();
+  const Integer exact = list->IndexOf(text);
+  return exact >= 0 ? exact : list->IndexOf(TrimRight(text));
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -144,7 +153,7 @@ AnsiString TColumnXo::GetDisplayText() const {
   if (!field || GetValueKind() == cvkImages)
     return AnsiString();
   if (FKeyList && FKeyList->Count() > 0) {
-    const Integer i = FKeyList->IndexOf(field->Text());
+    const Integer i = ListIndexOfValue(FKeyList.get(), field);
     TStrings* picks = PickList();
     if (i >= 0 && i < picks->Count())
       return picks->Strings(i);
@@ -193,9 +202,9 @@ Integer TColumnXo::GetImageIndex() const {
     return -1;
   Integer index = -1;
   if (FKeyList && FKeyList->Count() > 0) {
-    index = FKeyList->IndexOf(field->Text());
+    index = ListIndexOfValue(FKeyList.get(), field);
   } else if (FPickList && FPickList->Count() > 0) {
-    index = FPickList->IndexOf(field->Text());
+    index = ListIndexOfValue(FPickList.get(), field);
   } else if (!field->IsNull() && IsStepNumberType(field->DataType())) {
     const double value = field->AsFloat();
     if (value >= -2147483648.0 && value <= 2147483647.0)

@@ -1,6 +1,7 @@
-// A check-box column over a fixed-width text column of the database: its
-// keys come back padded with blanks to the column's width when the dataset
-// keeps the blanks, and the box reads them as the keys it writes.
+// A check-box or keyed pick-list column over a fixed-width text column of
+// the database: its keys come back padded with blanks to the column's width
+// when the dataset keeps the blanks, and the column reads them as the keys
+// it writes.
 #include <gtest/gtest.h>
 
 #include "db/client/TRMQuery.h"
@@ -116,6 +117,24 @@ TEST_F(DBGridCheckKeysTest, ABlankPaddedKeyReadsAsTheKeyTheBoxWrites) {
   Marks->Post();
   EXPECT_EQ(Stored(1), "Y  ");
   EXPECT_EQ(Paid->GetCheckboxState(), 1);
+}
+
+// Without check boxes the same keys pick their texts and images; a value
+// outside the keys shows the "not in list" item.
+TEST_F(DBGridCheckKeysTest, ABlankPaddedKeyFindsItsPickTextAndImage) {
+  Paid->SetCheckboxes(false);
+  Paid->PickList()->Add("Оплачено"_a);
+  Paid->PickList()->Add("Не оплачено"_a);
+  Paid->PickList()->Add("?"_a);
+  Paid->SetNotInKeyListIndex(2);
+  std::vector<AnsiString> texts;
+  std::vector<Integer> images;
+  for (Marks->First(); !Marks->Eof(); Marks->Next()) {
+    texts.push_back(Paid->GetDisplayText());
+    images.push_back(Paid->GetImageIndex());
+  }
+  EXPECT_EQ(texts, (std::vector<AnsiString>{"Оплачено"_a, "Не оплачено"_a, "?"_a}));
+  EXPECT_EQ(images, (std::vector<Integer>{0, 1, 2}));
 }
 
 }  // namespace
