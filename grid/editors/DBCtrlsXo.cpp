@@ -790,6 +790,12 @@ void TCustomDBEditXo::Dispatch(TMessage& message) {
           holder && (holder->Perform(WM_GETDLGCODE) & DLGC_WANTTAB))
         message.Result |= DLGC_WANTTAB;
       return;
+    case CM_BIDIMODECHANGED:
+      // The window's alignment and the buttons' side follow the reading
+      // order.
+      if (HandleAllocated() && !ComponentState().Contains(csLoading))
+        RecreateWnd();
+      break;
     case CM_SHOWINGCHANGED:
       // The holder decides when a hosted editor shows.
       if (FHolder)
@@ -814,7 +820,8 @@ void TCustomDBEditXo::Dispatch(TMessage& message) {
           LoWord(message.LParam) == HTCLIENT && FEditImage->Visible() && FEditImage->Images()) {
         const DWORD at = GetMessagePos();
         const TPoint p = ScreenToClient(Point(SmallInt(LoWord(at)), SmallInt(HiWord(at))));
-        if (p.X < GetImageRect().Right) {
+        const TRect image = GetImageRect();
+        if (p.X >= image.Left && p.X < image.Right) {
           ShowWindowCursor(WindowHandle(), crArrow);
           message.Result = 1;
           return;
@@ -1078,7 +1085,7 @@ void TCustomDBEditXo::UpdateEditButtonControlList() {
   FButtonsWidth = x;
   FButtonHeight = commonHeight;
   if (x >= 1) {
-    FHiddenPanel->SetBounds(ClientWidth() - x, 0, x, commonHeight);
+    FHiddenPanel->SetBounds(UseRightToLeftAlignment() ? 0 : ClientWidth() - x, 0, x, commonHeight);
     FHiddenPanel->SetVisible(true);
   } else {
     FHiddenPanel->SetVisible(false);
@@ -1103,14 +1110,25 @@ void TCustomDBEditXo::UpdateEditRect() {
 
 void TCustomDBEditXo::CreateParams(TCreateParams& params) {
   TCustomMaskEdit::CreateParams(params);
-  if (!FWordWrap)
+  if (!FWordWrap) {
+    // A one-line edit shows other alignments itself while unfocused.
+    if (UseRightToLeftAlignment())
+      params.Style |= ES_RIGHT;
     return;
+  }
   params.Style |= ES_MULTILINE;
   params.Style &= ~ES_AUTOHSCROLL;
-  if (Alignment() == taRightJustify)
+  if (ShownAlignment() == taRightJustify)
     params.Style |= ES_RIGHT;
-  else if (Alignment() == taCenter)
+  else if (ShownAlignment() == taCenter)
     params.Style |= ES_CENTER;
+}
+
+TAlignment TCustomDBEditXo::ShownAlignment() const {
+  const TAlignment alignment = GetAlignment();
+  if (!UseRightToLeftAlignment() || alignment == taCenter)
+    return alignment;
+  return alignment == taLeftJustify ? taRightJustify : taLeftJustify;
 }
 
 void TCustomDBEditXo::SetWordWrap(bool value) {

@@ -365,6 +365,10 @@ class TCustomDBEditXo : public TCustomMaskEdit, public IDropDownOwnerXo, public 
   virtual void UpdateShowHint();
   void UpdateBorder();
   TAlignment GetAlignment() const { return Alignment(); }
+  // Right-to-left reading puts the buttons at the left end and mirrors the
+  // text's alignment.
+  bool UseRightToLeftAlignment() const { return BiDiMode() == bdRightToLeft; }
+  TAlignment ShownAlignment() const;
   void AdjustHeight() override;
   void DefineProperties(TFiler* filer) override;
   void Loaded() override;

@@ -221,20 +221,31 @@ TRect TCustomDBEditXo::GetEditButtonsRect() {
   const TRect client = ClientRect();
   const Integer w = client.Width();
   const Integer h = client.Height();
-  if (SingleFlatBorder(this))
-    return Rect(w - FButtonsWidth - 1, 1, w - 1, h - 1);
-  return Rect(w - FButtonsWidth, 0, w, h);
+  TRect rect = SingleFlatBorder(this) ? Rect(w - FButtonsWidth - 1, 1, w - 1, h - 1)
+                                      : Rect(w - FButtonsWidth, 0, w, h);
+  if (UseRightToLeftAlignment())
+    rect = Rect(w - rect.Right, rect.Top, w - rect.Left, rect.Bottom);
+  return rect;
 }
 
 TRect TCustomDBEditXo::GetImageRect() {
-  return Rect(0, 0, FEditImage->ReservedWidth(), ClientHeight());
+  const Integer image = FEditImage->ReservedWidth();
+  if (UseRightToLeftAlignment())
+    return Rect(ClientWidth() - image, 0, ClientWidth(), ClientHeight());
+  return Rect(0, 0, image, ClientHeight());
 }
 
 TRect TCustomDBEditXo::GetEditRect() {
   TRect rect = ClientRect();
-  rect.Right -= FButtonsWidth;
-  if (FEditImage->Visible() && FEditImage->Images())
-    rect.Left += FEditImage->ReservedWidth();
+  const Integer image =
+      FEditImage->Visible() && FEditImage->Images() ? FEditImage->ReservedWidth() : 0;
+  if (UseRightToLeftAlignment()) {
+    rect.Left += FButtonsWidth;
+    rect.Right -= image;
+  } else {
+    rect.Right -= FButtonsWidth;
+    rect.Left += image;
+  }
   return rect;
 }
 
@@ -242,9 +253,13 @@ TRect TCustomDBEditXo::GetTextRect() {
   const Integer image = FEditImage->ReservedWidth();
   const Integer w = ClientWidth();
   const Integer h = ClientHeight();
-  if (SingleFlatBorder(this))
-    return Rect(image + 1, 1, w - FButtonsWidth - 2, h - 1);
-  return Rect(image, 0, w - FButtonsWidth - 1, h);
+  TRect rect = SingleFlatBorder(this) ? Rect(image + 1, 1, w - FButtonsWidth - 2, h - 1)
+                                      : Rect(image, 0, w - FButtonsWidth - 1, h);
+  if (UseRightToLeftAlignment()) {
+    rect.Left += FButtonsWidth - image;
+    rect.Right += FButtonsWidth - image;
+  }
+  return rect;
 }
 
 TPoint TCustomDBEditXo::GetTextMargins() {
@@ -306,7 +321,7 @@ AnsiString TCustomDBEditXo::GetDisplayText() {
 void TCustomDBEditXo::PaintWindow(QPainter* painter) {
   const bool copy = ControlState().Contains(csPaintCopy) ||
                     (ComponentState().Contains(csDesigning) && !FDataLink->HasData());
-  const bool standard = (GetAlignment() == taLeftJustify || FFocused || FWordWrap) && !copy;
+  const bool standard = (ShownAlignment() == taLeftJustify || FFocused || FWordWrap) && !copy;
   if (standard)
     TCustomMaskEdit::PaintWindow(painter);
   TCanvas* canvas = EditCanvas();
@@ -344,7 +359,7 @@ void TCustomDBEditXo::PaintOwnText(TCanvas* canvas) {
     text.assign(text.size(), PasswordChar());
   const TRect rect = GetTextRect();
   const TPoint margins = GetTextMargins();
-  const Integer x = AlignedX(rect, canvas->TextWidth(text), margins.X, GetAlignment());
+  const Integer x = AlignedX(rect, canvas->TextWidth(text), margins.X, ShownAlignment());
   canvas->TextRect(rect, x, margins.Y, text);
 }
 

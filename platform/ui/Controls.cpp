@@ -742,6 +742,13 @@ void TControl::SetShowHint(bool value) {
   Perform(CM_SHOWHINTCHANGED);
 }
 
+void TControl::SetBiDiMode(TBiDiMode value) {
+  if (FBiDiMode == value)
+    return;
+  FBiDiMode = value;
+  Perform(CM_BIDIMODECHANGED);
+}
+
 void TControl::SetParentShowHint(bool value) {
   if (FParentShowHint == value)
     return;

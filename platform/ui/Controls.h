@@ -361,7 +361,7 @@ class TControl : public TComponent {
   TBasicAction* Action() const;
   void SetAction(TBasicAction* value);
   TBiDiMode BiDiMode() const { return FBiDiMode; }
-  void SetBiDiMode(TBiDiMode value) { FBiDiMode = value; }
+  void SetBiDiMode(TBiDiMode value);
   TDragMode DragMode() const { return FDragMode; }
   void SetDragMode(TDragMode value) { FDragMode = value; }
   TDragKind DragKind() const { return FDragKind; }

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMetaObject>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -290,21 +291,58 @@ inline QPoint ScrollThumbCentre(QScrollBar* bar) {
       .center();
 }
 
+// Counts, while it lives, the keys that reach a window of the program (or
+// its input method): a key the window system gives a window that a modal
+// window blocks reaches none.
+class TKeysReceived : public QObject {
+ public:
+  TKeysReceived() { qApp->installEventFilter(this); }
+  ~TKeysReceived() override { qApp->removeEventFilter(this); }
+  int Count() const { return FCount; }
+
+ protected:
+  bool eventFilter(QObject* receiver, QEvent* event) override {
+    if ((event->type() == QEvent::KeyPress && receiver->isWindowType()) ||
+        event->type() == QEvent::InputMethod)
+      ++FCount;
+    return false;
+  }
+
+ private:
+  int FCount = 0;
+};
+
 // A key pressed or released on the window system's window that shows the
 // widget: the key goes where Qt sends it (to that window unless a modal
 // window blocks it), with the modifier keys' own presses around it. On the X
 // server the window takes the focus first, and the key gives the text of
 // the keyboard layout (text chooses the character of a key without a Qt key
 // of its own, such as a Cyrillic letter).
+//
+// The window manager can still move the server's focus after the window
+// took it (a window shown a moment before the modal window it opened asks
+// for the focus late, on a busy machine), and a key pressed then goes to a
+// window that the modal window blocks, or to none of the program's: it
+// reaches no window. A user who sees nothing happen presses the key again
+// once the window has the focus, and so does a whole key press here.
 inline void SystemKeyEvent(QWidget* widget, QTest::KeyAction action, int qtKey,
                            Qt::KeyboardModifiers modifiers, const QString& text) {
   if (XInputActive()) {
-    if (!XInputWindowFocused(SystemWindowOf(widget)))
-      return;
     const XKeyAction xAction = action == QTest::Press     ? XKeyAction::Press
                                : action == QTest::Release ? XKeyAction::Release
                                                           : XKeyAction::Click;
-    XKey(xAction, qtKey, modifiers, text);
+    const QPointer<QWidget> target = widget;
+    constexpr int kPresses = 3;
+    for (int press = 0; press < kPresses && target; ++press) {
+      if (!XInputWindowFocused(SystemWindowOf(target)))
+        return;
+      const TKeysReceived received;
+      XKey(xAction, qtKey, modifiers, text);
+      if (xAction != XKeyAction::Click || received.Count() > 0)
+        return;
+    }
+    ADD_FAILURE() << "Qt key " << qtKey << ", pressed " << kPresses
+                  << " times, reached no window of the program";
     return;
   }
   QTest::sendKeyEvent(action, SystemWindowOf(widget), Qt::Key(qtKey), text, modifiers);

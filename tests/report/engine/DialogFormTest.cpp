@@ -104,8 +104,9 @@ class TStatusWindow : public TForm, public IktxStatusMessages {
 // Activating the window tells each control that asked for it, nested ones
 // too; moving the mouse over the window clears the secondary status text.
 TEST(DialogForm, ActivationReachesTheControlsAndMouseMovesClearTheStatus) {
-  TktxReport report(nullptr);
+  // The window outlives the report that names it, also when a check fails.
   TStatusWindow preview;
+  TktxReport report(nullptr);
   report.PreviewForm = &preview;
   auto* page = new TktxDialogPage(&report);
   page->Position = poScreenCenter;
