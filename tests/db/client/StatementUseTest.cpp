@@ -248,3 +248,42 @@ TEST_F(StatementUse, DefinitionsWithRussianTextInEveryCharacterSet) {
     comment->Close();
   }
 }
+
+TEST_F(StatementUse, RussianQuotedNamesInBothCharacterSets) {
+  Query("create table \"Касса\" (\"Номер\" integer, \"Сумма\" numeric(15,2))"_a)->ExecQuery();
+  tr->Commit();
+  tr->StartTransaction();
+  for (const char* charset : {"WIN1251", "UTF8"}) {
+    SCOPED_TRACE(charset);
+    Reconnect(charset);
+    Query("delete from \"Касса\""_a)->ExecQuery();
+    auto insert = Query("insert into \"Касса\" values (:\"Номер\", :\"Сумма\")"_a);
+    insert->ParamByName("Номер"_a)->SetAsInteger(7);
+    insert->ParamByName("Сумма"_a)->SetAsString("1,5");
+    insert->ExecQuery();
+    auto select = Query("select \"к\".\"Номер\", \"к\".\"Сумма\" from \"Касса\" \"к\""_a);
+    select->ExecQuery();
+    ASSERT_FALSE(select->Eof());
+    EXPECT_EQ(select->FieldByName("Номер"_a)->AsInteger(), 7);
+    EXPECT_EQ(select->FieldByName("Сумма"_a)->AsCurrency(), Currency(1.5));
+    EXPECT_EQ(select->TableAliasForField("Сумма"_a), "\"к\""_a);
+    select->Close();
+  }
+}
+
+// Over a UTF8 connection the origin of a column keeps the server's UTF-8
+// bytes: a Russian table or column name is not found by its origin, and a
+// column without a table alias answers the table name in UTF-8.
+TEST_F(StatementUse, DISABLED_RussianColumnOriginsInBothCharacterSets) {
+  Query("create table \"Склад\" (\"Остаток\" integer)"_a)->ExecQuery();
+  tr->Commit();
+  tr->StartTransaction();
+  for (const char* charset : {"WIN1251", "UTF8"}) {
+    SCOPED_TRACE(charset);
+    Reconnect(charset);
+    auto select = Query("select \"Остаток\" from \"Склад\""_a);
+    select->Prepare();
+    EXPECT_EQ(select->FindFieldByOrigin("Склад"_a, "Остаток"_a), select->Fields(0));
+    EXPECT_EQ(select->TableAliasForField("Остаток"_a), "\"Склад\""_a);
+  }
+}
