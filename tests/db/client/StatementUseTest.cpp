@@ -267,6 +267,7 @@ TEST_F(StatementUse, RussianQuotedNamesInBothCharacterSets) {
     EXPECT_EQ(select->FieldByName("Номер"_a)->AsInteger(), 7);
     EXPECT_EQ(select->FieldByName("Сумма"_a)->AsCurrency(), Currency(1.5));
     EXPECT_EQ(select->TableAliasForField("Сумма"_a), "\"к\""_a);
+    EXPECT_NE(select->Plan().find("(к NATURAL)"_a), AnsiString::npos) << select->Plan();
     select->Close();
   }
 }
@@ -286,4 +287,22 @@ TEST_F(StatementUse, DISABLED_RussianColumnOriginsInBothCharacterSets) {
     EXPECT_EQ(select->FindFieldByOrigin("Склад"_a, "Остаток"_a), select->Fields(0));
     EXPECT_EQ(select->TableAliasForField("Остаток"_a), "\"Склад\""_a);
   }
+}
+
+TEST_F(StatementUse, ACursorKeptOverAHardCommitEndsQuietly) {
+  Query(
+      "insert into T (ID) select first 2000 row_number() over () from rdb$types a cross join "
+      "rdb$types b")
+      ->ExecQuery();
+  auto select = Query("select ID from T");
+  select->CloseOnTransactionEnd = false;
+  select->ExecQuery();
+  tr->Commit();
+  EXPECT_TRUE(select->Open());
+  EXPECT_NO_THROW({
+    while (select->Next()) {
+    }
+  });
+  EXPECT_TRUE(select->Eof());
+  tr->StartTransaction();
 }
