@@ -306,3 +306,23 @@ TEST_F(StatementUse, ACursorKeptOverAHardCommitEndsQuietly) {
   EXPECT_TRUE(select->Eof());
   tr->StartTransaction();
 }
+
+// The character after a parameter's name is taken as part of the parameter:
+// a comment that starts right there is not seen as one, so an apostrophe in
+// it opens a string and a colon in it names a parameter.
+TEST(StatementText, DISABLED_ACommentRightAfterAParameterName) {
+  const char* texts[] = {
+      "select * from T where A = :A--it's\r\nand B = :B",
+      "select * from T where A = :A/* it's */ and B = :B",
+      "select * from T where A = :A/* :X */ and B = :B",
+  };
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    TTRMQuery query;
+    EXPECT_NO_THROW(query.SetSQLText(text));
+    std::vector<AnsiString> names;
+    for (Integer i = 0; i < query.Params()->Count(); ++i)
+      names.push_back(query.Params()->Vars(i)->Name());
+    EXPECT_EQ(names, (std::vector<AnsiString>{"A", "B"}));
+  }
+}
