@@ -307,6 +307,36 @@ TEST_F(StatementUse, ACursorKeptOverAHardCommitEndsQuietly) {
   tr->StartTransaction();
 }
 
+// The server reports COMMIT RETAIN and ROLLBACK RETAIN as a commit and a
+// rollback; run through a statement they end the transaction hard.
+TEST_F(StatementUse, DISABLED_CommitAndRollbackRetainKeepTheTransaction) {
+  struct TCase {
+    const char* Sql;
+    Integer Committed;  // rows of T another connection sees afterwards
+  };
+  const TCase cases[] = {{"commit retain", 1}, {"rollback retain", 0}};
+  Integer id = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    Query("delete from T")->ExecQuery();
+    tr->Commit();
+    tr->StartTransaction();
+    Query("insert into T (ID) values (" + IntToStr(++id) + ")")->ExecQuery();
+    auto list = Query("select ID from T");
+    list->ExecQuery();
+    Query(c.Sql)->ExecQuery();
+    EXPECT_TRUE(tr->Active());
+    EXPECT_TRUE(list->Open());
+    TTRMDatabase other;
+    OpenTestConnection(other, file);
+    Variant count;
+    other.QueryValue("select count(*) from T", 0, nullptr, false, count);
+    EXPECT_EQ(static_cast<Integer>(count), c.Committed);
+    if (!tr->Active())
+      tr->StartTransaction();
+  }
+}
+
 // The character after a parameter's name is taken as part of the parameter:
 // a comment that starts right there is not seen as one, so an apostrophe in
 // it opens a string and a colon in it names a parameter.
