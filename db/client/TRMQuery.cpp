@@ -574,6 +574,10 @@ bool TTRMQuery::UsesStatementParams() const {
 
 TTRMXSQLDA* TTRMQuery::InputArea() {
   if (UsesStatementParams()) {
+    // Values set before the first prepare take the server's types first:
+    // a BOOLEAN set then is held as a number, which the server refuses.
+    if (FUserParams->HasPending())
+      FUserParams->ApplyPendingSettings();
     FStatementParams->AssignValues(FUserParams.get());
     FStatementParams->ConvertNumericTexts();
     return FStatementParams.get();

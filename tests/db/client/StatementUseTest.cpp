@@ -209,10 +209,9 @@ TEST_F(StatementUse, NullComparisonsBesideOtherParametersAndMacros) {
   }
 }
 
-// A BOOLEAN value set before the first execution reaches the server as the
-// number 1 when the text was rewritten (a macro, a NULL comparison), and the
-// server refuses it.
-TEST_F(StatementUse, DISABLED_ABooleanBesideARewrittenText) {
+// A BOOLEAN value set before the first execution, beside a rewritten text (a
+// macro, a NULL comparison).
+TEST_F(StatementUse, ABooleanBesideARewrittenText) {
   Query("insert into T (ID, NAME, FLAG) values (1, NULL, true)")->ExecQuery();
   for (const char* sql : {"select ID from T where NAME = :N and FLAG = :F",
                           "select ID from T where @@C%ID@ = 1 and FLAG = :F"}) {
