@@ -1132,6 +1132,10 @@ class TParamScanner {
 
   char At(Integer i) const { return i >= 0 && i < FLength ? FText[static_cast<size_t>(i)] : '\0'; }
 
+  bool CommentStartsAt(Integer i) const {
+    return (At(i) == '-' && At(i + 1) == '-') || (At(i) == '/' && At(i + 1) == '*');
+  }
+
   // Notes where the main WHERE clause starts and ends; true when the
   // keyword itself was copied.
   bool TrackWhere() {
@@ -1258,7 +1262,8 @@ class TParamScanner {
       Finish(FPos, FPos + 1);
     } else if (isParam && !FQuoted && !IsNameChar(next)) {
       Finish(FPos, FPos + 1);
-      if (FPos + 1 < FLength) {
+      // A comment that starts right after the name is read as a comment.
+      if (FPos + 1 < FLength && !CommentStartsAt(FPos + 1)) {
         if (FInWhere && next == ')' && --FDepth < 0)
           FInWhere = false;
         Out += next;

@@ -336,16 +336,20 @@ TEST_F(StatementUse, DISABLED_CommitAndRollbackRetainKeepTheTransaction) {
   }
 }
 
-// The character after a parameter's name is taken as part of the parameter:
-// a comment that starts right there is not seen as one, so an apostrophe in
-// it opens a string and a colon in it names a parameter.
-TEST(StatementText, DISABLED_ACommentRightAfterAParameterName) {
-  const char* texts[] = {
-      "select * from T where A = :A--it's\r\nand B = :B",
-      "select * from T where A = :A/* it's */ and B = :B",
-      "select * from T where A = :A/* :X */ and B = :B",
+// An apostrophe or a colon in a comment that starts right after a
+// parameter's name belongs to the comment.
+TEST(StatementText, ACommentRightAfterAParameterName) {
+  struct TCase {
+    const char* Text;
+    const char* Comment;
   };
-  for (const char* text : texts) {
+  const TCase cases[] = {
+      {"select * from T where A = :A--it's\r\nand B = :B", "--it's\r\n"},
+      {"select * from T where A = :A/* it's */ and B = :B", "/* it's */"},
+      {"select * from T where A = :A/* :X */ and B = :B", "/* :X */"},
+  };
+  for (const TCase& c : cases) {
+    const char* text = c.Text;
     SCOPED_TRACE(text);
     TTRMQuery query;
     EXPECT_NO_THROW(query.SetSQLText(text));
@@ -353,5 +357,8 @@ TEST(StatementText, DISABLED_ACommentRightAfterAParameterName) {
     for (Integer i = 0; i < query.Params()->Count(); ++i)
       names.push_back(query.Params()->Vars(i)->Name());
     EXPECT_EQ(names, (std::vector<AnsiString>{"A", "B"}));
+    AnsiString executable;
+    query.BuildExecutableSQL(false, executable);
+    EXPECT_NE(executable.find(c.Comment), AnsiString::npos) << executable;
   }
 }
