@@ -47,6 +47,18 @@ bool IsBlobOrArray(Integer type) {
   return type == SQL_BLOB || type == SQL_ARRAY;
 }
 
+// Whether a COMMIT or ROLLBACK text holds the word RETAIN.
+bool SaysRetain(const AnsiString& text) {
+  const AnsiString upper = AsciiUpperCase(text);
+  const AnsiString word = "RETAIN";
+  for (size_t at = upper.find(word); at != AnsiString::npos; at = upper.find(word, at + 1)) {
+    const size_t end = at + word.size();
+    if ((at == 0 || !IsNameChar(upper[at - 1])) && (end == upper.size() || !IsNameChar(upper[end])))
+      return true;
+  }
+  return false;
+}
+
 // The statement types that read or change data: the server describes their
 // parameters and gives their plan.
 bool IsDataStatement(Byte type) {
@@ -535,12 +547,19 @@ void TTRMQuery::ExecQuery() {
         FProcRowReady = true;
         break;
       }
+      // The server reports COMMIT RETAIN and ROLLBACK RETAIN as these too.
       case SQLCommit:
-        tr->Commit();
+        if (SaysRetain(FParser->Text()))
+          tr->CommitRetaining();
+        else
+          tr->Commit();
         ReportExecuted(this);
         break;
       case SQLRollback:
-        tr->RollBack();
+        if (SaysRetain(FParser->Text()))
+          tr->RollBackRetaining();
+        else
+          tr->RollBack();
         ReportExecuted(this);
         break;
       default:

@@ -307,13 +307,13 @@ TEST_F(StatementUse, ACursorKeptOverAHardCommitEndsQuietly) {
 }
 
 // The server reports COMMIT RETAIN and ROLLBACK RETAIN as a commit and a
-// rollback; run through a statement they end the transaction hard.
-TEST_F(StatementUse, DISABLED_CommitAndRollbackRetainKeepTheTransaction) {
+// rollback.
+TEST_F(StatementUse, CommitAndRollbackRetainKeepTheTransaction) {
   struct TCase {
     const char* Sql;
     Integer Committed;  // rows of T another connection sees afterwards
   };
-  const TCase cases[] = {{"commit retain", 1}, {"rollback retain", 0}};
+  const TCase cases[] = {{"commit retain", 1}, {"rollback work retain", 0}};
   Integer id = 0;
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Sql);
