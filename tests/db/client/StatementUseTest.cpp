@@ -271,10 +271,9 @@ TEST_F(StatementUse, RussianQuotedNamesInBothCharacterSets) {
   }
 }
 
-// Over a UTF8 connection the origin of a column keeps the server's UTF-8
-// bytes: a Russian table or column name is not found by its origin, and a
-// column without a table alias answers the table name in UTF-8.
-TEST_F(StatementUse, DISABLED_RussianColumnOriginsInBothCharacterSets) {
+// A column's origin, and its table when it has no alias, in the statement's
+// own text also over a UTF8 connection.
+TEST_F(StatementUse, RussianColumnOriginsInBothCharacterSets) {
   Query("create table \"Склад\" (\"Остаток\" integer)"_a)->ExecQuery();
   tr->Commit();
   tr->StartTransaction();
