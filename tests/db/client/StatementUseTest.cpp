@@ -248,6 +248,30 @@ TEST_F(StatementUse, DefinitionsWithRussianTextInEveryCharacterSet) {
   }
 }
 
+// Over a NONE connection a definition's text goes to the server in UTF-8, so
+// the Russian literals of a DEFAULT and of a procedure's body are stored as
+// UTF-8 bytes in WIN1251 columns.
+TEST_F(StatementUse, DISABLED_RussianLiteralsOfDefinitionsOverANoneConnection) {
+  const AnsiString word = "Ёж и щука"_a;
+  Reconnect("NONE");
+  Query("create table N1 (ID integer, NAME varchar(20) default '" + word + "')")->ExecQuery();
+  Query("create procedure N1_ADD as begin insert into T (ID, NAME) values (100, '" + word +
+        "'); end")
+      ->ExecQuery();
+  tr->Commit();
+  tr->StartTransaction();
+  Query("insert into N1 (ID) values (1)")->ExecQuery();
+  Query("execute procedure N1_ADD")->ExecQuery();
+  Reconnect("WIN1251");
+  for (const char* sql : {"select NAME from N1", "select NAME from T where ID = 100"}) {
+    SCOPED_TRACE(sql);
+    auto read = Query(sql);
+    read->ExecQuery();
+    EXPECT_EQ(read->Fields(0)->AsString(), word);
+    read->Close();
+  }
+}
+
 TEST_F(StatementUse, RussianQuotedNamesInBothCharacterSets) {
   Query("create table \"Касса\" (\"Номер\" integer, \"Сумма\" numeric(15,2))"_a)->ExecQuery();
   tr->Commit();
