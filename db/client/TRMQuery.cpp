@@ -47,6 +47,18 @@ bool IsBlobOrArray(Integer type) {
   return type == SQL_BLOB || type == SQL_ARRAY;
 }
 
+// Whether a COMMIT or ROLLBACK text holds the word RETAIN.
+bool SaysRetain(const AnsiString& text) {
+  const AnsiString upper = AsciiUpperCase(text);
+  const AnsiString word = "RETAIN";
+  for (size_t at = upper.find(word); at != AnsiString::npos; at = upper.find(word, at + 1)) {
+    const size_t end = at + word.size();
+    if ((at == 0 || !IsNameChar(upper[at - 1])) && (end == upper.size() || !IsNameChar(upper[end])))
+      return true;
+  }
+  return false;
+}
+
 // The statement types that read or change data: the server describes their
 // parameters and gives their plan.
 bool IsDataStatement(Byte type) {
@@ -535,12 +547,19 @@ void TTRMQuery::ExecQuery() {
         FProcRowReady = true;
         break;
       }
+      // The server reports COMMIT RETAIN and ROLLBACK RETAIN as these too.
       case SQLCommit:
-        tr->Commit();
+        if (SaysRetain(FParser->Text()))
+          tr->CommitRetaining();
+        else
+          tr->Commit();
         ReportExecuted(this);
         break;
       case SQLRollback:
-        tr->RollBack();
+        if (SaysRetain(FParser->Text()))
+          tr->RollBackRetaining();
+        else
+          tr->RollBack();
         ReportExecuted(this);
         break;
       default:
@@ -574,6 +593,10 @@ bool TTRMQuery::UsesStatementParams() const {
 
 TTRMXSQLDA* TTRMQuery::InputArea() {
   if (UsesStatementParams()) {
+    // Values set before the first prepare take the server's types first:
+    // a BOOLEAN set then is held as a number, which the server refuses.
+    if (FUserParams->HasPending())
+      FUserParams->ApplyPendingSettings();
     FStatementParams->AssignValues(FUserParams.get());
     FStatementParams->ConvertNumericTexts();
     return FStatementParams.get();
@@ -849,12 +872,12 @@ void TTRMQuery::ReadTableAliases() {
     }
     for (Integer i = 0; i < count; ++i)
       if (FTableAliases[static_cast<size_t>(i)].empty())
-        FTableAliases[static_cast<size_t>(i)] = FColumns->Vars(i)->RelationName();
+        FTableAliases[static_cast<size_t>(i)] = ServerName(FColumns->Vars(i)->RelationName());
   } else {
     AnsiString text;
     BuildExecutableSQL(false, text);
     for (Integer i = 0; i < count; ++i) {
-      AnsiString relation = FColumns->Vars(i)->RelationName();
+      AnsiString relation = ServerName(FColumns->Vars(i)->RelationName());
       if (relation.empty())
         continue;
       if (IsExactIdentifierQuotingNeeded(relation))
@@ -913,10 +936,17 @@ TTRMXSQLVAR* TTRMQuery::FindFieldByOrigin(const AnsiString& relationName,
   AnsiString field = upper ? AsciiUpperCase(fieldName) : fieldName;
   for (Integer i = 0; i < FColumns->Count(); ++i) {
     TTRMXSQLVAR* var = FColumns->Vars(i);
-    if (var->RelationName() == relation && var->SQLName() == field)
+    if (ServerName(var->RelationName()) == relation && ServerName(var->SQLName()) == field)
       return var;
   }
   return nullptr;
+}
+
+// A column's relation and name as the server gave them, in UTF-8 over a
+// Unicode connection, turned into the statement's own 8-bit text.
+AnsiString TTRMQuery::ServerName(const AnsiString& name) const {
+  TTRMDatabase* db = Database();
+  return db && db->IsUnicodeCharset() ? Utf8ToAnsi(name) : name;
 }
 
 // ---------------------------------------------------------------------------
@@ -1128,6 +1158,10 @@ class TParamScanner {
 
   char At(Integer i) const { return i >= 0 && i < FLength ? FText[static_cast<size_t>(i)] : '\0'; }
 
+  bool CommentStartsAt(Integer i) const {
+    return (At(i) == '-' && At(i + 1) == '-') || (At(i) == '/' && At(i + 1) == '*');
+  }
+
   // Notes where the main WHERE clause starts and ends; true when the
   // keyword itself was copied.
   bool TrackWhere() {
@@ -1254,7 +1288,8 @@ class TParamScanner {
       Finish(FPos, FPos + 1);
     } else if (isParam && !FQuoted && !IsNameChar(next)) {
       Finish(FPos, FPos + 1);
-      if (FPos + 1 < FLength) {
+      // A comment that starts right after the name is read as a comment.
+      if (FPos + 1 < FLength && !CommentStartsAt(FPos + 1)) {
         if (FInWhere && next == ')' && --FDepth < 0)
           FInWhere = false;
         Out += next;
