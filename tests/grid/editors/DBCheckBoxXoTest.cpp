@@ -477,4 +477,46 @@ TEST_F(CheckBoxTest, ARefusedWriteOfASetStateResetsTheBox) {
   EXPECT_EQ(Data.FieldByName("MARK")->AsString(), "N");
   Data.Post();
 }
+
+// A box painted as a copy for another record (as a grid of records paints
+// each row with the data set moved there and its controls disabled) shows
+// that record's value, not the state of the current one.
+struct CopyPaintedBox : TDBCheckBoxXo {
+  using TDBCheckBoxXo::TDBCheckBoxXo;
+  void SetPaintCopy(bool on) {
+    if (on)
+      ControlStateRef().Include(csPaintCopy);
+    else
+      ControlStateRef().Exclude(csPaintCopy);
+  }
+};
+
+// Fails: a painted copy shows the current state, not its record's.
+TEST_F(CheckBoxTest, DISABLED_APaintedCopyShowsTheRecordItIsPaintedFor) {
+  Data.AppendRecord({"N", false});
+  auto* box = Add<CopyPaintedBox>(10, 80, 120, 17);
+  box->SetDataSource(&Source);
+  box->SetDataField("FLAG");
+  Other->SetFocus();
+  auto shot = [&] {
+    box->Invalidate();
+    Application->ProcessMessages();
+    return RenderControl(box);
+  };
+  Data.Last();
+  const QImage unchecked = shot();
+  Data.First();
+  ASSERT_EQ(box->State(), cbChecked);
+  const QImage checked = shot();
+  ASSERT_TRUE(checked != unchecked);
+
+  Data.DisableControls();
+  Data.Last();
+  box->SetPaintCopy(true);
+  EXPECT_TRUE(shot() == unchecked) << "the copy shows the current record's state";
+  box->SetPaintCopy(false);
+  Data.First();
+  Data.EnableControls();
+  box->SetDataSource(nullptr);
+}
 }  // namespace

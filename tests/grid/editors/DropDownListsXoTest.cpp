@@ -8,6 +8,7 @@
 #include "platform/ui/ScrollBars.h"
 #include "tests/grid/editors/FocusedEditFixture.h"
 #include "tests/grid/editors/ScreenDrag.h"
+#include "tests/support/OnScreen.h"
 
 namespace {
 
@@ -296,5 +297,43 @@ TEST_F(RecentTextsTest, LeftTextsAreRememberedAndOfferedAgain) {
   PressKey(VK_DOWN);
   PressKey(VK_RETURN);
   EXPECT_EQ(Edit->Text(), "Аренда склада"_a);
+}
+
+// The grip of a short list of recent texts is a triangle in the list's
+// lower right corner: the rest of its square belongs to the last text. That
+// part shows the text's selection, and a click there takes the text.
+// Fails: the grip's whole square hides the row and takes its clicks.
+TEST_F(RecentTextsTest, DISABLED_TheGripsSquareOutsideItsTriangleIsTheLastText) {
+  for (const AnsiString& text : {"Аренда"_a, "Аванс"_a, "Агент"_a})
+    Edit->MRUList()->Items()->Add(text);
+  TypeText("А"_a);
+  ASSERT_TRUE(Edit->MRUList()->DroppedDown());
+  TMRUListboxXo* list = Edit->MRUListbox();
+  TSizeGripXo* grip = list->SizeGrip();
+  ASSERT_TRUE(grip->TriangleWindow());
+  ASSERT_EQ(grip->Position(), gpBottomRight);
+  const Integer last = list->Count() - 1;
+  const TRect lastRow = list->ItemRect(last);
+  // A point of the grip's square outside its triangle, on the last row.
+  const TPoint onList = Point(grip->Left() + 1, lastRow.Top + 2);
+  const TPoint inGrip = Point(1, onList.Y - grip->Top());
+  ASSERT_GE(inGrip.Y, 0);
+  ASSERT_LT(inGrip.X + inGrip.Y, grip->Width() - 1);
+  const TPoint inSquare = list->ClientToScreen(onList);
+
+  QWidget* listWindow = list->Handle()->window();
+  const TPoint onLast = list->ClientToScreen(Point(20, (lastRow.Top + lastRow.Bottom) / 2));
+  SystemMouse(listWindow, QEvent::MouseMove, listWindow->mapFromGlobal(QPoint(onLast.X, onLast.Y)));
+  Application->ProcessMessages();
+  ASSERT_EQ(list->ItemIndex(), last);
+  const QImage shown = OnScreen(list);
+  EXPECT_EQ(shown.pixelColor(onList.X, onList.Y), shown.pixelColor(20, onList.Y))
+      << "the grip's square hides the selected text's highlight";
+
+  const AnsiString lastText = list->Items()->Strings(last);
+  SystemClick(listWindow, listWindow->mapFromGlobal(QPoint(inSquare.X, inSquare.Y)));
+  Application->ProcessMessages();
+  EXPECT_FALSE(Edit->MRUList()->DroppedDown()) << "the click outside the triangle was lost";
+  EXPECT_EQ(Edit->Text(), lastText);
 }
 }  // namespace
