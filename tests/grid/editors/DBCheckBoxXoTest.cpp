@@ -519,4 +519,25 @@ TEST_F(CheckBoxTest, DISABLED_APaintedCopyShowsTheRecordItIsPaintedFor) {
   Data.EnableControls();
   box->SetDataSource(nullptr);
 }
+
+// A caption longer than the box has room for: the focus rectangle is cut
+// to the control, so its right side shows along the control's right edge.
+// Fails: the focus rectangle runs past the control, its right side unseen.
+TEST_F(CheckBoxTest, DISABLED_TheFocusRectangleOfALongCaptionIsCutToTheBox) {
+  Box->SetCaption("Нумеровать страницы с титульного листа"_a);
+  auto shot = [&] {
+    Box->Invalidate();
+    Application->ProcessMessages();
+    return RenderControl(Box);
+  };
+  Other->SetFocus();
+  const QImage plain = shot();
+  Box->SetFocus();
+  const QImage focused = shot();
+  const int x = Box->ClientWidth() - 1;
+  int changed = 0;
+  for (int y = 0; y < plain.height(); ++y)
+    changed += plain.pixel(x, y) != focused.pixel(x, y);
+  EXPECT_GT(changed, 4) << "no side of the focus rectangle at the control's right edge";
+}
 }  // namespace

@@ -327,4 +327,27 @@ TEST_F(ExtraButtonTest, AnImageButtonShowsItsImagePerState) {
   Application->ProcessMessages();
   button->Images()->SetNormalImages(nullptr);
 }
+
+// A disabled extra button takes no press and no click from the pointer,
+// and takes them again once enabled.
+TEST_F(ExtraButtonTest, ADisabledButtonIgnoresThePointer) {
+  TEditButtonXo* button = Edit->EditButtons()->Items(0);
+  button->SetEnabled(false);
+  Application->ProcessMessages();
+  TEditButtonControlXo* control = Edit->ButtonControl(1);
+  EXPECT_EQ(control->GetButtonState(), kButtonStateDisabled);
+  QWidget* window = Form->Handle();
+  const TPoint middle = control->ClientToScreen(Point(control->Width() / 2, control->Height() / 2));
+  const QPoint at = window->mapFromGlobal(QPoint(middle.X, middle.Y));
+  SystemClick(window, at);
+  Application->ProcessMessages();
+  EXPECT_EQ(Downs, "");
+  EXPECT_EQ(Clicks, 0);
+  button->SetEnabled(true);
+  Application->ProcessMessages();
+  SystemClick(window, at);
+  Application->ProcessMessages();
+  EXPECT_EQ(Downs, "U");
+  EXPECT_EQ(Clicks, 1);
+}
 }  // namespace
