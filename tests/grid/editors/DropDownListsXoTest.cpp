@@ -202,6 +202,26 @@ TEST(MRUListboxXoTest, ScrollBarShowsOnlyForMoreItemsThanRows) {
             list.ClientHeight() - list.SizeGrip()->Height());
 }
 
+// The grip and the scroll bar keep their places: moved by anyone else,
+// each goes back to its corner or edge.
+// Fails: moved from outside, the scroll bar and the grip stay where they were put.
+TEST(MRUListboxXoTest, DISABLED_TheGripAndTheBarGoBackWhenMovedFromOutside) {
+  TMRUListboxXo list(nullptr);
+  list.SetItemHeight(16);
+  for (Integer i = 0; i < 12; ++i)
+    list.Items()->Add("text " + std::to_string(i));
+  list.SetBounds(0, 0, 150, 7 * 16 + list.GetBorderHeight());
+  list.LayoutScrollBar();
+  TScrollBar* bar = list.ScrollBar();
+  TSizeGripXo* grip = list.SizeGrip();
+  const TRect barPlace = bar->BoundsRect();
+  const TRect gripPlace = grip->BoundsRect();
+  bar->SetBounds(3, 3, bar->Width(), 20);
+  EXPECT_EQ(bar->BoundsRect(), barPlace);
+  grip->SetBounds(4, 4, grip->Width(), grip->Height());
+  EXPECT_EQ(grip->BoundsRect(), gripPlace);
+}
+
 // An edit with recent texts on a shown form, focused.
 struct RecentTextsTest : FocusedEditFixture<TDBEditXo> {
   void SetUp() override {
