@@ -310,6 +310,12 @@ bool TCustomDBCheckBoxXo::TakeFocusForPress() {
 }
 
 void TCustomDBCheckBoxXo::Paint() {
+  // A copy painted for another record (grid rows and similar) shows that
+  // record's value, plain.
+  if (ControlState().Contains(csPaintCopy)) {
+    DrawCheckBox(GetFieldState(), false, false, false);
+    return;
+  }
   const bool down = (FHot && FPressed) || FSpacePressed;
   DrawCheckBox(FState, Focused(), down, FHot);
 }

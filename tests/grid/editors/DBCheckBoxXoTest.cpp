@@ -491,8 +491,7 @@ struct CopyPaintedBox : TDBCheckBoxXo {
   }
 };
 
-// Fails: a painted copy shows the current state, not its record's.
-TEST_F(CheckBoxTest, DISABLED_APaintedCopyShowsTheRecordItIsPaintedFor) {
+TEST_F(CheckBoxTest, APaintedCopyShowsTheRecordItIsPaintedFor) {
   Data.AppendRecord({"N", false});
   auto* box = Add<CopyPaintedBox>(10, 80, 120, 17);
   box->SetDataSource(&Source);
