@@ -1,5 +1,7 @@
 #include "grid/editors/DBCheckBoxXo.h"
 
+#include <algorithm>
+
 #include "grid/editors/ButtonPainting.h"
 #include "platform/data/FieldTypes.h"
 #include "platform/runtime/NestedProperties.h"
@@ -356,7 +358,9 @@ void TCustomDBCheckBoxXo::DrawCheckBox(TCheckBoxState state, bool focused, bool 
   }
   canvas->Brush()->SetStyle(bsSolid);
   if (focused) {
-    TRect frame = Rect(text.Left - 1, text.Top - 1, text.Right + 1, text.Bottom + 2);
+    const TRect frame =
+        Rect(std::max(text.Left - 1, client.Left), std::max(text.Top - 1, client.Top),
+             std::min(text.Right + 1, client.Right), std::min(text.Bottom + 2, client.Bottom));
     canvas->DrawFocusRect(frame);
   }
   const Integer check = state == cbChecked  ? kCheckChecked

@@ -521,8 +521,7 @@ TEST_F(CheckBoxTest, APaintedCopyShowsTheRecordItIsPaintedFor) {
 
 // A caption longer than the box has room for: the focus rectangle is cut
 // to the control, so its right side shows along the control's right edge.
-// Fails: the focus rectangle runs past the control, its right side unseen.
-TEST_F(CheckBoxTest, DISABLED_TheFocusRectangleOfALongCaptionIsCutToTheBox) {
+TEST_F(CheckBoxTest, TheFocusRectangleOfALongCaptionIsCutToTheBox) {
   Box->SetCaption("Нумеровать страницы с титульного листа"_a);
   auto shot = [&] {
     Box->Invalidate();
