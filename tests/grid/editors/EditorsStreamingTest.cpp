@@ -692,8 +692,7 @@ TEST(EditorStreams, AButtonsGlyphTravelsWithItsEditor) {
 // An extra button hidden, or stripped of its Alt+Down shortcut, stays so
 // after its editor is written and read back: the defaults the button
 // classes start from are the ones the stream leaves out.
-// Fails: a hidden extra button comes back visible, a cleared shortcut as Alt+Down.
-TEST(EditorStreams, DISABLED_AHiddenButtonWithoutShortCutStaysSoAfterReading) {
+TEST(EditorStreams, AHiddenButtonWithoutShortCutStaysSoAfterReading) {
   auto root = MakeRoot();
   auto* edit = static_cast<TDBEditXo*>(MakeEdit(root.get()));
   TEditButtonXo* button = edit->EditButtons()->Items(0);
