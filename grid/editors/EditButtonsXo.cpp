@@ -124,7 +124,8 @@ bool TEditButtonActionLinkXo::IsVisibleLinked() const {
 
 void TEditButtonActionLinkXo::Change() {
   TBasicActionLink::Change();
-  Button()->ActionChange(Action(), false);
+  if (!Button()->FLinkingAction)
+    Button()->ActionChange(Action(), false);
 }
 
 // --- TEditButtonXo -------------------------------------------------------------------------
@@ -215,7 +216,10 @@ void TEditButtonXo::SetAction(TBasicAction* value) {
   }
   if (!FActionLink)
     FActionLink = std::make_unique<TEditButtonActionLinkXo>(this);
-  FActionLink->SetAction(value);
+  {
+    TFlagSetter linking(FLinkingAction);
+    FActionLink->SetAction(value);
+  }
   ActionChange(value, value->ComponentState().Contains(csLoading));
 }
 

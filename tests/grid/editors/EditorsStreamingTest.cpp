@@ -711,8 +711,7 @@ TEST(EditorStreams, AHiddenButtonWithoutShortCutStaysSoAfterReading) {
 // A button linked to an action keeps what its form stores of its own: read
 // while the form and its action load, the action fills in only the values
 // the button left at their defaults.
-// Fails: the action overwrites the hint and Enabled the button stored.
-TEST(EditorStreams, DISABLED_AButtonReadWithItsActionKeepsItsOwnSettings) {
+TEST(EditorStreams, AButtonReadWithItsActionKeepsItsOwnSettings) {
   auto root = MakeRoot();
   auto* action = static_cast<TAction*>(root->FindComponent("action"));
   action->SetHint("Pick");
