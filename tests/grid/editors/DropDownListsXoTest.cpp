@@ -322,8 +322,7 @@ TEST_F(RecentTextsTest, LeftTextsAreRememberedAndOfferedAgain) {
 // The grip of a short list of recent texts is a triangle in the list's
 // lower right corner: the rest of its square belongs to the last text. That
 // part shows the text's selection, and a click there takes the text.
-// Fails: the grip's whole square hides the row and takes its clicks.
-TEST_F(RecentTextsTest, DISABLED_TheGripsSquareOutsideItsTriangleIsTheLastText) {
+TEST_F(RecentTextsTest, TheGripsSquareOutsideItsTriangleIsTheLastText) {
   for (const AnsiString& text : {"Аренда"_a, "Аванс"_a, "Агент"_a})
     Edit->MRUList()->Items()->Add(text);
   TypeText("А"_a);
