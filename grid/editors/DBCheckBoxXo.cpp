@@ -1,5 +1,7 @@
 #include "grid/editors/DBCheckBoxXo.h"
 
+#include <algorithm>
+
 #include "grid/editors/ButtonPainting.h"
 #include "platform/data/FieldTypes.h"
 #include "platform/runtime/NestedProperties.h"
@@ -310,6 +312,12 @@ bool TCustomDBCheckBoxXo::TakeFocusForPress() {
 }
 
 void TCustomDBCheckBoxXo::Paint() {
+  // A copy painted for another record (grid rows and similar) shows that
+  // record's value, plain.
+  if (ControlState().Contains(csPaintCopy)) {
+    DrawCheckBox(GetFieldState(), false, false, false);
+    return;
+  }
   const bool down = (FHot && FPressed) || FSpacePressed;
   DrawCheckBox(FState, Focused(), down, FHot);
 }
@@ -350,7 +358,9 @@ void TCustomDBCheckBoxXo::DrawCheckBox(TCheckBoxState state, bool focused, bool 
   }
   canvas->Brush()->SetStyle(bsSolid);
   if (focused) {
-    TRect frame = Rect(text.Left - 1, text.Top - 1, text.Right + 1, text.Bottom + 2);
+    const TRect frame =
+        Rect(std::max(text.Left - 1, client.Left), std::max(text.Top - 1, client.Top),
+             std::min(text.Right + 1, client.Right), std::min(text.Bottom + 2, client.Bottom));
     canvas->DrawFocusRect(frame);
   }
   const Integer check = state == cbChecked  ? kCheckChecked

@@ -1,5 +1,8 @@
 #include "grid/editors/DropDownListsXo.h"
 
+#include <QPolygon>
+#include <QRegion>
+
 #include <algorithm>
 
 #include "grid/editors/ButtonPainting.h"
@@ -9,6 +12,7 @@
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/GraphUtil.h"
+#include "platform/ui/WidgetBridge.h"
 
 // --- Placement -------------------------------------------------------------------------------
 
@@ -91,6 +95,7 @@ void TSizeGripXo::SetPosition(TSizeGripPositionXo value) {
     return;
   FPosition = value;
   SetCursor(value == gpTopLeft || value == gpBottomRight ? crSizeNWSE : crSizeNESW);
+  UpdateWindowRegion();
   UpdatePosition();
   Invalidate();
 }
@@ -99,8 +104,32 @@ void TSizeGripXo::SetTriangleWindow(bool value) {
   if (FTriangleWindow == value)
     return;
   FTriangleWindow = value;
+  UpdateWindowRegion();
   UpdatePosition();
   Invalidate();
+}
+
+void TSizeGripXo::CreateWnd() {
+  TCustomControl::CreateWnd();
+  UpdateWindowRegion();
+}
+
+// With TriangleWindow only the corner triangle is the grip's window: the
+// rest of its square shows, and takes the clicks of, what lies beneath.
+void TSizeGripXo::UpdateWindowRegion() {
+  if (!HandleAllocated())
+    return;
+  if (!FTriangleWindow) {
+    WindowHandle()->clearMask();
+    return;
+  }
+  const int w = Width();
+  const int h = Height();
+  const int cornerX = IsRight() ? w : 0;
+  const int cornerY = IsBottom() ? h : 0;
+  const QPolygon triangle(
+      {QPoint(w - cornerX, cornerY), QPoint(cornerX, cornerY), QPoint(cornerX, h - cornerY)});
+  WindowHandle()->setMask(QRegion(triangle));
 }
 
 void TSizeGripXo::UpdatePosition() {

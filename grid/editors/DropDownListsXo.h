@@ -66,12 +66,14 @@ class TSizeGripXo : public TCustomControl {
   TNotifyEvent OnParentResized;
 
  protected:
+  void CreateWnd() override;
   void Paint() override;
   void MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y) override;
   void MouseMove(TShiftState shift, Integer x, Integer y) override;
   void MouseUp(TMouseButton button, TShiftState shift, Integer x, Integer y) override;
 
  private:
+  void UpdateWindowRegion();
   bool IsRight() const { return FPosition == gpTopRight || FPosition == gpBottomRight; }
   bool IsBottom() const { return FPosition == gpBottomLeft || FPosition == gpBottomRight; }
   bool InTriangle(Integer x, Integer y) const;

@@ -124,7 +124,8 @@ bool TEditButtonActionLinkXo::IsVisibleLinked() const {
 
 void TEditButtonActionLinkXo::Change() {
   TBasicActionLink::Change();
-  Button()->ActionChange(Action(), false);
+  if (!Button()->FLinkingAction)
+    Button()->ActionChange(Action(), false);
 }
 
 // --- TEditButtonXo -------------------------------------------------------------------------
@@ -215,7 +216,10 @@ void TEditButtonXo::SetAction(TBasicAction* value) {
   }
   if (!FActionLink)
     FActionLink = std::make_unique<TEditButtonActionLinkXo>(this);
-  FActionLink->SetAction(value);
+  {
+    TFlagSetter linking(FLinkingAction);
+    FActionLink->SetAction(value);
+  }
   ActionChange(value, value->ComponentState().Contains(csLoading));
 }
 
@@ -652,3 +656,20 @@ void TEditButtonControlXo::Paint() {
     Property("Width", &TEditButtonXo::Width, &TEditButtonXo::SetWidth).Default(0),
     Property("OnClick", &TEditButtonXo::OnClick, &TEditButtonXo::OnClick),
     Property("OnDown", &TEditButtonXo::OnDown, &TEditButtonXo::OnDown));
+
+// The variants start with Alt+Down, the visible one shown as well: the
+// stream leaves out what a new button of the class starts with.
+[[maybe_unused]] const bool kTDropDownEditButtonXoProperties =
+    RegisterProperties<TDropDownEditButtonXo>(
+        Property("ShortCut", &TEditButtonXo::ShortCut, &TEditButtonXo::SetShortCut)
+            .Default(kDropDownShortCut)
+            .Stored(&TEditButtonXo::IsShortCutStored));
+
+[[maybe_unused]] const bool kTVisibleEditButtonXoProperties =
+    RegisterProperties<TVisibleEditButtonXo>(
+        Property("ShortCut", &TEditButtonXo::ShortCut, &TEditButtonXo::SetShortCut)
+            .Default(kDropDownShortCut)
+            .Stored(&TEditButtonXo::IsShortCutStored),
+        Property("Visible", &TEditButtonXo::Visible, &TEditButtonXo::SetVisible)
+            .Default(true)
+            .Stored(&TEditButtonXo::IsVisibleStored));

@@ -185,6 +185,9 @@ class TEditButtonXo : public TCollectionItem {
  private:
   TWinControl* FEditor = nullptr;
   std::unique_ptr<TEditButtonActionLinkXo> FActionLink;
+  // Set while the link takes its action: the link's own change notice then
+  // copies nothing, SetAction's ActionChange decides.
+  bool FLinkingAction = false;
   TPopupMenu* FDropdownMenu = nullptr;
   bool FEnabled = true;
   std::unique_ptr<TBitmap> FGlyph;

@@ -477,4 +477,65 @@ TEST_F(CheckBoxTest, ARefusedWriteOfASetStateResetsTheBox) {
   EXPECT_EQ(Data.FieldByName("MARK")->AsString(), "N");
   Data.Post();
 }
+
+// A box painted as a copy for another record (as a grid of records paints
+// each row with the data set moved there and its controls disabled) shows
+// that record's value, not the state of the current one.
+struct CopyPaintedBox : TDBCheckBoxXo {
+  using TDBCheckBoxXo::TDBCheckBoxXo;
+  void SetPaintCopy(bool on) {
+    if (on)
+      ControlStateRef().Include(csPaintCopy);
+    else
+      ControlStateRef().Exclude(csPaintCopy);
+  }
+};
+
+TEST_F(CheckBoxTest, APaintedCopyShowsTheRecordItIsPaintedFor) {
+  Data.AppendRecord({"N", false});
+  auto* box = Add<CopyPaintedBox>(10, 80, 120, 17);
+  box->SetDataSource(&Source);
+  box->SetDataField("FLAG");
+  Other->SetFocus();
+  auto shot = [&] {
+    box->Invalidate();
+    Application->ProcessMessages();
+    return RenderControl(box);
+  };
+  Data.Last();
+  const QImage unchecked = shot();
+  Data.First();
+  ASSERT_EQ(box->State(), cbChecked);
+  const QImage checked = shot();
+  ASSERT_TRUE(checked != unchecked);
+
+  Data.DisableControls();
+  Data.Last();
+  box->SetPaintCopy(true);
+  EXPECT_TRUE(shot() == unchecked) << "the copy shows the current record's state";
+  box->SetPaintCopy(false);
+  Data.First();
+  Data.EnableControls();
+  box->SetDataSource(nullptr);
+}
+
+// A caption longer than the box has room for: the focus rectangle is cut
+// to the control, so its right side shows along the control's right edge.
+TEST_F(CheckBoxTest, TheFocusRectangleOfALongCaptionIsCutToTheBox) {
+  Box->SetCaption("Нумеровать страницы с титульного листа"_a);
+  auto shot = [&] {
+    Box->Invalidate();
+    Application->ProcessMessages();
+    return RenderControl(Box);
+  };
+  Other->SetFocus();
+  const QImage plain = shot();
+  Box->SetFocus();
+  const QImage focused = shot();
+  const int x = Box->ClientWidth() - 1;
+  int changed = 0;
+  for (int y = 0; y < plain.height(); ++y)
+    changed += plain.pixel(x, y) != focused.pixel(x, y);
+  EXPECT_GT(changed, 4) << "no side of the focus rectangle at the control's right edge";
+}
 }  // namespace

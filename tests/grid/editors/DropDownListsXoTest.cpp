@@ -8,6 +8,7 @@
 #include "platform/ui/ScrollBars.h"
 #include "tests/grid/editors/FocusedEditFixture.h"
 #include "tests/grid/editors/ScreenDrag.h"
+#include "tests/support/OnScreen.h"
 
 namespace {
 
@@ -201,6 +202,26 @@ TEST(MRUListboxXoTest, ScrollBarShowsOnlyForMoreItemsThanRows) {
             list.ClientHeight() - list.SizeGrip()->Height());
 }
 
+// The grip and the scroll bar keep their places: moved by anyone else,
+// each goes back to its corner or edge.
+// Fails: moved from outside, the scroll bar and the grip stay where they were put.
+TEST(MRUListboxXoTest, DISABLED_TheGripAndTheBarGoBackWhenMovedFromOutside) {
+  TMRUListboxXo list(nullptr);
+  list.SetItemHeight(16);
+  for (Integer i = 0; i < 12; ++i)
+    list.Items()->Add("text " + std::to_string(i));
+  list.SetBounds(0, 0, 150, 7 * 16 + list.GetBorderHeight());
+  list.LayoutScrollBar();
+  TScrollBar* bar = list.ScrollBar();
+  TSizeGripXo* grip = list.SizeGrip();
+  const TRect barPlace = bar->BoundsRect();
+  const TRect gripPlace = grip->BoundsRect();
+  bar->SetBounds(3, 3, bar->Width(), 20);
+  EXPECT_EQ(bar->BoundsRect(), barPlace);
+  grip->SetBounds(4, 4, grip->Width(), grip->Height());
+  EXPECT_EQ(grip->BoundsRect(), gripPlace);
+}
+
 // An edit with recent texts on a shown form, focused.
 struct RecentTextsTest : FocusedEditFixture<TDBEditXo> {
   void SetUp() override {
@@ -296,5 +317,42 @@ TEST_F(RecentTextsTest, LeftTextsAreRememberedAndOfferedAgain) {
   PressKey(VK_DOWN);
   PressKey(VK_RETURN);
   EXPECT_EQ(Edit->Text(), "Аренда склада"_a);
+}
+
+// The grip of a short list of recent texts is a triangle in the list's
+// lower right corner: the rest of its square belongs to the last text. That
+// part shows the text's selection, and a click there takes the text.
+TEST_F(RecentTextsTest, TheGripsSquareOutsideItsTriangleIsTheLastText) {
+  for (const AnsiString& text : {"Аренда"_a, "Аванс"_a, "Агент"_a})
+    Edit->MRUList()->Items()->Add(text);
+  TypeText("А"_a);
+  ASSERT_TRUE(Edit->MRUList()->DroppedDown());
+  TMRUListboxXo* list = Edit->MRUListbox();
+  TSizeGripXo* grip = list->SizeGrip();
+  ASSERT_TRUE(grip->TriangleWindow());
+  ASSERT_EQ(grip->Position(), gpBottomRight);
+  const Integer last = list->Count() - 1;
+  const TRect lastRow = list->ItemRect(last);
+  // A point of the grip's square outside its triangle, on the last row.
+  const TPoint onList = Point(grip->Left() + 1, lastRow.Top + 2);
+  const TPoint inGrip = Point(1, onList.Y - grip->Top());
+  ASSERT_GE(inGrip.Y, 0);
+  ASSERT_LT(inGrip.X + inGrip.Y, grip->Width() - 1);
+  const TPoint inSquare = list->ClientToScreen(onList);
+
+  QWidget* listWindow = list->Handle()->window();
+  const TPoint onLast = list->ClientToScreen(Point(20, (lastRow.Top + lastRow.Bottom) / 2));
+  SystemMouse(listWindow, QEvent::MouseMove, listWindow->mapFromGlobal(QPoint(onLast.X, onLast.Y)));
+  Application->ProcessMessages();
+  ASSERT_EQ(list->ItemIndex(), last);
+  const QImage shown = OnScreen(list);
+  EXPECT_EQ(shown.pixelColor(onList.X, onList.Y), shown.pixelColor(20, onList.Y))
+      << "the grip's square hides the selected text's highlight";
+
+  const AnsiString lastText = list->Items()->Strings(last);
+  SystemClick(listWindow, listWindow->mapFromGlobal(QPoint(inSquare.X, inSquare.Y)));
+  Application->ProcessMessages();
+  EXPECT_FALSE(Edit->MRUList()->DroppedDown()) << "the click outside the triangle was lost";
+  EXPECT_EQ(Edit->Text(), lastText);
 }
 }  // namespace

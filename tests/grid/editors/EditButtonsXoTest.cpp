@@ -4,6 +4,12 @@
 
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/ui/ExtCtrls.h"
+#include "platform/ui/ImgList.h"
+#include "tests/grid/editors/FocusedEditFixture.h"
+#include "tests/support/OnScreen.h"
+#include "tests/support/WaitUntil.h"
+
+#include <QElapsedTimer>
 
 namespace {
 
@@ -212,4 +218,137 @@ TEST_F(UpDownButtonTest, AlwaysDownKeepsTheButtonPressed) {
   EXPECT_EQ(FButton->GetButtonState(), kButtonStateDisabled);
 }
 
+// A focused editor with one visible extra button, recording its downs and
+// clicks.
+struct ExtraButtonTest : FocusedEditFixture<TDBEditXo> {
+  void SetUp() override {
+    FocusedEditFixture::SetUp();
+    TEditButtonXo* button = Edit->EditButtons()->Add();
+    button->SetVisible(true);
+    button->OnDown = [this](TObject*, bool top, bool&, bool&) {
+      Downs.push_back(top ? 'U' : 'D');
+      Times.push_back(Clock.elapsed());
+    };
+    button->OnClick = [this](TObject*, bool&) { ++Clicks; };
+    Application->ProcessMessages();
+    Clock.start();
+  }
+  QElapsedTimer Clock;
+  std::string Downs;
+  std::vector<qint64> Times;
+  Integer Clicks = 0;
+};
+
+// The extra button as an up-down pair held with the real pointer: the lower
+// half fires at the press, again after at least 400 ms and then on; moved
+// into the upper half the repeat pauses, and the release there fires
+// neither the upper half nor a click.
+TEST_F(ExtraButtonTest, HeldLowerHalfRepeatsAndPausesInTheUpperHalf) {
+  Edit->EditButtons()->Items(0)->SetStyle(ebsUpDownXo);
+  Application->ProcessMessages();
+  ASSERT_EQ(Edit->ButtonControlCount(), 2);
+  TEditButtonControlXo* control = Edit->ButtonControl(1);
+  ASSERT_TRUE(control->Visible());
+  const Integer h = control->Height();
+  QWidget* window = Form->Handle();
+  auto at = [&](Integer y) {
+    const TPoint p = control->ClientToScreen(Point(control->Width() / 2, y));
+    return window->mapFromGlobal(QPoint(p.X, p.Y));
+  };
+  SystemMouse(window, QEvent::MouseButtonPress, at(h - 3));
+  ASSERT_TRUE(WaitUntil("three downs of the held lower half", [&] { return Downs.size() >= 3; }));
+  EXPECT_EQ(Downs.substr(0, 3), "DDD");
+  // The window system's timers may fire up to 5 % early, and the clock
+  // counts whole milliseconds.
+  EXPECT_GE(Times[1] - Times[0], 370) << "the first repeat came early";
+
+  SystemMouse(window, QEvent::MouseMove, at(1));
+  Application->ProcessMessages();
+  const std::size_t paused = Downs.size();
+  QElapsedTimer wait;
+  wait.start();
+  while (wait.elapsed() < 500)
+    Application->ProcessMessages();
+  EXPECT_EQ(Downs.size(), paused) << "the repeat went on outside the pressed half";
+  SystemMouse(window, QEvent::MouseButtonRelease, at(1));
+  Application->ProcessMessages();
+  EXPECT_EQ(Downs.find('U'), std::string::npos);
+  EXPECT_EQ(Clicks, 0);
+}
+
+// The top left pixel of colour in the picture, or (-1, -1).
+QPoint FirstPixelOf(const QImage& picture, QColor colour) {
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x)
+      if (picture.pixelColor(x, y) == colour)
+        return {x, y};
+  return {-1, -1};
+}
+
+// An editor's extra glyph button drawn from an image list: the normal
+// image centred, the pressed one while the pointer holds it down, moved one
+// pixel right and down.
+TEST_F(ExtraButtonTest, AnImageButtonShowsItsImagePerState) {
+  TImageList images(8, 8);
+  for (TColor colour : {clRed, clLime}) {
+    TBitmap square;
+    square.SetSize(8, 8);
+    square.Canvas()->Brush()->SetColor(colour);
+    square.Canvas()->FillRect(Rect(0, 0, 8, 8));
+    images.Add(&square, nullptr);
+  }
+  TEditButtonXo* button = Edit->EditButtons()->Items(0);
+  button->SetStyle(ebsGlyphXo);
+  button->SetWidth(20);
+  button->Images()->SetNormalImages(&images);
+  button->Images()->SetPressedIndex(1);
+  Application->ProcessMessages();
+  TEditButtonControlXo* control = Edit->ButtonControl(1);
+  TWinControl* parent = control->Parent();
+  ASSERT_TRUE(ShownOnScreen(parent, "the image button"));
+  // The button's own place in what its parent shows.
+  auto shown = [&] {
+    return OnScreen(parent).copy(control->Left(), control->Top(), control->Width(),
+                                 control->Height());
+  };
+  const QPoint normal = FirstPixelOf(shown(), QColor(Qt::red));
+  ASSERT_NE(normal, QPoint(-1, -1)) << "the normal image is not on screen";
+  EXPECT_EQ(normal, QPoint((control->Width() - 8) / 2, (control->Height() - 8) / 2));
+
+  QWidget* window = Form->Handle();
+  const TPoint middle = control->ClientToScreen(Point(control->Width() / 2, control->Height() / 2));
+  const QPoint at = window->mapFromGlobal(QPoint(middle.X, middle.Y));
+  SystemMouse(window, QEvent::MouseButtonPress, at);
+  Application->ProcessMessages();
+  ASSERT_TRUE(WaitUntil("the pressed image", [&] {
+    return FirstPixelOf(shown(), QColor(Qt::green)) != QPoint(-1, -1);
+  }));
+  EXPECT_EQ(FirstPixelOf(shown(), QColor(Qt::green)), normal + QPoint(1, 1));
+  SystemMouse(window, QEvent::MouseButtonRelease, at);
+  Application->ProcessMessages();
+  button->Images()->SetNormalImages(nullptr);
+}
+
+// A disabled extra button takes no press and no click from the pointer,
+// and takes them again once enabled.
+TEST_F(ExtraButtonTest, ADisabledButtonIgnoresThePointer) {
+  TEditButtonXo* button = Edit->EditButtons()->Items(0);
+  button->SetEnabled(false);
+  Application->ProcessMessages();
+  TEditButtonControlXo* control = Edit->ButtonControl(1);
+  EXPECT_EQ(control->GetButtonState(), kButtonStateDisabled);
+  QWidget* window = Form->Handle();
+  const TPoint middle = control->ClientToScreen(Point(control->Width() / 2, control->Height() / 2));
+  const QPoint at = window->mapFromGlobal(QPoint(middle.X, middle.Y));
+  SystemClick(window, at);
+  Application->ProcessMessages();
+  EXPECT_EQ(Downs, "");
+  EXPECT_EQ(Clicks, 0);
+  button->SetEnabled(true);
+  Application->ProcessMessages();
+  SystemClick(window, at);
+  Application->ProcessMessages();
+  EXPECT_EQ(Downs, "U");
+  EXPECT_EQ(Clicks, 1);
+}
 }  // namespace

@@ -688,3 +688,48 @@ TEST(EditorStreams, AButtonsGlyphTravelsWithItsEditor) {
   auto plainRoot = MakeRoot();
   EXPECT_FALSE(holdsGlyph(Write(plainRoot.get(), MakeEdit(plainRoot.get()))));
 }
+
+// An extra button hidden, or stripped of its Alt+Down shortcut, stays so
+// after its editor is written and read back: the defaults the button
+// classes start from are the ones the stream leaves out.
+TEST(EditorStreams, AHiddenButtonWithoutShortCutStaysSoAfterReading) {
+  auto root = MakeRoot();
+  auto* edit = static_cast<TDBEditXo*>(MakeEdit(root.get()));
+  TEditButtonXo* button = edit->EditButtons()->Items(0);
+  ASSERT_TRUE(button->Visible());
+  button->SetVisible(false);
+  button->SetShortCut(0);
+  const TRecords records = Write(root.get(), edit);
+
+  auto readRoot = MakeRoot();
+  auto* read = static_cast<TDBEditXo*>(MakeEdit(readRoot.get()));
+  Read(readRoot.get(), read, records);
+  EXPECT_FALSE(read->EditButtons()->Items(0)->Visible());
+  EXPECT_EQ(read->EditButtons()->Items(0)->ShortCut(), TShortCut(0));
+}
+
+// A button linked to an action keeps what its form stores of its own: read
+// while the form and its action load, the action fills in only the values
+// the button left at their defaults.
+TEST(EditorStreams, AButtonReadWithItsActionKeepsItsOwnSettings) {
+  auto root = MakeRoot();
+  auto* action = static_cast<TAction*>(root->FindComponent("action"));
+  action->SetHint("Pick");
+  auto* edit = static_cast<TDBEditXo*>(MakeEdit(root.get()));
+  TEditButtonXo* button = edit->EditButtons()->Items(0);
+  button->SetAction(action);
+  button->SetHint("Own");
+  button->SetEnabled(false);
+  const TRecords records = Write(root.get(), edit);
+
+  auto readRoot = MakeRoot();
+  auto* readAction = static_cast<TAction*>(readRoot->FindComponent("action"));
+  readAction->SetHint("Pick");
+  readAction->SetLoading(true);
+  auto* read = static_cast<TDBEditXo*>(MakeEdit(readRoot.get()));
+  Read(readRoot.get(), read, records);
+  TEditButtonXo* readButton = read->EditButtons()->Items(0);
+  EXPECT_EQ(readButton->Action(), readAction);
+  EXPECT_EQ(readButton->Hint(), "Own");
+  EXPECT_FALSE(readButton->Enabled());
+}
