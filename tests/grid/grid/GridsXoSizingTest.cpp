@@ -91,6 +91,21 @@ TEST_F(GridSizingTest, DISABLED_AColumnGrabbedOffItsLineFollowsTheDragInBothDire
   }
 }
 
+// Shows: a designed grid gives the designer no answer where its lines can be dragged.
+TEST_F(GridSizingTest, DISABLED_ADesignedGridClaimsTheMouseOverItsSizingLines) {
+  Grid->SetGridOptions(Grid->GridOptions() - TGridOptions{goColSizing, goRowSizing});
+  Grid->SetDesigning(true);
+  const auto claims = [&](Integer x, Integer y) {
+    return Grid->Perform(CM_DESIGNHITTEST, MK_LBUTTON, MakeLParam(x, y)) != 0;
+  };
+  EXPECT_TRUE(claims(129, 10));
+  EXPECT_FALSE(claims(100, 40));
+  // Design time adds sizing to the options.
+  Drag(129, 10, 160, 10);
+  EXPECT_EQ(Grid->ColWidths(1), 95);
+  Grid->SetDesigning(false);
+}
+
 TEST_F(GridSizingTest, TheMouseShowsSplitCursorsOverTheLinesItCanDrag) {
   QWidget* widget = Grid->Handle();
   const auto shapeAt = [&](Integer x, Integer y, QEvent::Type type = QEvent::MouseMove) {
