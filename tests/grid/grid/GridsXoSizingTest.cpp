@@ -74,8 +74,7 @@ TEST_F(GridSizingTest, SizingColumnsAndRows) {
   EXPECT_EQ(Grid->Selection(), (TGridRect{1, 1, 1, 1}));
 }
 
-// Shows: right to left, the dragged line drifts from the mouse by twice the grab offset.
-TEST_F(GridSizingTest, DISABLED_AColumnGrabbedOffItsLineFollowsTheDragInBothDirections) {
+TEST_F(GridSizingTest, AColumnGrabbedOffItsLineFollowsTheDragInBothDirections) {
   // Column 2 ends at pixel 194, mirrored to 205 on the screen right to left.
   for (const bool rightToLeft : {false, true}) {
     for (const Integer grab : {-3, 0, 3}) {
