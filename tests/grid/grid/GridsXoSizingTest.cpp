@@ -90,8 +90,7 @@ TEST_F(GridSizingTest, AColumnGrabbedOffItsLineFollowsTheDragInBothDirections) {
   }
 }
 
-// Shows: a designed grid gives the designer no answer where its lines can be dragged.
-TEST_F(GridSizingTest, DISABLED_ADesignedGridClaimsTheMouseOverItsSizingLines) {
+TEST_F(GridSizingTest, ADesignedGridClaimsTheMouseOverItsSizingLines) {
   Grid->SetGridOptions(Grid->GridOptions() - TGridOptions{goColSizing, goRowSizing});
   Grid->SetDesigning(true);
   const auto claims = [&](Integer x, Integer y) {
