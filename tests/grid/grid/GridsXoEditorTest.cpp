@@ -116,8 +116,7 @@ TEST_F(GridEditorTest, TheEditorFollowsScrollingAndHidesWhenItsCellLeaves) {
   EXPECT_TRUE(EditorHidden());
 }
 
-// Shows: the editor laid over its cell on a hidden form says it is visible.
-TEST_F(GridEditorTest, DISABLED_AnEditorOnAHiddenFormIsNotVisibleUntilTheFormShows) {
+TEST_F(GridEditorTest, AnEditorOnAHiddenFormIsNotVisibleUntilTheFormShows) {
   Form->Hide();
   SetAlwaysShowEditor();
   ASSERT_TRUE(Editor());
