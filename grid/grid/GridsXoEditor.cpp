@@ -66,8 +66,10 @@ void TInplaceEdit::Hide() {
     ::SetFocus(FGrid->WindowHandle());
 }
 
+// The window as the screen has it: laid over its cell but on a hidden form
+// or grid, it is not visible.
 bool TInplaceEdit::IsVisible() const {
-  return HandleAllocated() && Visible();
+  return HandleAllocated() && Visible() && WindowHandle()->isVisible();
 }
 
 void TInplaceEdit::SetFocus() {

@@ -599,6 +599,23 @@ void TCustomGridXo::Dispatch(TMessage& message) {
       TCustomControl::Dispatch(message);
       FHitPoint = ScreenToClient(PointFromLParam(message.LParam));
       return;
+    case CM_DESIGNHITTEST: {
+      // The form designer leaves the mouse to the grid while it sizes or
+      // moves, and over the lines it can size.
+      message.Result = 1;
+      if (FGridState != gsNormal)
+        return;
+      const TPoint p = PointFromLParam(message.LParam);
+      TGridDrawInfoXo info;
+      CalcDrawInfo(info);
+      TGridStateXo state = gsNormal;
+      Integer index = -1;
+      Integer sizingPos = 0;
+      Integer sizingOfs = 0;
+      CalcSizingState(p.X, p.Y, state, index, sizingPos, sizingOfs, info);
+      message.Result = state != gsNormal ? 1 : 0;
+      return;
+    }
     case WM_SETCURSOR:
       if (LoWord(message.LParam) == HTCLIENT && ShowSizingCursor()) {
         message.Result = 1;

@@ -333,7 +333,9 @@ bool TCustomGridXo::StartSizing(Integer x, Integer y, const TGridDrawInfoXo& dra
   FGridState = state;
   FSizingIndex = index;
   FSizingPos = state == gsColSizing && IsRightToLeft() ? ClientWidth() - sizingPos : sizingPos;
-  FSizingOfs = sizingOfs;
+  // The offset from the mouse to the line as it is stored: the hot-zone
+  // test measured it on the mirrored X, where it has the other sign.
+  FSizingOfs = state == gsColSizing && IsRightToLeft() ? FSizingPos - x : sizingOfs;
   DrawSizingLine(drawInfo);
   return true;
 }

@@ -116,6 +116,17 @@ TEST_F(GridEditorTest, TheEditorFollowsScrollingAndHidesWhenItsCellLeaves) {
   EXPECT_TRUE(EditorHidden());
 }
 
+TEST_F(GridEditorTest, AnEditorOnAHiddenFormIsNotVisibleUntilTheFormShows) {
+  Form->Hide();
+  SetAlwaysShowEditor();
+  ASSERT_TRUE(Editor());
+  EXPECT_TRUE(EditorHidden());
+  EXPECT_FALSE(Editor()->IsVisible());
+  Form->Show();
+  ASSERT_TRUE(SystemWindowActive(Form->Handle()));
+  EXPECT_TRUE(EditorShown());
+}
+
 // A grid whose cells refuse some texts.
 class TRefusingGrid : public TTestGrid {
  public:

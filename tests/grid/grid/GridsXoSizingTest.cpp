@@ -74,6 +74,36 @@ TEST_F(GridSizingTest, SizingColumnsAndRows) {
   EXPECT_EQ(Grid->Selection(), (TGridRect{1, 1, 1, 1}));
 }
 
+TEST_F(GridSizingTest, AColumnGrabbedOffItsLineFollowsTheDragInBothDirections) {
+  // Column 2 ends at pixel 194, mirrored to 205 on the screen right to left.
+  for (const bool rightToLeft : {false, true}) {
+    for (const Integer grab : {-3, 0, 3}) {
+      SCOPED_TRACE(std::string(rightToLeft ? "right to left, " : "left to right, ") +
+                   std::to_string(grab));
+      Grid->SetBiDiMode(rightToLeft ? bdRightToLeft : bdLeftToRight);
+      Grid->SetColWidths(2, 64);
+      const Integer line = rightToLeft ? 205 : 194;
+      const Integer outwards = rightToLeft ? -20 : 20;
+      Drag(line + grab, 10, line + grab + outwards, 10);
+      EXPECT_EQ(Grid->ColWidths(2), 84);
+    }
+  }
+}
+
+TEST_F(GridSizingTest, ADesignedGridClaimsTheMouseOverItsSizingLines) {
+  Grid->SetGridOptions(Grid->GridOptions() - TGridOptions{goColSizing, goRowSizing});
+  Grid->SetDesigning(true);
+  const auto claims = [&](Integer x, Integer y) {
+    return Grid->Perform(CM_DESIGNHITTEST, MK_LBUTTON, MakeLParam(x, y)) != 0;
+  };
+  EXPECT_TRUE(claims(129, 10));
+  EXPECT_FALSE(claims(100, 40));
+  // Design time adds sizing to the options.
+  Drag(129, 10, 160, 10);
+  EXPECT_EQ(Grid->ColWidths(1), 95);
+  Grid->SetDesigning(false);
+}
+
 TEST_F(GridSizingTest, TheMouseShowsSplitCursorsOverTheLinesItCanDrag) {
   QWidget* widget = Grid->Handle();
   const auto shapeAt = [&](Integer x, Integer y, QEvent::Type type = QEvent::MouseMove) {
