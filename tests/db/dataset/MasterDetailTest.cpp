@@ -208,12 +208,11 @@ TEST_F(MasterDetailTest, ParametersOfEveryType) {
   }
 }
 
-// Shows that a master's BOOLEAN field reaches a BOOLEAN parameter as an
-// integer, which the server refuses.
-TEST_F(MasterDetailTest, DISABLED_ABooleanFieldOfTheMaster) {
+// A master's BOOLEAN field feeds a BOOLEAN parameter.
+TEST_F(MasterDetailTest, ABooleanFieldOfTheMaster) {
   ds->Close();
   ds->SelectSQL()->SetText(
-      "select NMR, NMR > 5 as FLAG from BOOK where NMR in (3, 7) order by NMR");
+      "select NMR, NMR > 5 as FLAG from BOOK where NMR in (3, 7, 8) order by NMR");
   ds->Open();
   detail->SelectSQL()->SetText(
       "select NMR, NAME from BOOK where NMR <= 10 and (NMR > 5) = :MAS_FLAG order by NMR");
@@ -221,5 +220,6 @@ TEST_F(MasterDetailTest, DISABLED_ABooleanFieldOfTheMaster) {
   EXPECT_EQ(DetailNmr(), 1);
   ds->Next();
   EXPECT_EQ(DetailNmr(), 6);
+  ds->Next();
   EXPECT_EQ(opens, 1);
 }
