@@ -222,8 +222,7 @@ TEST_F(CachedModeTest, BlobsOutliveTheTransaction) {
 
 // A memo changed in this mode comes back with the rest of the record when
 // the changes are cancelled, whether it was read before the edit or not.
-// Shows that a memo read before its edit keeps the cancelled text.
-TEST_F(CachedModeTest, DISABLED_CancellingRestoresAChangedMemo) {
+TEST_F(CachedModeTest, CancellingRestoresAChangedMemo) {
   Exec("insert into ALLTYPES (NMR, T) values (802, 'старый текст')"_a);
   Exec("insert into ALLTYPES (NMR, T) values (803, 'другой текст')"_a);
   book->SelectSQL()->SetText("select NMR, T from ALLTYPES where NMR in (802, 803) order by NMR");
