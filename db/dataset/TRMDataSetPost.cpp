@@ -257,6 +257,11 @@ void TTRMCustomDataSet::InternalPost() {
   ProcessBlobStreams(buffer, 0);
 
   Integer index = RecordIndexOf(buffer);
+  // A record given only NULLs (or nothing) is not counted as a change yet:
+  // its post counts it, so that deleting another record cannot leave it
+  // out of the pending changes.
+  if (RecordStatus(buffer) == cusUnmodified)
+    ++FPendingChangeCount;
   if (inserting) {
     SetRecordStatus(buffer, cusInserted);
     bool beforeCurrent = GetBookmarkFlag(buffer) != bfEOF && index >= 0 && index < FFetchedCount;

@@ -86,9 +86,7 @@ TEST_F(CachedModeTest, CancelledChangesLeaveTheRecordsAsRead) {
 
 // A record added and deleted again is no change; the changes before it
 // stay pending and are cancelled.
-// Shows that a field cleared to NULL is no pending change once an added
-// record is deleted again, so cancelling keeps it.
-TEST_F(CachedModeTest, DISABLED_AnAddedRecordDeletedAgainLeavesTheOtherChangesPending) {
+TEST_F(CachedModeTest, AnAddedRecordDeletedAgainLeavesTheOtherChangesPending) {
   book->Open();
   Rename(3, Variant());
   Add(500);
