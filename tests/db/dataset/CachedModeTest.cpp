@@ -244,8 +244,7 @@ TEST_F(CachedModeTest, CancellingRestoresAChangedMemo) {
 
 // After the connection closed, a cached memo never read before is read
 // through the connection opened again for it.
-// Shows that the memo is not read: the closed connection is not reopened.
-TEST_F(CachedModeTest, DISABLED_AMemoReadAfterTheConnectionClosed) {
+TEST_F(CachedModeTest, AMemoReadAfterTheConnectionClosed) {
   Exec("insert into ALLTYPES (NMR, T) values (804, 'текст')"_a);
   tr->CommitRetaining();
   book->SelectSQL()->SetText("select NMR, T from ALLTYPES where NMR = 804");
