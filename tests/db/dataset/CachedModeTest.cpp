@@ -263,3 +263,16 @@ TEST_F(CachedModeTest, AMemoReadAfterTheConnectionClosed) {
   Exec("delete from ALLTYPES where NMR = 804");
   tr->Commit();
 }
+
+// Changes dropped by closing are not counted after opening again.
+TEST_F(CachedModeTest, ReopenedDataSetStartsWithoutPendingChanges) {
+  book->Open();
+  Rename(2, "два"_a);
+  Rename(3, "три"_a);
+  book->Close();
+  book->Open();
+  EXPECT_FALSE(book->UpdatesPending());
+  Add(503);
+  Remove(503);
+  EXPECT_FALSE(book->UpdatesPending());
+}
