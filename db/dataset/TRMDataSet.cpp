@@ -609,6 +609,7 @@ void TTRMCustomDataSet::CheckInactive() const {
 void TTRMCustomDataSet::InternalOpen() {
   TScreenCursorGuard cursor(SQLScreenCursor);
   FUpdatesPending = false;
+  FPendingChangeCount = 0;
   if (FSelectQuery->MacrosChanged())
     QuerySQLChanging(FSelectQuery);
   if (!FPrepared || !FSelectQuery->Prepared())

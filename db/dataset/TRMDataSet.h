@@ -586,6 +586,8 @@ class TTRMCustomDataSet : public TDataSet {
   void WriteBlobForStatement(TRecordBuffer buffer, TField* field);
   // A stream over a blob field's value with the id, read through reading.
   TTRMBlobStream* NewBlobStream(TField* field, const ISC_QUAD& id, TTRMTransaction* reading);
+  // Reads a new stream of a cached-updates dataset whole.
+  void LoadWholeStream(TTRMBlobStream* stream);
   // The handle of a stream that holds a temporary blob of a transaction
   // other than the reading one, read while owner still lives; 0 for any
   // other blob, which the reading transaction reads when it is opened.

@@ -14,6 +14,7 @@
 #include "db/dataset/TRMDSBlobStream.h"
 #include "db/dataset/TRMDataSet.h"
 #include "db/dataset/TRMFields.h"
+#include "platform/runtime/Exceptions.h"
 #include "platform/runtime/SysUtils.h"
 
 namespace {
@@ -107,17 +108,8 @@ TStream* TTRMCustomDataSet::CreateBlobStream(TField* field, TBlobStreamMode mode
         SetSwapKeyOf(this, field, stream);
       Cardinal handle = AddBlobHandle(stream);
       std::memcpy(handlePlace, &handle, 4);
-      if (FCachedUpdates) {
-        // The contents must outlive the read transaction.
-        TTRMTransaction* transaction = Transaction();
-        bool started = transaction && !transaction->Active();
-        if (started)
-          transaction->StartTransaction();
-        stream->Seek(0, soFromBeginning);
-        stream->Size();
-        if (started)
-          transaction->Commit();
-      }
+      if (FCachedUpdates)
+        LoadWholeStream(stream);
     }
     if (State() == dsBrowse && !temporary)
       WriteBufferToCache(RecordIndexOf(buffer), buffer);
@@ -138,6 +130,31 @@ TStream* TTRMCustomDataSet::CreateBlobStream(TField* field, TBlobStreamMode mode
     }
   }
   return new TTRMDSBlobStream(field, stream, mode, id);
+}
+
+// The contents must outlive the read transaction, and the connection: a
+// connection closed meanwhile is opened for the read and closed again,
+// unless it closes itself when idle.
+void TTRMCustomDataSet::LoadWholeStream(TTRMBlobStream* stream) {
+  TTRMDatabase* database = Database();
+  const bool connected = database && !database->Connected();
+  if (connected)
+    database->Open();
+  TryFinally(
+      [&] {
+        TTRMTransaction* transaction = Transaction();
+        const bool started = transaction && !transaction->Active();
+        if (started)
+          transaction->StartTransaction();
+        stream->Seek(0, soFromBeginning);
+        stream->Size();
+        if (started)
+          transaction->Commit();
+      },
+      [&] {
+        if (connected && database->Timeout() == 0 && database->Connected())
+          database->Close();
+      });
 }
 
 TTRMBlobStream* TTRMCustomDataSet::NewBlobStream(TField* field, const ISC_QUAD& id,

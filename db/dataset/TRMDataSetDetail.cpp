@@ -36,10 +36,17 @@ void AssignFromField(TTRMXSQLVAR* param, TField* field) {
     case ftString:
       param->SetAsString(field->AsString());
       break;
+    case ftBoolean:
+      // A BOOLEAN parameter takes no number: the server refuses it.
+      if (param->ServerType() == SQL_BOOLEAN) {
+        param->SetAsBoolean(field->AsBoolean());
+        break;
+      }
+      param->SetAsInteger(field->AsInteger());
+      break;
     case ftSmallint:
     case ftInteger:
     case ftWord:
-    case ftBoolean:
       param->SetAsInteger(field->AsInteger());
       break;
     case ftFloat:

@@ -257,6 +257,11 @@ void TTRMCustomDataSet::InternalPost() {
   ProcessBlobStreams(buffer, 0);
 
   Integer index = RecordIndexOf(buffer);
+  // A record given only NULLs (or nothing) is not counted as a change yet:
+  // its post counts it, so that deleting another record cannot leave it
+  // out of the pending changes.
+  if (RecordStatus(buffer) == cusUnmodified)
+    ++FPendingChangeCount;
   if (inserting) {
     SetRecordStatus(buffer, cusInserted);
     bool beforeCurrent = GetBookmarkFlag(buffer) != bfEOF && index >= 0 && index < FFetchedCount;
@@ -659,9 +664,22 @@ void TTRMCustomDataSet::RevertCachedRecord(Integer recordIndex, bool restoreUnin
   auto setStatus = [slot](TCachedUpdateStatus value) {
     slot[0] = static_cast<char>((slot[0] & ~7) | static_cast<Integer>(value));
   };
+  // The old image names the blob streams the record had before the change,
+  // which now hold the changed values: its blobs are read again by their old
+  // ids.
+  auto forgetBlobStreams = [&] {
+    if (BlobFieldCount() == 0)
+      return;
+    std::unique_ptr<char[]> buffer(AllocRecordBuffer());
+    ReadRecordToBuffer(recordIndex, buffer.get(), false);
+    std::memset(buffer.get() + FBlobAreaPosition, 0,
+                static_cast<std::size_t>(4 * BlobFieldCount()));
+    WriteBufferToCache(recordIndex, buffer.get());
+  };
   switch (status) {
     case cusModified:
       FRecordsCache->RevertRecord(recNo);
+      forgetBlobStreams();
       break;
     case cusInserted:
       setStatus(cusUninserted);
@@ -672,6 +690,7 @@ void TTRMCustomDataSet::RevertCachedRecord(Integer recordIndex, bool restoreUnin
       // before the edit, as an edited one does.
       FRecordsCache->RevertRecord(recNo);
       setStatus(cusUnmodified);
+      forgetBlobStreams();
       --FDeletedCount;
       break;
     case cusUninserted:

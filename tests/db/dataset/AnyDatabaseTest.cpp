@@ -694,4 +694,123 @@ TEST_P(AnyDatabaseTest, KeepSortingMovesAnEditedRecordToItsPlace) {
   }
 }
 
+// Blob values written and read through the dataset's streams: a large
+// binary value of every byte, an empty one, NULL, and a memo in Cyrillic.
+TEST_P(AnyDatabaseTest, BlobsGoThroughStreams) {
+  AnsiString large;
+  for (Integer i = 0; i < 1 << 20; ++i)
+    large += static_cast<char>((i * 7 + i / 256) & 0xFF);
+  // The posted values are read back through the transaction that wrote them.
+  docs().SetRefreshTransactionKind(tkUpdateTransaction);
+  docs().Open();
+  ASSERT_TRUE(docs().Locate("Номер"_a, 20, {}));
+  EXPECT_TRUE(Field("Data")->IsNull());
+  {
+    std::unique_ptr<TStream> stream(
+        docs().CreateBlobStream(Field("Data"), TBlobStreamMode::bmRead));
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(stream->Size(), 0);
+  }
+  docs().Edit();
+  {
+    std::unique_ptr<TStream> stream(
+        docs().CreateBlobStream(Field("Data"), TBlobStreamMode::bmWrite));
+    stream->Write(large.data(), static_cast<Integer>(large.size()));
+  }
+  {
+    std::unique_ptr<TStream> stream(
+        docs().CreateBlobStream(Field("Memo"), TBlobStreamMode::bmWrite));
+  }
+  docs().Post();
+  EXPECT_TRUE(Field("Memo")->IsNull()) << "an empty value is NULL";
+  EXPECT_EQ(user->Sees("select octet_length(\"Data\") from \"Docs\" where \"Id\" = 20"),
+            IntToStr(1 << 20));
+  EXPECT_EQ(
+      user->Sees("select coalesce(octet_length(\"Memo\"), -1) from \"Docs\" where \"Id\" = 20"),
+      "-1");
+  EXPECT_EQ(Field("Data")->AsString().size(), large.size());
+  EXPECT_TRUE(Field("Data")->AsString() == large);
+  {
+    std::unique_ptr<TStream> stream(
+        docs().CreateBlobStream(Field("Data"), TBlobStreamMode::bmRead));
+    stream->SetPosition(1000);
+    char part[4] = {};
+    EXPECT_EQ(stream->Read(part, 4), 4);
+    EXPECT_EQ(AnsiString(part, 4), large.substr(1000, 4));
+  }
+  docs().Edit();
+  Field("Memo")->SetAsWideString(Utf8Decode("Ёжик в тумане"));
+  docs().Post();
+  EXPECT_EQ(Text(Field("Memo")), Utf8Decode("Ёжик в тумане"));
+  EXPECT_EQ(user->Octets("cast(\"Memo\" as varchar(100) character set UTF8)", 20), "Ёжик в тумане");
+}
+
+// Values of every type written, read back from the record, from the cache by
+// record number and as old values while the record is edited.
+TEST_P(AnyDatabaseTest, EveryTypeWrittenAndReadBack) {
+  docs().SetRefreshTransactionKind(tkUpdateTransaction);
+  docs().Open();
+  ASSERT_TRUE(docs().Locate("Номер"_a, 30, {}));
+  std::vector<Variant> before;
+  for (Integer i = 0; i < docs().FieldCount(); ++i)
+    before.push_back(docs().Fields()->Fields(i)->AsVariant());
+  docs().Edit();
+  Field("Имя")->SetAsWideString(Utf8Decode("Щёголев"));
+  Field("Note")->SetAsString("Ёлки"_a);
+  Field("Code")->SetAsString("Ж1"_a);
+  Field("Amount")->SetAsFloat(-0.05);
+  Field("Total")->SetAsString(FloatToStr(12345678.91));
+  Field("Count")->SetAsString("-9000000000000000001");
+  Field("Small")->SetAsInteger(-32768);
+  Field("Rate")->SetAsFloat(1e-300);
+  Field("Done")->SetAsBoolean(false);
+  Field("Day")->SetAsDateTime(EncodeDate(1, 1, 1));
+  Field("Stamp")->SetAsDateTime(EncodeDate(2099, 12, 31) + EncodeTime(23, 59, 59, 999));
+  Field("Time")->SetAsDateTime(EncodeTime(0, 0, 0, 1));
+  for (Integer i = 0; i < docs().FieldCount(); ++i) {
+    SCOPED_TRACE(AnsiToUtf8(docs().Fields()->Fields(i)->FieldName()));
+    if (docs().Fields()->Fields(i)->IsBlob())
+      continue;
+    EXPECT_EQ(VarToStr(docs().Fields()->Fields(i)->OldValue()), VarToStr(before[i]));
+  }
+  docs().Post();
+  const Integer recNo = docs().RecNo();
+  docs().First();
+  struct TValue {
+    const char* field;
+    Variant value;
+  };
+  const TValue values[] = {
+      {"Имя", Variant(Utf8ToAnsi("Щёголев"))},
+      {"Note", Variant("Ёлки"_a)},
+      {"Amount", Variant(-0.05)},
+      {"Small", Variant(-32768)},
+      {"Done", Variant(false)},
+  };
+  for (const TValue& v : values) {
+    SCOPED_TRACE(v.field);
+    EXPECT_EQ(VarToStr(docs().FieldValueOfRecord(Field(v.field), recNo)), VarToStr(v.value));
+  }
+  EXPECT_EQ(VarToDateTime(docs().FieldValueOfRecord(Field("Day"), recNo)), EncodeDate(1, 1, 1));
+  docs().SetRecNo(recNo);
+  EXPECT_EQ(TrimRight(Field("Code")->AsString()), "Ж1"_a);
+  EXPECT_EQ(Field("Total")->AsString(), FloatToStr(12345678.91));
+  EXPECT_EQ(Field("Count")->AsString(), "-9000000000000000001");
+  EXPECT_EQ(Field("Rate")->AsFloat(), 1e-300);
+  EXPECT_EQ(Field("Day")->AsDateTime(), EncodeDate(1, 1, 1));
+  EXPECT_EQ(Field("Stamp")->AsDateTime(), EncodeDate(2099, 12, 31) + EncodeTime(23, 59, 59, 999));
+  EXPECT_EQ(Field("Time")->AsDateTime(), EncodeTime(0, 0, 0, 1));
+  EXPECT_EQ(user->Sees("select \"Count\" from \"Docs\" where \"Id\" = 30"), "-9000000000000000001");
+  EXPECT_EQ(user->Sees("select iif(\"Done\", 1, 0) from \"Docs\" where \"Id\" = 30"), "0");
+  EXPECT_EQ(user->Sees("select datediff(day from date '0001-01-01' to \"Day\") from \"Docs\""
+                       " where \"Id\" = 30"),
+            "0");
+  EXPECT_EQ(TrimRight(user->Octets("\"Code\"", 30)), "Ж1"_a);
+  docs().Edit();
+  Field("Done")->Clear();
+  docs().Post();
+  EXPECT_EQ(user->Sees("select iif(\"Done\" is null, -1, 0) from \"Docs\" where \"Id\" = 30"),
+            "-1");
+}
+
 }  // namespace

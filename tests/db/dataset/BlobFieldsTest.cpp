@@ -1,7 +1,9 @@
 // Blob and memo fields of records read and write through the dataset's
 // blob streams; a post writes the new blob and AutoCommit keeps it.
 #include <memory>
+#include <vector>
 
+#include "db/dataset/DataSetProps.h"
 #include "tests/db/dataset/DataSetFixture.h"
 #include "tests/db/dataset/PostingDataSet.h"
 
@@ -92,4 +94,22 @@ TEST_F(BlobFieldsTest, PositionBeforeTheStartReadsAndWritesNothing) {
     EXPECT_EQ(T()->AsString(), "первый"_a);
     EXPECT_EQ(ServerText(901), "первый"_a);
   }
+}
+
+// With room for two loaded values, the first of three memos read gives up
+// its buffers and still reads whole when it is read again.
+TEST_F(BlobFieldsTest, RecentStreamsKeepTheirValuesWithinTheLimit) {
+  Exec("insert into ALLTYPES (NMR, T) values (903, '" + AnsiString(20000, 'c') + "')");
+  ds->Close();
+  ds->CacheModelOptions()->BlobCacheLimit = 2;
+  OpenWith("select NMR, T from ALLTYPES where NMR in (901, 902, 903) order by NMR");
+  std::vector<AnsiString> first;
+  for (; !ds->Eof(); ds->Next())
+    first.push_back(T()->AsString());
+  std::vector<AnsiString> again;
+  for (ds->First(); !ds->Eof(); ds->Next())
+    again.push_back(T()->AsString());
+  EXPECT_EQ(again, first);
+  EXPECT_EQ(first.back().size(), 20000u);
+  Exec("delete from ALLTYPES where NMR = 903");
 }

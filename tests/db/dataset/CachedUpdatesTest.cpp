@@ -373,4 +373,36 @@ TEST_F(CachedUpdatesTest, RecordByRecordWithHandlers) {
   EXPECT_FALSE(items.Locate("ID", 2, {}));
 }
 
+// Applied one by one, the third change refused by the server: the two before
+// it are written (not committed) and no longer pending, the refused one and
+// the one after it stay pending; corrected, the rest applies.
+TEST_F(CachedUpdatesTest, RefusedThirdRecordStopsTheApplyingThere) {
+  TpTRMDataSet& items = first->items;
+  const AnsiString third = first->Sees("select NAME from ITEMS where ID = 3");
+  const AnsiString fourth = first->Sees("select NAME from ITEMS where ID = 4");
+  items.SetCachedUpdates(true);
+  items.Open();
+  Rename(items, 1, "Один"_a);
+  Rename(items, 2, "Два"_a);
+  Rename(items, 3, "FAIL");
+  Rename(items, 4, "Четыре"_a);
+  EXPECT_THROW(items.ApplyCachedUpdates(false), ETRMError);
+  EXPECT_TRUE(items.UpdatesPending());
+  EXPECT_EQ(first->Sees("select NAME from ITEMS where ID = 2"), "Два"_a);
+  EXPECT_EQ(first->Sees("select NAME from ITEMS where ID = 3"), third);
+  EXPECT_EQ(first->Sees("select NAME from ITEMS where ID = 4"), fourth);
+  const std::pair<Integer, TUpdateStatus> statuses[] = {
+      {1, usUnmodified}, {2, usUnmodified}, {3, usModified}, {4, usModified}};
+  for (const auto& [id, status] : statuses) {
+    ASSERT_TRUE(items.Locate("ID", id, {}));
+    EXPECT_EQ(items.UpdateStatus(), status) << id;
+  }
+  Rename(items, 3, "Три"_a);
+  items.ApplyCachedUpdates(false);
+  EXPECT_FALSE(items.UpdatesPending());
+  first->writer.Commit();
+  EXPECT_EQ(second->Sees("select list(NAME, '|') from ITEMS where ID <= 4"),
+            "Один|Два|Три|Четыре"_a);
+}
+
 }  // namespace

@@ -345,3 +345,19 @@ TEST_F(FieldValuesTest, UnicodeConnectionReadsWideStrings) {
   dataSet.Close();
   read.Commit();
 }
+
+// An empty text is stored as NULL while the field's setting says so, as an
+// empty text otherwise.
+TEST_F(FieldValuesTest, EmptyTextIsNullByTheFieldsSetting) {
+  OpenAll();
+  auto* v = dynamic_cast<TTRMStringField*>(F("V"));
+  ASSERT_NE(v, nullptr);
+  for (bool toNull : {true, false}) {
+    SCOPED_TRACE(toNull);
+    v->EmptyStrToNull = toNull;
+    ds->Edit();
+    v->SetAsString("");
+    EXPECT_EQ(v->IsNull(), toNull);
+    ds->Cancel();
+  }
+}

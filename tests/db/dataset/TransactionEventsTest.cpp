@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "tests/db/dataset/DataSetFixture.h"
@@ -37,4 +38,21 @@ TEST_F(DataSetTest, TransactionEventsReachTheDataSetEvents) {
             (std::vector<AnsiString>{"before end commit", "after end commit", "before start",
                                      "after start", "before start update", "after start update",
                                      "before end update commit", "after end update commit"}));
+}
+
+// One transaction in both roles brings both sets of notifications.
+TEST_F(DataSetTest, OneTransactionInBothRolesNotifiesBoth) {
+  ds->SetUpdateTransaction(tr.get());
+  std::vector<AnsiString> events;
+  auto noteEnd = [&](const char* name) {
+    return [&events, name](TTRMTransaction*, TTransactionAction, bool) { events.push_back(name); };
+  };
+  ds->BeforeEndTransaction = noteEnd("before end");
+  ds->AfterEndTransaction = noteEnd("after end");
+  ds->BeforeEndUpdateTransaction = noteEnd("before end update");
+  ds->AfterEndUpdateTransaction = noteEnd("after end update");
+  tr->Commit();
+  std::sort(events.begin(), events.end());
+  EXPECT_EQ(events, (std::vector<AnsiString>{"after end", "after end update", "before end",
+                                             "before end update"}));
 }
