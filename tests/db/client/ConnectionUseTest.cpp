@@ -345,8 +345,7 @@ TEST_F(ConnectionUse, DISABLED_AMissingFileIsNamedInRussian) {
 
 // A client names at most fifteen events in one event block; more names
 // than that are not passed on.
-// Fails: a sixteenth name makes the client read a name slot that was never passed.
-TEST_F(ConnectionUse, DISABLED_AnEventBlockNamesAtMostFifteenEvents) {
+TEST_F(ConnectionUse, AnEventBlockNamesAtMostFifteenEvents) {
   IIBClientLibrary* library = GetClientLibrary("fbclient.dll");
   std::vector<AnsiString> texts;
   for (int i = 0; i < 16; ++i)
