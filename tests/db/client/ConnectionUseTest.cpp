@@ -395,8 +395,7 @@ std::string ServedConnectionUse::file;
 
 // A login whose password is Russian, as an office administrator may give
 // it, is accepted with that password.
-// Fails: the password goes out in WIN1251 while the attach says its strings are UTF-8.
-TEST_F(ServedConnectionUse, DISABLED_ARussianPasswordLogsIn) {
+TEST_F(ServedConnectionUse, ARussianPasswordLogsIn) {
   bool ok = false;
   const std::string out = TestDatabase::RunIsql(
       "set names utf8;\nconnect '" + server->ConnectionString(file) + "' user '" + kTestUser +
