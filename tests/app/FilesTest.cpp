@@ -169,14 +169,13 @@ TEST_F(FilesTest, DeleteTreeKeepsOrRemovesFolders) {
 
 // A link to a folder elsewhere, left in a tree that is emptied or removed,
 // goes as a link: the files of the folder it points to stay.
-// Fails: the link is followed and the files of the folder it points to are deleted.
-TEST_F(FilesTest, DISABLED_DeleteTreeLeavesWhatALinkPointsTo) {
+TEST_F(FilesTest, DeleteTreeLeavesWhatALinkPointsTo) {
   for (bool removeDirs : {false, true}) {
     SCOPED_TRACE(removeDirs);
     Write("elsewhere/keep.txt");
     Write("tree/a.txt");
     ASSERT_TRUE(QFile::link(dir.filePath("elsewhere"), dir.filePath("tree/link")));
-    DeleteTree(Path("tree"), removeDirs);
+    EXPECT_TRUE(DeleteTree(Path("tree"), removeDirs));
     EXPECT_TRUE(QFile::exists(dir.filePath("elsewhere/keep.txt")));
     EXPECT_FALSE(QFile::exists(dir.filePath("tree/a.txt")));
     QDir(dir.filePath("tree")).removeRecursively();
