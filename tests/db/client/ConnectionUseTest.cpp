@@ -334,8 +334,7 @@ TEST_F(ConnectionUse, TwoConnectionsChangingOneRow) {
 
 // A missing database under a Russian folder name: the message names the
 // file as the user wrote it.
-// Fails: the server's text carries the name in UTF-8 inside a WIN1251 message.
-TEST_F(ConnectionUse, DISABLED_AMissingFileIsNamedInRussian) {
+TEST_F(ConnectionUse, AMissingFileIsNamedInRussian) {
   const AnsiString missing = Utf8ToAnsi(files->Folder() + "/Нет такой/книга.fdb");
   db->SetDBName(missing);
   TRaised error = Raised<ETRMInterBaseError>([&] { db->Open(); });
