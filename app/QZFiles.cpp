@@ -279,6 +279,11 @@ bool DeleteTree(const AnsiString& dir, bool removeDirs) {
       if (IsDotEntry(rec.Name) || rec.Attr == faVolumeID)
         return;
       AnsiString path = IncludeTrailingSlash(dir) + rec.Name;
+      // A link goes as a link: what it points to lies outside the tree.
+      if (rec.Attr & faSymLink) {
+        result = DeleteFile(path) && result;
+        return;
+      }
       if (rec.Attr & faDirectory) {
         result = DeleteTree(path, removeDirs) && result;
         return;

@@ -1,5 +1,6 @@
 #include "db/client/IBClientLibrary.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <iterator>
@@ -429,10 +430,13 @@ void TIBClientLibrary::UnloadClientLibrary() {
 ISC_LONG TIBClientLibrary::isc_event_block(ISC_UCHAR** eventBuffer, ISC_UCHAR** resultBuffer,
                                            ISC_USHORT count, const char* const* names) {
   std::array<const char*, 15> slots{};
-  for (ISC_USHORT i = 0; i < count && i < slots.size(); ++i)
+  // The client reads as many name slots as the count says: never more than
+  // were passed.
+  const auto named = static_cast<ISC_USHORT>(std::min<std::size_t>(count, slots.size()));
+  for (ISC_USHORT i = 0; i < named; ++i)
     slots[i] = names[i];
   return Call<decltype(::isc_event_block)>(TEntry::isc_event_block, eventBuffer, resultBuffer,
-                                           count, slots[0], slots[1], slots[2], slots[3], slots[4],
+                                           named, slots[0], slots[1], slots[2], slots[3], slots[4],
                                            slots[5], slots[6], slots[7], slots[8], slots[9],
                                            slots[10], slots[11], slots[12], slots[13], slots[14]);
 }

@@ -165,6 +165,12 @@ TDPBWrite DPBWriteOf(Integer code) {
   }
 }
 
+// The login's texts: the attach declares its texts UTF-8 (it sends the file
+// name so), and the client then takes these as UTF-8 as well.
+bool IsLoginText(Integer code) {
+  return code == isc_dpb_user_name || code == isc_dpb_password || code == isc_dpb_sql_role_name;
+}
+
 std::recursive_mutex& ConnectLock() {
   static std::recursive_mutex lock;
   return lock;
@@ -239,7 +245,7 @@ AnsiString BuildDPB(TStrings* params) {
         break;
       }
       case TDPBWrite::Text:
-        AppendCounted(dpb, code, value);
+        AppendCounted(dpb, code, IsLoginText(code) ? AnsiToUtf8(value) : value);
         break;
       case TDPBWrite::Dialect: {
         AnsiString v = value;

@@ -6,6 +6,7 @@
 
 #include "db/client/StdFuncs.h"
 #include "platform/runtime/Classes.h"
+#include "platform/runtime/CodePages.h"
 
 namespace {
 
@@ -124,6 +125,14 @@ void UpperFirstLetter(AnsiString& text) {
     text[0] = text[0] - 'a' + 'A';
 }
 
+// A line of the server's text in the program's code page. A file name comes
+// back in UTF-8, as the attach sent it; a line that is not UTF-8 throughout
+// (Windows-1251 Russian text practically never is) stays as it is.
+AnsiString ServerLineText(const AnsiString& line) {
+  const AnsiString ansi = Utf8ToAnsi(line);
+  return AnsiToUtf8(ansi) == line ? ansi : line;
+}
+
 AnsiString RaiserNameOf(TObject* raiser) {
   auto* component = dynamic_cast<TComponent*>(raiser);
   return component ? DottedComponentName(component) : AnsiString();
@@ -220,7 +229,7 @@ void RaiseStatusError(IIBClientLibrary* library, TObject* raiser) {
   ISC_STATUS* position = status;
   buffer[0] = 0;
   while (library->isc_interprete(buffer.data(), &position) > 0) {
-    AnsiString line(buffer.data());
+    AnsiString line = ServerLineText(buffer.data());
     if (line.empty())
       continue;
     UpperFirstLetter(line);

@@ -167,6 +167,21 @@ TEST_F(FilesTest, DeleteTreeKeepsOrRemovesFolders) {
   EXPECT_FALSE(DeleteTree(Path("tree"), true));
 }
 
+// A link to a folder elsewhere, left in a tree that is emptied or removed,
+// goes as a link: the files of the folder it points to stay.
+TEST_F(FilesTest, DeleteTreeLeavesWhatALinkPointsTo) {
+  for (bool removeDirs : {false, true}) {
+    SCOPED_TRACE(removeDirs);
+    Write("elsewhere/keep.txt");
+    Write("tree/a.txt");
+    ASSERT_TRUE(QFile::link(dir.filePath("elsewhere"), dir.filePath("tree/link")));
+    EXPECT_TRUE(DeleteTree(Path("tree"), removeDirs));
+    EXPECT_TRUE(QFile::exists(dir.filePath("elsewhere/keep.txt")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("tree/a.txt")));
+    QDir(dir.filePath("tree")).removeRecursively();
+  }
+}
+
 TEST(FileNamesTest, TrailingSlash) {
   EXPECT_EQ(IncludeTrailingSlash("C:"), "C:");
   EXPECT_EQ(IncludeTrailingSlash("C"), "C:\\");
