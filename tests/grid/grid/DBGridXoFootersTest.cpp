@@ -4,8 +4,10 @@
 
 #include "grid/grid/DBGridXo.h"
 #include "platform/data/FieldTypes.h"
+#include "platform/runtime/ComponentStreams.h"
 #include "platform/runtime/FloatFormat.h"
 #include "platform/runtime/FormatSettings.h"
+#include "platform/runtime/Streams.h"
 #include "platform/ui/Forms.h"
 #include "tests/platform/data/MemoryDataSet.h"
 #include "tests/support/OnScreen.h"
@@ -178,6 +180,58 @@ TEST_F(DBGridFootersTest, AnAddedFooterFollowsTheGridsFooterFont) {
   added->SetValueType(fvtSum);
   ASSERT_NE(added->SumItem(), nullptr);
   EXPECT_EQ(FooterText(Qty, 0), "10");
+}
+
+// Disabled: a grid read from a stream with its sum list on never sums (its footer stays 0).
+TEST_F(DBGridFootersTest, DISABLED_AGridReadFromAStreamSumsItsDataset) {
+  Form->SetName("Form");
+  Source->SetName("ds");
+  Grid->SetName("grid");
+  Qty->Footer()->SetValueType(fvtSum);
+  TMemoryStream stream;
+  {
+    TWriter writer(&stream);
+    writer.SetRoot(Form);
+    Grid->WriteState(&writer);
+  }
+  stream.SetPosition(0);
+  auto* loaded = new TDBGridXo(Form);
+  loaded->SetParent(Form);
+  TReader reader(&stream);
+  reader.SetRoot(Form);
+  loaded->ReadState(&reader);
+  ASSERT_EQ(loaded->DataSource(), Source);
+  ASSERT_TRUE(loaded->SumList()->Active());
+  TColumnXo* qty = (*loaded->Columns())[0];
+  AnsiString text;
+  loaded->GetFooterValue(0, qty, text);
+  EXPECT_EQ(text, "10");
+  Data->Edit();
+  Data->FieldByName("QTY")->SetAsInteger(11);
+  Data->Post();
+  loaded->GetFooterValue(0, qty, text);
+  EXPECT_EQ(text, "20");
+}
+
+// Disabled: crashes; SetSumList frees the sum items the footers hold and takes the other grid's
+// handlers.
+TEST_F(DBGridFootersTest, DISABLED_ASumListTakenFromAnotherGridKeepsTheGridsOwnSums) {
+  Qty->Footer()->SetValueType(fvtSum);
+  auto* other = new TDBGridXo(Form);
+  other->SetDataSource(Source);
+  TColumnXo* amount = other->Columns()->Add();
+  amount->SetFieldName("AMOUNT");
+  amount->Footer()->SetValueType(fvtSum);
+  other->SumList()->SetActive(true);
+  Grid->SetSumList(other->SumList());
+  delete other;
+  Data->Edit();
+  Data->FieldByName("QTY")->SetAsInteger(11);
+  Data->Post();
+  EXPECT_EQ(FooterText(Qty), "20");
+  Qty->Footer()->SetValueType(fvtNon);
+  Amount->Footer()->SetValueType(fvtSum);
+  EXPECT_EQ(FooterText(Amount), FloatToStr(10005.0));
 }
 
 }  // namespace
