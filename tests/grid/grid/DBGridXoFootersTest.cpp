@@ -234,4 +234,53 @@ TEST_F(DBGridFootersTest, DISABLED_ASumListTakenFromAnotherGridKeepsTheGridsOwnS
   EXPECT_EQ(FooterText(Amount), FloatToStr(10005.0));
 }
 
+// Disabled: a sum footer on a text column raises ("not a valid floating point value") on set and on
+// every post.
+TEST_F(DBGridFootersTest, DISABLED_ASumOfATextColumnShowsZero) {
+  TColumnXo* payer = Grid->Columns()->Add();
+  payer->SetFieldName("PAYER");
+  for (TFooterValueType kind : {fvtSum, fvtAvg}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    EXPECT_NO_THROW(payer->Footer()->SetValueType(kind));
+    EXPECT_EQ(FooterText(payer), "0");
+    Data->Edit();
+    Data->FieldByName("QTY")->SetAsInteger(Data->FieldByName("QTY")->AsInteger() + 1);
+    EXPECT_NO_THROW(Data->Post());
+    payer->Footer()->SetValueType(fvtNon);
+  }
+}
+
+// Disabled: a sum of an FMT BCD field marked as currency is not shown as currency (a BCD field's
+// is).
+TEST(DBGridFooterFormats, DISABLED_ABcdSumShowsAsCurrencyWhenItsFieldIsMoney) {
+  TForm* form = TCustomForm::Create<TForm>(nullptr);
+  auto* data = new TMemoryDataSet(form);
+  data->FieldDefs()->Add("B", ftBCD, 4);
+  data->FieldDefs()->Add("M", ftFMTBcd, 4);
+  data->Open();
+  static_cast<TBCDField*>(data->FieldByName("B"))->SetCurrency(true);
+  static_cast<TFMTBCDField*>(data->FieldByName("M"))->SetCurrency(true);
+  data->AppendRecord({Variant(1.25), Variant(1.25)});
+  data->AppendRecord({Variant(3.5), Variant(3.5)});
+  auto* source = new TDataSource(form);
+  source->SetDataSet(data);
+  auto* grid = new TDBGridXo(form);
+  grid->SetParent(form);
+  grid->SetDataSource(source);
+  grid->SetFooterRowCount(1);
+  grid->SumList()->SetActive(true);
+  const AnsiString money =
+      CurrToStrF(Currency::FromScaled(47500), ffCurrency, FormatSettings.CurrencyDecimals);
+  for (const char* name : {"B", "M"}) {
+    SCOPED_TRACE(name);
+    TColumnXo* column = grid->Columns()->Add();
+    column->SetFieldName(name);
+    column->Footer()->SetValueType(fvtSum);
+    AnsiString text;
+    grid->GetFooterValue(0, column, text);
+    EXPECT_EQ(text, money);
+  }
+  delete form;
+}
+
 }  // namespace
