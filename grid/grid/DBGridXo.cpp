@@ -544,6 +544,10 @@ void TCustomDBGridXo::Loaded() {
       });
     RebuildSortMarkedColumns();
   }
+  // The sum list was switched on and bound while loading, when it may not
+  // work: it hooks its dataset and sums now.
+  if (DataSource())
+    FSumList->ActivateIfReady();
   FDataGrouping->ResolveColumnNames();
   LayoutChanged();
   DeferLayout();

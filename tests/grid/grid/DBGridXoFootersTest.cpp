@@ -183,7 +183,7 @@ TEST_F(DBGridFootersTest, AnAddedFooterFollowsTheGridsFooterFont) {
 }
 
 // Disabled: a grid read from a stream with its sum list on never sums (its footer stays 0).
-TEST_F(DBGridFootersTest, DISABLED_AGridReadFromAStreamSumsItsDataset) {
+TEST_F(DBGridFootersTest, AGridReadFromAStreamSumsItsDataset) {
   Form->SetName("Form");
   Source->SetName("ds");
   Grid->SetName("grid");
