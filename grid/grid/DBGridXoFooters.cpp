@@ -358,7 +358,8 @@ AnsiString FormatAggregate(const TColumnFooterXo* footer, const TField* field, c
     if (!fieldFormat.empty())
       return FormatCurr(fieldFormat, v);
     const auto* bcd = dynamic_cast<const TBCDField*>(field);
-    const bool money = bcd && bcd->Currency();
+    const auto* fmtBcd = dynamic_cast<const TFMTBCDField*>(field);
+    const bool money = (bcd && bcd->Currency()) || (fmtBcd && fmtBcd->Currency());
     return CurrToStrF(v, money ? ffCurrency : ffGeneral,
                       money ? FormatSettings.CurrencyDecimals : 0);
   }

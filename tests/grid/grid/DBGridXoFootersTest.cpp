@@ -250,9 +250,8 @@ TEST_F(DBGridFootersTest, DISABLED_ASumOfATextColumnShowsZero) {
   }
 }
 
-// Disabled: a sum of an FMT BCD field marked as currency is not shown as currency (a BCD field's
-// is).
-TEST(DBGridFooterFormats, DISABLED_ABcdSumShowsAsCurrencyWhenItsFieldIsMoney) {
+// A sum of a BCD or an FMT BCD field marked as money shows as money.
+TEST(DBGridFooterFormats, ABcdSumShowsAsCurrencyWhenItsFieldIsMoney) {
   TForm* form = TCustomForm::Create<TForm>(nullptr);
   auto* data = new TMemoryDataSet(form);
   data->FieldDefs()->Add("B", ftBCD, 4);
