@@ -234,9 +234,8 @@ TEST_F(DBGridFootersTest, DISABLED_ASumListTakenFromAnotherGridKeepsTheGridsOwnS
   EXPECT_EQ(FooterText(Amount), FloatToStr(10005.0));
 }
 
-// Disabled: a sum footer on a text column raises ("not a valid floating point value") on set and on
-// every post.
-TEST_F(DBGridFootersTest, DISABLED_ASumOfATextColumnShowsZero) {
+// A sum or average footer on a text column shows 0, and the dataset still posts.
+TEST_F(DBGridFootersTest, ASumOfATextColumnShowsZero) {
   TColumnXo* payer = Grid->Columns()->Add();
   payer->SetFieldName("PAYER");
   for (TFooterValueType kind : {fvtSum, fvtAvg}) {
