@@ -97,6 +97,7 @@ TCustomDBGridXo::TCustomDBGridXo(TComponent* owner)
   FRowDetailControl->SetVisible(false);
   FRowDetailControl->SetParent(this);
   SetColor(clWindow);
+  FTitleImagesLink.OnChange = [this](TObject*) { Invalidate(); };
   FTitleFont->OnChange = [this](TObject*) { TitleFontChanged(); };
   FFooterFont->OnChange = [this](TObject*) { FooterFontChanged(); };
   FIndicatorWidth = GetIndicatorWidth();

@@ -2550,6 +2550,8 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   std::unique_ptr<THeadTreeNode> FHeadTree;
   std::vector<THeadTreeNode*> FLeafCols;
   TCustomImageList* FTitleImages = nullptr;
+  // Repaints the grid when its title images change.
+  TChangeLink FTitleImagesLink;
   // Selection
   friend class TDBGridXoSelection;
   friend class TBookmarkListXo;

@@ -484,8 +484,8 @@ TEST_F(DBGridPaintTest, EmptyDataNoticeFollowsTheGridsFont) {
   EXPECT_EQ(info->Font()->Height(), -9);
 }
 
-// Disabled: a change of TitleImages does not repaint the titles; the screen keeps the old image.
-TEST_F(DBGridPaintTest, DISABLED_ATitleImageIsRedrawnWhenItsListChanges) {
+// The title images the grid shows are redrawn when their image list changes.
+TEST_F(DBGridPaintTest, ATitleImageIsRedrawnWhenItsListChanges) {
   auto* images = new TImageList(Form);
   TBitmap bitmap;
   bitmap.SetSize(16, 16);
