@@ -507,9 +507,8 @@ TEST_F(DBGridPaintTest, ATitleImageIsRedrawnWhenItsListChanges) {
   EXPECT_TRUE(WaitUntil("the blue title image on screen", [&] { return showsImageIn(clBlue); }));
 }
 
-// Disabled: right to left, the search match is drawn mirrored at the cell's end, not over the
-// prefix.
-TEST_F(DBGridPaintTest, DISABLED_TheSearchMatchCoversThePrefixRightToLeft) {
+// Right to left the incremental search marks the typed prefix where it stands, as left to right.
+TEST_F(DBGridPaintTest, TheSearchMatchCoversThePrefixRightToLeft) {
   Grid->SetBiDiMode(bdRightToLeft);
   Grid->SetReadOnly(true);
   Grid->SetOptionsXo(Grid->OptionsXo() + TDBGridXoOptions{dghIncSearch, dghPreferIncSearch});
