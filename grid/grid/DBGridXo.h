@@ -1902,7 +1902,9 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
 
   // --- footers -------------------------------------------------------------------
   TDBGridXoSumList* SumList() const { return FSumList.get(); }
-  void SetSumList(TDBGridXoSumList* value) { FSumList->Assign(value); }
+  // Takes the other list's settings; the sums stay those of the grid's own
+  // footers, the notifications and the dataset the grid's.
+  void SetSumList(TDBGridXoSumList* value);
   TNotifyEvent OnSumListRecalcAll;
   TNotifyEvent OnSumListAfterRecalcAll;
   void InvalidateFooterRows();

@@ -25,6 +25,17 @@ void TDBGridXoSumList::RecomputeAll() {
   TDBSumListProducer::RecomputeAll();
 }
 
+// The sum items belong to the footers that bound them and the notifications
+// to this grid: copying another grid's would free the items under the
+// footers and repaint the other grid.
+void TCustomDBGridXo::SetSumList(TDBGridXoSumList* value) {
+  if (!value || value == FSumList.get())
+    return;
+  FSumList->SetExternalRecalc(value->ExternalRecalc());
+  FSumList->SetVirtualRecords(value->VirtualRecords());
+  FSumList->SetActive(value->Active());
+}
+
 // ---------------------------------------------------------------------------
 // Rows
 

@@ -213,9 +213,8 @@ TEST_F(DBGridFootersTest, AGridReadFromAStreamSumsItsDataset) {
   EXPECT_EQ(text, "20");
 }
 
-// Disabled: crashes; SetSumList frees the sum items the footers hold and takes the other grid's
-// handlers.
-TEST_F(DBGridFootersTest, DISABLED_ASumListTakenFromAnotherGridKeepsTheGridsOwnSums) {
+// A grid given another grid's sum list settings keeps its own footers' sums and notifications.
+TEST_F(DBGridFootersTest, ASumListTakenFromAnotherGridKeepsTheGridsOwnSums) {
   Qty->Footer()->SetValueType(fvtSum);
   auto* other = new TDBGridXo(Form);
   other->SetDataSource(Source);
@@ -223,7 +222,9 @@ TEST_F(DBGridFootersTest, DISABLED_ASumListTakenFromAnotherGridKeepsTheGridsOwnS
   amount->SetFieldName("AMOUNT");
   amount->Footer()->SetValueType(fvtSum);
   other->SumList()->SetActive(true);
+  other->SumList()->SetVirtualRecords(true);
   Grid->SetSumList(other->SumList());
+  EXPECT_TRUE(Grid->SumList()->VirtualRecords());
   delete other;
   Data->Edit();
   Data->FieldByName("QTY")->SetAsInteger(11);
