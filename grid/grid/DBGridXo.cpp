@@ -97,6 +97,7 @@ TCustomDBGridXo::TCustomDBGridXo(TComponent* owner)
   FRowDetailControl->SetVisible(false);
   FRowDetailControl->SetParent(this);
   SetColor(clWindow);
+  FTitleImagesLink.OnChange = [this](TObject*) { Invalidate(); };
   FTitleFont->OnChange = [this](TObject*) { TitleFontChanged(); };
   FFooterFont->OnChange = [this](TObject*) { FooterFontChanged(); };
   FIndicatorWidth = GetIndicatorWidth();
@@ -544,6 +545,10 @@ void TCustomDBGridXo::Loaded() {
       });
     RebuildSortMarkedColumns();
   }
+  // The sum list was switched on and bound while loading, when it may not
+  // work: it hooks its dataset and sums now.
+  if (DataSource())
+    FSumList->ActivateIfReady();
   FDataGrouping->ResolveColumnNames();
   LayoutChanged();
   DeferLayout();

@@ -1902,7 +1902,9 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
 
   // --- footers -------------------------------------------------------------------
   TDBGridXoSumList* SumList() const { return FSumList.get(); }
-  void SetSumList(TDBGridXoSumList* value) { FSumList->Assign(value); }
+  // Takes the other list's settings; the sums stay those of the grid's own
+  // footers, the notifications and the dataset the grid's.
+  void SetSumList(TDBGridXoSumList* value);
   TNotifyEvent OnSumListRecalcAll;
   TNotifyEvent OnSumListAfterRecalcAll;
   void InvalidateFooterRows();
@@ -2550,6 +2552,8 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   std::unique_ptr<THeadTreeNode> FHeadTree;
   std::vector<THeadTreeNode*> FLeafCols;
   TCustomImageList* FTitleImages = nullptr;
+  // Repaints the grid when its title images change.
+  TChangeLink FTitleImagesLink;
   // Selection
   friend class TDBGridXoSelection;
   friend class TBookmarkListXo;

@@ -25,6 +25,17 @@ void TDBGridXoSumList::RecomputeAll() {
   TDBSumListProducer::RecomputeAll();
 }
 
+// The sum items belong to the footers that bound them and the notifications
+// to this grid: copying another grid's would free the items under the
+// footers and repaint the other grid.
+void TCustomDBGridXo::SetSumList(TDBGridXoSumList* value) {
+  if (!value || value == FSumList.get())
+    return;
+  FSumList->SetExternalRecalc(value->ExternalRecalc());
+  FSumList->SetVirtualRecords(value->VirtualRecords());
+  FSumList->SetActive(value->Active());
+}
+
 // ---------------------------------------------------------------------------
 // Rows
 
@@ -358,7 +369,8 @@ AnsiString FormatAggregate(const TColumnFooterXo* footer, const TField* field, c
     if (!fieldFormat.empty())
       return FormatCurr(fieldFormat, v);
     const auto* bcd = dynamic_cast<const TBCDField*>(field);
-    const bool money = bcd && bcd->Currency();
+    const auto* fmtBcd = dynamic_cast<const TFMTBCDField*>(field);
+    const bool money = (bcd && bcd->Currency()) || (fmtBcd && fmtBcd->Currency());
     return CurrToStrF(v, money ? ffCurrency : ffGeneral,
                       money ? FormatSettings.CurrencyDecimals : 0);
   }

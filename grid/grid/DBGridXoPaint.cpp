@@ -746,9 +746,18 @@ void TCustomDBGridXo::DrawIncSearchMatch(TColumnXo* column, const TRect& textRec
     return;
   const AnsiString text = FCellParams->Text;
   TAlignment alignment = FCellParams->Alignment;
+  // Right to left the cell text is drawn on the unmirrored canvas with its
+  // alignment swapped (WriteCellText); the match is drawn over it the same way.
+  const bool rightToLeft = IsRightToLeft();
+  if (rightToLeft && alignment == taLeftJustify)
+    alignment = taRightJustify;
+  else if (rightToLeft && alignment == taRightJustify)
+    alignment = taLeftJustify;
   Cardinal flags = DT_EXPANDTABS | DT_NOPREFIX;
   if (column->WordWrap() && FRowsHoldSeveralLines)
     flags |= DT_WORDBREAK;
+  if (rightToLeft)
+    flags |= DT_RTLREADING;
   DRAWTEXTPARAMS params;
   params.cbSize = 20;
   const AnsiString rest = text.size() > typed.size() ? text.substr(typed.size()) : "";
@@ -768,9 +777,16 @@ void TCustomDBGridXo::DrawIncSearchMatch(TColumnXo* column, const TRect& textRec
   canvas->Brush()->SetColor(IncSearchBackColor);
   canvas->Font()->SetColor(IncSearchFontColor);
   const AnsiString shown = text.substr(0, std::min(typed.size(), text.size()));
-  DrawTextEx(canvas->Handle(), shown, -1, r, flags, &params);
-  canvas->Brush()->SetColor(brush);
-  canvas->Font()->SetColor(font);
+  TRect place = rightToLeft ? MirroredRect(r) : r;
+  if (rightToLeft)
+    ChangeCanvasOrientation(false);
+  TryFinally([&] { DrawTextEx(canvas->Handle(), shown, -1, place, flags, &params); },
+             [&] {
+               if (rightToLeft)
+                 ChangeCanvasOrientation(true);
+               canvas->Brush()->SetColor(brush);
+               canvas->Font()->SetColor(font);
+             });
 }
 
 bool TCustomDBGridXo::IsSameAsNeighbourText(TColumnXo* column, const AnsiString& text,

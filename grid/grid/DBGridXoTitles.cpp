@@ -223,9 +223,13 @@ void THeadTreeNode::BuildFromColumns(TCustomDBGridXo* grid) {
 void TCustomDBGridXo::SetTitleImages(TCustomImageList* value) {
   if (value == FTitleImages)
     return;
+  if (FTitleImages)
+    FTitleImages->UnRegisterChanges(&FTitleImagesLink);
   FTitleImages = value;
-  if (value)
+  if (value) {
+    value->RegisterChanges(&FTitleImagesLink);
     value->FreeNotification(this);
+  }
   LayoutChanged();
 }
 

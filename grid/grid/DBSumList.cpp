@@ -5,6 +5,7 @@
 
 #include "grid/editors/DabloVCL.h"
 #include "platform/data/DataLinks.h"
+#include "platform/data/FieldTypes.h"
 #include "platform/runtime/SysUtils.h"
 
 // --- Hooking ------------------------------------------------------------------------------------
@@ -145,9 +146,10 @@ TDataSet* MasterOf(TDataSet* dataSet) {
 }
 
 // A field's value in currency units, rounded to the nearest ten-thousandth;
-// 0 when empty.
+// 0 when empty or not a number (a footer shows 0 for such a field; reading
+// a text as a number would fail every post of the dataset).
 Currency ValueOf(TField* field) {
-  if (field->IsNull())
+  if (field->IsNull() || !dynamic_cast<TNumericField*>(field))
     return Currency();
   return Currency::FromScaled(std::llround(static_cast<long double>(field->AsFloat()) * 10000.0L));
 }

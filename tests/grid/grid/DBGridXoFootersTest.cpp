@@ -4,8 +4,10 @@
 
 #include "grid/grid/DBGridXo.h"
 #include "platform/data/FieldTypes.h"
+#include "platform/runtime/ComponentStreams.h"
 #include "platform/runtime/FloatFormat.h"
 #include "platform/runtime/FormatSettings.h"
+#include "platform/runtime/Streams.h"
 #include "platform/ui/Forms.h"
 #include "tests/platform/data/MemoryDataSet.h"
 #include "tests/support/OnScreen.h"
@@ -178,6 +180,106 @@ TEST_F(DBGridFootersTest, AnAddedFooterFollowsTheGridsFooterFont) {
   added->SetValueType(fvtSum);
   ASSERT_NE(added->SumItem(), nullptr);
   EXPECT_EQ(FooterText(Qty, 0), "10");
+}
+
+// Disabled: a grid read from a stream with its sum list on never sums (its footer stays 0).
+TEST_F(DBGridFootersTest, AGridReadFromAStreamSumsItsDataset) {
+  Form->SetName("Form");
+  Source->SetName("ds");
+  Grid->SetName("grid");
+  Qty->Footer()->SetValueType(fvtSum);
+  TMemoryStream stream;
+  {
+    TWriter writer(&stream);
+    writer.SetRoot(Form);
+    Grid->WriteState(&writer);
+  }
+  stream.SetPosition(0);
+  auto* loaded = new TDBGridXo(Form);
+  loaded->SetParent(Form);
+  TReader reader(&stream);
+  reader.SetRoot(Form);
+  loaded->ReadState(&reader);
+  ASSERT_EQ(loaded->DataSource(), Source);
+  ASSERT_TRUE(loaded->SumList()->Active());
+  TColumnXo* qty = (*loaded->Columns())[0];
+  AnsiString text;
+  loaded->GetFooterValue(0, qty, text);
+  EXPECT_EQ(text, "10");
+  Data->Edit();
+  Data->FieldByName("QTY")->SetAsInteger(11);
+  Data->Post();
+  loaded->GetFooterValue(0, qty, text);
+  EXPECT_EQ(text, "20");
+}
+
+// A grid given another grid's sum list settings keeps its own footers' sums and notifications.
+TEST_F(DBGridFootersTest, ASumListTakenFromAnotherGridKeepsTheGridsOwnSums) {
+  Qty->Footer()->SetValueType(fvtSum);
+  auto* other = new TDBGridXo(Form);
+  other->SetDataSource(Source);
+  TColumnXo* amount = other->Columns()->Add();
+  amount->SetFieldName("AMOUNT");
+  amount->Footer()->SetValueType(fvtSum);
+  other->SumList()->SetActive(true);
+  other->SumList()->SetVirtualRecords(true);
+  Grid->SetSumList(other->SumList());
+  EXPECT_TRUE(Grid->SumList()->VirtualRecords());
+  delete other;
+  Data->Edit();
+  Data->FieldByName("QTY")->SetAsInteger(11);
+  Data->Post();
+  EXPECT_EQ(FooterText(Qty), "20");
+  Qty->Footer()->SetValueType(fvtNon);
+  Amount->Footer()->SetValueType(fvtSum);
+  EXPECT_EQ(FooterText(Amount), FloatToStr(10005.0));
+}
+
+// A sum or average footer on a text column shows 0, and the dataset still posts.
+TEST_F(DBGridFootersTest, ASumOfATextColumnShowsZero) {
+  TColumnXo* payer = Grid->Columns()->Add();
+  payer->SetFieldName("PAYER");
+  for (TFooterValueType kind : {fvtSum, fvtAvg}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    EXPECT_NO_THROW(payer->Footer()->SetValueType(kind));
+    EXPECT_EQ(FooterText(payer), "0");
+    Data->Edit();
+    Data->FieldByName("QTY")->SetAsInteger(Data->FieldByName("QTY")->AsInteger() + 1);
+    EXPECT_NO_THROW(Data->Post());
+    payer->Footer()->SetValueType(fvtNon);
+  }
+}
+
+// A sum of a BCD or an FMT BCD field marked as money shows as money.
+TEST(DBGridFooterFormats, ABcdSumShowsAsCurrencyWhenItsFieldIsMoney) {
+  TForm* form = TCustomForm::Create<TForm>(nullptr);
+  auto* data = new TMemoryDataSet(form);
+  data->FieldDefs()->Add("B", ftBCD, 4);
+  data->FieldDefs()->Add("M", ftFMTBcd, 4);
+  data->Open();
+  static_cast<TBCDField*>(data->FieldByName("B"))->SetCurrency(true);
+  static_cast<TFMTBCDField*>(data->FieldByName("M"))->SetCurrency(true);
+  data->AppendRecord({Variant(1.25), Variant(1.25)});
+  data->AppendRecord({Variant(3.5), Variant(3.5)});
+  auto* source = new TDataSource(form);
+  source->SetDataSet(data);
+  auto* grid = new TDBGridXo(form);
+  grid->SetParent(form);
+  grid->SetDataSource(source);
+  grid->SetFooterRowCount(1);
+  grid->SumList()->SetActive(true);
+  const AnsiString money =
+      CurrToStrF(Currency::FromScaled(47500), ffCurrency, FormatSettings.CurrencyDecimals);
+  for (const char* name : {"B", "M"}) {
+    SCOPED_TRACE(name);
+    TColumnXo* column = grid->Columns()->Add();
+    column->SetFieldName(name);
+    column->Footer()->SetValueType(fvtSum);
+    AnsiString text;
+    grid->GetFooterValue(0, column, text);
+    EXPECT_EQ(text, money);
+  }
+  delete form;
 }
 
 }  // namespace

@@ -10,9 +10,12 @@
 #include "platform/data/FieldTypes.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/ImgList.h"
 #include "platform/ui/WidgetBridge.h"
 #include "tests/platform/data/MemoryDataSet.h"
+#include "tests/platform/ui/UiTestControls.h"
 #include "tests/platform/ui/WindowSystemInput.h"
+#include "tests/support/OnScreen.h"
 
 namespace {
 
@@ -479,6 +482,65 @@ TEST_F(DBGridPaintTest, EmptyDataNoticeFollowsTheGridsFont) {
   info->Font()->SetHeight(-9);
   Grid->Font()->SetHeight(-14);
   EXPECT_EQ(info->Font()->Height(), -9);
+}
+
+// The title images the grid shows are redrawn when their image list changes.
+TEST_F(DBGridPaintTest, ATitleImageIsRedrawnWhenItsListChanges) {
+  auto* images = new TImageList(Form);
+  TBitmap bitmap;
+  bitmap.SetSize(16, 16);
+  bitmap.Canvas()->Brush()->SetColor(clRed);
+  bitmap.Canvas()->FillRect(Rect(0, 0, 16, 16));
+  images->AddMasked(&bitmap, clNone);
+  Grid->SetTitleImages(images);
+  TColumnXo* name = Grid->Columns()->Add();
+  name->SetFieldName("NAME");
+  name->Title()->SetImageIndex(0);
+  const TRect title = Grid->CellRect(Grid->DataToRawColumn(0), 0);
+  const auto showsImageIn = [&](TColor color) {
+    return PixelsOf(OnScreen(Grid), title, color) > 100;
+  };
+  ASSERT_TRUE(WaitUntil("the red title image on screen", [&] { return showsImageIn(clRed); }));
+  bitmap.Canvas()->Brush()->SetColor(clBlue);
+  bitmap.Canvas()->FillRect(Rect(0, 0, 16, 16));
+  images->ReplaceMasked(0, &bitmap, clNone);
+  EXPECT_TRUE(WaitUntil("the blue title image on screen", [&] { return showsImageIn(clBlue); }));
+}
+
+// Right to left the incremental search marks the typed prefix where it stands, as left to right.
+TEST_F(DBGridPaintTest, TheSearchMatchCoversThePrefixRightToLeft) {
+  Grid->SetBiDiMode(bdRightToLeft);
+  Grid->SetReadOnly(true);
+  Grid->SetOptionsXo(Grid->OptionsXo() + TDBGridXoOptions{dghIncSearch, dghPreferIncSearch});
+  const Integer savedTimeout = GridIncrementalSearchTimeout;
+  GridIncrementalSearchTimeout = -1;
+  Application->ProcessMessages();
+  for (QChar ch : QString::fromUtf8("св"))
+    RealKey(Grid->Handle(), ch.toUpper().unicode(), Qt::NoModifier, QString(ch));
+  GridIncrementalSearchTimeout = savedTimeout;
+  ASSERT_EQ(Data->RecNo(), 3);
+  ASSERT_TRUE(Grid->IncSearching());
+  ASSERT_TRUE(ShownOnScreen(Grid, "the grid with the search match"));
+  const QImage seen = OnScreen(Grid);
+  // The cell where the screen shows it, its text at its right end.
+  const TRect cell = Inner(Grid->CellRect(Grid->Col(), Grid->Row()));
+  const QRgb background = seen.pixel(cell.Left + 1, cell.Top + 1);
+  Integer inkLeft = cell.Right;
+  Integer yellowLeft = cell.Right;
+  Integer yellowRight = cell.Left;
+  for (Integer y = cell.Top; y < cell.Bottom; ++y)
+    for (Integer x = cell.Left; x < cell.Right; ++x) {
+      const QRgb p = seen.pixel(x, y);
+      if (p != background)
+        inkLeft = std::min(inkLeft, x);
+      if ((p & 0xFFFFFF) == (ColorToQColor(clYellow).rgb() & 0xFFFFFF)) {
+        yellowLeft = std::min(yellowLeft, x);
+        yellowRight = std::max(yellowRight, x);
+      }
+    }
+  ASSERT_LT(yellowLeft, yellowRight) << "no match drawn";
+  EXPECT_NEAR(yellowLeft, inkLeft, 2) << "the match starts where the text starts";
+  EXPECT_LT(yellowRight, cell.Right - 10) << "the match covers the prefix only";
 }
 
 }  // namespace
