@@ -288,10 +288,9 @@ TEST(ReportViews, PageIsTheNearestPageAbove) {
   EXPECT_EQ(nullptr, report.Page());
 }
 
-// Shows that a page's new font stops at its bands: the texts in them keep the old one.
 // A font given to a page reaches every level below that takes its parent's
 // font, and none that has its own.
-TEST(ReportViews, DISABLED_APagesFontReachesTheTextsOfItsBands) {
+TEST(ReportViews, APagesFontReachesTheTextsOfItsBands) {
   TktxReport report(nullptr);
   auto* page = new TktxReportPage(&report);
   auto* band = new TktxMasterData(page);

@@ -59,10 +59,9 @@ TEST_F(ReportScript, HandlersReachObjectsTheEngineAndTheOutline) {
   EXPECT_EQ(Variant(4), Report.Variables.GetVariable("Последняя"_a));
 }
 
-// Shows that the texts of a band keep the old font when the script gives the page a new one.
 // A page font the script sets reaches the texts of its bands that take their
 // parent's font: a wrapped text grows as one given that size itself.
-TEST_F(ReportScript, DISABLED_APageFontSetByTheScriptReachesThePrintedTexts) {
+TEST_F(ReportScript, APageFontSetByTheScriptReachesThePrintedTexts) {
   auto* title = AddBand<TktxReportTitle>("Title", 10, 20);
   title->Stretched = true;
   const char* words = "слово слово слово слово слово слово";
