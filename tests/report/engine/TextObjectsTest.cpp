@@ -136,9 +136,8 @@ TEST_F(TextObjects, DisplayFormatsAndTheirFallback) {
   EXPECT_EQ(u"Нет", Memo->FormatValue(Variant(false), &format));
 }
 
-// Shows that a Unicode value loses the letters outside the ANSI code page ("M?ller ?").
 // A value in Unicode keeps every letter where the font asks for no code page.
-TEST_F(TextObjects, DISABLED_AUnicodeValueKeepsItsLetters) {
+TEST_F(TextObjects, AUnicodeValueKeepsItsLetters) {
   Report.Values["Name"] = Variant(WideString(u"Müller ғ №"));
   EXPECT_EQ(u"Фирма Müller ғ №\r\n", Evaluate(u"Фирма [Name]"));
   TktxFormat text;
