@@ -181,17 +181,14 @@ void TktxComponent::SetFont(TFont* value) {
 }
 
 void TktxComponent::SetParentFont(bool value) {
-  if (value && FParent) {
-    // Copying the parent's font must not reach FontChanged's own handling.
-    TFlagSetter guard(FFontChanging);
+  // The copy's change notice passes the font on to the children that take
+  // this object's font (FontChanged), and so on down the tree.
+  if (value && FParent)
     SetFont(FParent->Font());
-  }
   FParentFont = value;
 }
 
 void TktxComponent::FontChanged() {
-  if (FFontChanging)
-    return;
   FParentFont = false;
   for (TktxComponent* child : FObjects)
     if (child->FParentFont)

@@ -187,7 +187,6 @@ class TktxComponent : public TComponent {
   bool FParentFont = true;
   bool FVisible = true;
   Integer FGroupIndex = 0;
-  bool FFontChanging = false;
   // The descendants by upper-cased name, made by the first FindObject and
   // kept as objects are named, moved and freed: naming an object in a
   // report of thousands costs no walk through all of them.

@@ -278,7 +278,11 @@ AnsiString TktxSysMemoView::GetDescription() const {
 WideString TktxCustomMemoView::FormatValue(const Variant& value, TktxFormat* format) {
   if (VarIsNull(value) || VarIsEmpty(value))
     return WideString();
-  auto plain = [&] { return VarIsStr(value) ? ToWide(VarToStr(value)) : VarToWideStr(value); };
+  // A text in the font's code page when the font asks for one; else the
+  // value's own text, a Unicode one with every letter it holds.
+  auto plain = [&] {
+    return VarIsStr(value) && ConvertsCharset() ? ToWide(VarToStr(value)) : VarToWideStr(value);
+  };
   try {
     const AnsiString& fs = format->FormatStr;
     switch (format->Kind) {

@@ -284,4 +284,30 @@ TEST_F(InspectorTest, ASubPropertyIsTypedIntoAndTheRowStaysOpen) {
   });
 }
 
+// The page picked on an empty spot, its font size typed into the inspector:
+// the band and the texts in it that take their parent's font show the new
+// size.
+TEST_F(InspectorTest, APagesFontSizeReachesTheTextsOfItsBands) {
+  Design([&](TktxDesignerForm* form) {
+    TktxComponent* band = Sum->Parent();
+    TktxComponent* page = band->Parent();
+    ASSERT_TRUE(Sum->ParentFont());
+    ClickOn(form->Workspace(), page, 300, 300);
+    ASSERT_EQ(form->FirstSelected(), page);
+    TktxObjectInspector* inspector = form->Inspector();
+    GoToRow(inspector, "Font");
+    const Integer font = inspector->SelectedRow();
+    UserClick(inspector->PB, 5, font * inspector->RowHeight() + 4);
+    const Integer size = Row(inspector, "Size");
+    ASSERT_GT(size, font) << "the font row did not open";
+    for (Integer i = font; i < size; ++i)
+      UserKey(Qt::Key_Down);
+    UserType("16");
+    UserKey(Qt::Key_Return);
+    EXPECT_EQ(page->Font()->Size(), 16);
+    EXPECT_EQ(band->Font()->Size(), 16);
+    EXPECT_EQ(Sum->Font()->Size(), 16) << "the text in the band kept its old font";
+  });
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/runtime/Cp1251Literal.h"
+#include "platform/ui/Buttons.h"
 #include "platform/ui/Edits.h"
 #include "platform/ui/ExtCtrls.h"
 #include "report/engine/ktxDialogControl.h"
@@ -38,6 +39,28 @@ TEST(DialogControl, WrappedControlFollowsTheObject) {
   outer.SetCaption("Итоги"_a);
   outer.SetName("Sums");
   EXPECT_EQ("Итоги"_a, outer.Caption());
+}
+
+// Shows that a control is drawn as a blank grey box: its caption is missing.
+// The designer draws a dialog control as the control paints itself: a
+// button shows its caption in its place.
+TEST(DialogControl, DISABLED_ItIsDrawnAsTheControlPaintsItself) {
+  TktxDialogControl object(nullptr);
+  auto button = std::make_unique<TButton>(nullptr);
+  button->SetCaption("Сформировать"_a);
+  object.SetControl(std::move(button));
+  object.SetBounds(5, 5, 100, 30);
+  TBitmap bitmap(120, 50);
+  bitmap.SetPixelFormat(pf24bit);
+  bitmap.Canvas()->Brush()->SetColor(clWhite);
+  bitmap.Canvas()->FillRect(TRect{0, 0, 120, 50});
+  object.Draw(bitmap.Canvas(), 1, 1, 0, 0);
+  Integer inked = 0;
+  for (Integer y = 12; y < 28; ++y)
+    for (Integer x = 15; x < 95; ++x)
+      if (ColorToRGB(bitmap.Canvas()->Pixels(x, y)) != ColorToRGB(clBtnFace))
+        ++inked;
+  EXPECT_GT(inked, 20) << "no caption in the drawn control";
 }
 
 }  // namespace

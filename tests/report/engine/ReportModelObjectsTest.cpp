@@ -288,6 +288,27 @@ TEST(ReportViews, PageIsTheNearestPageAbove) {
   EXPECT_EQ(nullptr, report.Page());
 }
 
+// A font given to a page reaches every level below that takes its parent's
+// font, and none that has its own.
+TEST(ReportViews, APagesFontReachesTheTextsOfItsBands) {
+  TktxReport report(nullptr);
+  auto* page = new TktxReportPage(&report);
+  auto* band = new TktxMasterData(page);
+  auto* text = new TktxMemoView(band);
+  auto* own = new TktxMemoView(band);
+  own->Font()->SetName("Times New Roman");
+  page->Font()->SetName("Courier New");
+  page->Font()->SetSize(14);
+  for (TktxComponent* follower :
+       {static_cast<TktxComponent*>(band), static_cast<TktxComponent*>(text)}) {
+    EXPECT_EQ("Courier New", follower->Font()->Name()) << follower->ClassName();
+    EXPECT_EQ(14, follower->Font()->Size()) << follower->ClassName();
+    EXPECT_TRUE(follower->ParentFont()) << follower->ClassName();
+  }
+  EXPECT_EQ("Times New Roman", own->Font()->Name());
+  EXPECT_EQ(10, own->Font()->Size());
+}
+
 namespace {
 
 // A text object that notes, as it is freed, how many entries follow it in

@@ -59,6 +59,29 @@ TEST_F(ReportScript, HandlersReachObjectsTheEngineAndTheOutline) {
   EXPECT_EQ(Variant(4), Report.Variables.GetVariable("Последняя"_a));
 }
 
+// A page font the script sets reaches the texts of its bands that take their
+// parent's font: a wrapped text grows as one given that size itself.
+TEST_F(ReportScript, APageFontSetByTheScriptReachesThePrintedTexts) {
+  auto* title = AddBand<TktxReportTitle>("Title", 10, 20);
+  title->Stretched = true;
+  const char* words = "слово слово слово слово слово слово";
+  auto* follower = AddText(title, "Follower", words, 0, 18, 0, 120);
+  auto* own = AddText(title, "Own", words, 0, 18, 200, 120);
+  own->Font()->SetSize(20);
+  for (TktxMemoView* text : {follower, own})
+    text->StretchMode = smActualHeight;
+  SetScript(
+      "begin\n"
+      "  Page1.Font.Size := 20;\n"
+      "end.");
+  ASSERT_TRUE(Run()) << ErrorsText();
+  const TRecordedText* shown = Pages->FindText(0, "Follower");
+  const TRecordedText* sized = Pages->FindText(0, "Own");
+  ASSERT_TRUE(shown && sized);
+  EXPECT_EQ(20, follower->Font()->Size());
+  EXPECT_EQ(sized->Height, shown->Height) << "the text kept its old font";
+}
+
 // Empty brackets hold no expression: they stay as written and the
 // expressions after them are still computed. A script reads a text's lines
 // joined by CRLF, with no line end after the last, so that a number added

@@ -136,6 +136,14 @@ TEST_F(TextObjects, DisplayFormatsAndTheirFallback) {
   EXPECT_EQ(u"Нет", Memo->FormatValue(Variant(false), &format));
 }
 
+// A value in Unicode keeps every letter where the font asks for no code page.
+TEST_F(TextObjects, AUnicodeValueKeepsItsLetters) {
+  Report.Values["Name"] = Variant(WideString(u"Müller ғ №"));
+  EXPECT_EQ(u"Фирма Müller ғ №\r\n", Evaluate(u"Фирма [Name]"));
+  TktxFormat text;
+  EXPECT_EQ(u"Müller ғ №", Memo->FormatValue(Report.Values["Name"], &text));
+}
+
 TEST_F(TextObjects, PageMacrosAreReplacedWhenDrawn) {
   // The copy's name is the global variable of its number; a report's own
   // variable of that name does not count.
