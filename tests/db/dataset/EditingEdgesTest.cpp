@@ -1,0 +1,168 @@
+// Editing, deleting and refreshing as a programmer of the library meets
+// them: the select text changed through its lines, the options that decide
+// what a delete and a refresh leave, and the errors on the way.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "tests/db/dataset/DataSetFixture.h"
+#include "tests/db/dataset/PostingDataSet.h"
+
+namespace {
+
+class EditingEdgesTest : public ConnectedTest {
+ protected:
+  static void SetUpTestSuite() { CreateSuiteDatabase("edits.fdb", kDataSetSchema); }
+
+  void SetUp() override {
+    ConnectedTest::SetUp();
+    ds.SetName("book");
+    ds.SetDatabase(db.get());
+    ds.SetTransaction(tr.get());
+    ds.SelectSQL()->SetText("select NMR, NAME from BOOK where NMR <= 5 order by NMR");
+    ds.InsertSQL()->SetText("insert into BOOK (NMR, NAME) values (:NMR, :NAME)");
+    ds.UpdateSQL()->SetText("update BOOK set NAME = :NAME where NMR = :OLD_NMR");
+    ds.DeleteSQL()->SetText("delete from BOOK where NMR = :OLD_NMR");
+    ds.RefreshSQL()->SetText("select NMR, NAME from BOOK where NMR = :NMR");
+  }
+  void TearDown() override {
+    ds.Close();
+    ConnectedTest::TearDown();
+  }
+
+  std::vector<Integer> Keys() {
+    std::vector<Integer> keys;
+    for (ds.First(); !ds.Eof(); ds.Next())
+      keys.push_back(ds.FieldByName("NMR")->AsInteger());
+    return keys;
+  }
+
+  TPostingDataSet ds;
+};
+
+// However the lines of the select text are changed, an open dataset refuses
+// the change and keeps its text and its records.
+TEST_F(EditingEdgesTest, SelectLinesOfAnOpenDataSetStayAsTheyWere) {
+  ds.Open();
+  const AnsiString text = ds.SelectSQL()->Text();
+  struct TChange {
+    const char* name;
+    std::function<void()> change;
+  };
+  const TChange changes[] = {
+      {"SetText", [&] { ds.SelectSQL()->SetText("select NAME from BOOK"); }},
+      {"Add", [&] { ds.SelectSQL()->Add("rows 1"); }},
+      {"Clear", [&] { ds.SelectSQL()->Clear(); }},
+      {"Strings", [&] { ds.SelectSQL()->SetStrings(0, "select NAME from BOOK"); }},
+  };
+  for (const TChange& c : changes) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Raised<ETRMClientError>(c.change).SQLCode, 28);
+    EXPECT_EQ(ds.SelectSQL()->Text(), text);
+    EXPECT_TRUE(ds.Active());
+    EXPECT_EQ(Keys(), (std::vector<Integer>{1, 2, 3, 4, 5}));
+  }
+}
+
+// A delete that the server did not carry out: looked up again afterwards,
+// the record stays; without the look-up it is taken as gone.
+TEST_F(EditingEdgesTest, RefreshAfterDeleteKeepsARecordTheServerKept) {
+  for (const bool lookUp : {false, true}) {
+    SCOPED_TRACE(lookUp ? "looked up" : "not looked up");
+    ds.DeleteSQL()->SetText("delete from BOOK where NMR = :OLD_NMR and NMR = 3");
+    TpTRMDsOptions options = ds.Options();
+    if (lookUp)
+      options.Include(poRefreshAfterDelete);
+    else
+      options.Exclude(poRefreshAfterDelete);
+    ds.SetOptions(options);
+    ds.Open();
+    ASSERT_TRUE(ds.Locate("NMR", 2, {}));
+    ds.Delete();
+    EXPECT_EQ(Keys(),
+              lookUp ? (std::vector<Integer>{1, 2, 3, 4, 5}) : (std::vector<Integer>{1, 3, 4, 5}));
+    EXPECT_EQ(ds.RecordCount(), lookUp ? 5 : 4);
+    ds.Close();
+  }
+}
+
+// Events closing the dataset stop the operation with the error that names
+// the step.
+TEST_F(EditingEdgesTest, AHandlerThatClosesTheDataSetStopsTheStep) {
+  struct TCase {
+    const char* step;
+    std::function<void()> prepare;
+    std::function<void()> run;
+  };
+  auto closeIt = [this](TDataSet*) { ds.Close(); };
+  const TCase cases[] = {
+      {"BeforeEdit", [&] { ds.BeforeEdit = closeIt; }, [&] { ds.Edit(); }},
+      {"BeforeDelete", [&] { ds.BeforeDelete = closeIt; }, [&] { ds.Delete(); }},
+      {"BeforePost", [&] { ds.BeforePost = closeIt; },
+       [&] {
+         ds.Edit();
+         ds.FieldByName("NAME")->SetAsString("x");
+         ds.Post();
+       }},
+      {"BeforeCancel", [&] { ds.BeforeCancel = closeIt; },
+       [&] {
+         ds.Edit();
+         ds.Cancel();
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.step);
+    ds.Open();
+    c.prepare();
+    TRaised e = Raised<ETRMClientError>(c.run);
+    EXPECT_EQ(e.SQLCode, 29);
+    EXPECT_EQ(e.Message, "Can't continue after "_a + c.step + " because book dataset closed.");
+    ds.BeforeEdit = nullptr;
+    ds.BeforeDelete = nullptr;
+    ds.BeforePost = nullptr;
+    ds.BeforeCancel = nullptr;
+    ds.Close();
+  }
+}
+
+// Refreshing without a refresh statement.
+TEST_F(EditingEdgesTest, RefreshWithoutAStatement) {
+  ds.RefreshSQL()->Clear();
+  ds.Open();
+  TRaised e = Raised<ETRMClientError>([&] { ds.Refresh(); });
+  EXPECT_EQ(e.SQLCode, 48);
+  EXPECT_EQ(e.Message, "Can't refresh row. (book)");
+  ds.Close();
+  ds.SelectSQL()->SetText("select NMR, NAME from BOOK where NMR < 0");
+  ds.Open();
+  ds.Refresh();
+  EXPECT_TRUE(ds.IsEmpty());
+}
+
+// A read error met while scrolling: retried, aborted silently or raised.
+TEST_F(EditingEdgesTest, ReadErrorsReachOnGetRecordError) {
+  for (TDataAction action : {daFail, daAbort}) {
+    SCOPED_TRACE(static_cast<int>(action));
+    ds.SelectSQL()->SetText(
+        "select NMR, 100 / (NMR - 4) as Q from BOOK where NMR <= 6 order by NMR");
+    Integer calls = 0;
+    ds.OnGetRecordError = [&](TDataSet*, EDatabaseError*, TDataAction& a) {
+      ++calls;
+      a = action;
+    };
+    ds.Open();
+    ds.Next();
+    ds.Next();
+    if (action == daAbort)
+      EXPECT_THROW(ds.Next(), EAbort);
+    else
+      EXPECT_THROW(ds.Next(), ETRMInterBaseError);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(ds.FieldByName("NMR")->AsInteger(), 3);
+    ds.OnGetRecordError = nullptr;
+    ds.Close();
+  }
+}
+
+}  // namespace
