@@ -165,4 +165,36 @@ TEST_F(EditingEdgesTest, ReadErrorsReachOnGetRecordError) {
   }
 }
 
+// A uni-directional dataset keeps the last rows only: going back to a row
+// that has left them is refused or lands on that row, never on another.
+// DISABLED: shows MoveBy(-50) from row 61 landing on row 43, First on row 97
+// and RecNo 5 on row 69.
+TEST_F(EditingEdgesTest, DISABLED_AUniDirectionalDataSetNeverShowsAnotherRow) {
+  ds.SetUniDirectional(true);
+  ds.SelectSQL()->SetText("select NMR, NAME from BOOK order by NMR");
+  ds.Open();
+  ds.MoveBy(60);
+  ASSERT_EQ(ds.FieldByName("NMR")->AsInteger(), 61);
+  struct TMove {
+    const char* name;
+    std::function<void()> move;
+    Integer row;
+  };
+  const TMove moves[] = {
+      {"MoveBy(-50)", [&] { ds.MoveBy(-50); }, 11},
+      {"Last", [&] { ds.Last(); }, 100},
+      {"First", [&] { ds.First(); }, 1},
+      {"RecNo 5", [&] { ds.SetRecNo(5); }, 5},
+  };
+  for (const TMove& m : moves) {
+    SCOPED_TRACE(m.name);
+    try {
+      m.move();
+    } catch (const EDatabaseError&) {
+      continue;
+    }
+    EXPECT_EQ(ds.FieldByName("NMR")->AsInteger(), m.row);
+  }
+}
+
 }  // namespace
