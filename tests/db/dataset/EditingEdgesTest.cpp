@@ -197,4 +197,71 @@ TEST_F(EditingEdgesTest, DISABLED_AUniDirectionalDataSetNeverShowsAnotherRow) {
   }
 }
 
+// Records inserted, appended, cancelled and deleted on an empty dataset.
+TEST_F(EditingEdgesTest, InsertsAndCancelsOnAnEmptyDataSet) {
+  ds.SelectSQL()->SetText("select NMR, NAME from BOOK where NMR > 1000 order by NMR");
+  ds.Open();
+  ASSERT_TRUE(ds.IsEmpty());
+  ds.Insert();
+  ds.FieldByName("NMR")->SetAsInteger(2001);
+  ds.Cancel();
+  EXPECT_TRUE(ds.IsEmpty());
+  EXPECT_EQ(ds.RecordCount(), 0);
+  ds.Append();
+  ds.FieldByName("NMR")->SetAsInteger(2002);
+  ds.Cancel();
+  EXPECT_TRUE(ds.IsEmpty());
+  EXPECT_EQ(ds.RecordCount(), 0);
+  ds.Insert();
+  ds.FieldByName("NMR")->SetAsInteger(2003);
+  ds.Post();
+  EXPECT_EQ(Keys(), (std::vector<Integer>{2003}));
+  ds.Delete();
+  EXPECT_TRUE(ds.IsEmpty());
+  EXPECT_EQ(ds.RecordCount(), 0);
+  EXPECT_TRUE(ds.Eof());
+  EXPECT_TRUE(ds.Bof());
+  ds.Insert();
+  ds.FieldByName("NMR")->SetAsInteger(2004);
+  ds.Cancel();
+  EXPECT_TRUE(ds.IsEmpty());
+  ds.Append();
+  ds.FieldByName("NMR")->SetAsInteger(2005);
+  ds.Post();
+  ds.Insert();
+  ds.FieldByName("NMR")->SetAsInteger(2006);
+  ds.Post();
+  EXPECT_EQ(Keys(), (std::vector<Integer>{2006, 2005}));
+  EXPECT_EQ(ds.RecordCount(), 2);
+}
+
+// An insert the server refuses, in the middle and at the end: the values
+// stay for another try, and a cancel leaves the records as they were.
+TEST_F(EditingEdgesTest, AFailedInsertLeavesNoRecordBehind) {
+  ds.Open();
+  ds.SetRecNo(3);
+  ds.Insert();
+  ds.FieldByName("NMR")->SetAsInteger(4);
+  ds.FieldByName("NAME")->SetAsString("dup");
+  EXPECT_THROW(ds.Post(), ETRMInterBaseError);
+  EXPECT_EQ(ds.State(), dsInsert);
+  EXPECT_EQ(ds.FieldByName("NAME")->AsString(), "dup");
+  ds.FieldByName("NMR")->SetAsInteger(3000);
+  ds.Post();
+  EXPECT_EQ(Keys(), (std::vector<Integer>{1, 2, 3000, 3, 4, 5}));
+  ds.SetRecNo(2);
+  ds.Insert();
+  ds.FieldByName("NMR")->SetAsInteger(4);
+  EXPECT_THROW(ds.Post(), ETRMInterBaseError);
+  ds.Cancel();
+  EXPECT_EQ(Keys(), (std::vector<Integer>{1, 2, 3000, 3, 4, 5}));
+  EXPECT_EQ(ds.RecordCount(), 6);
+  ds.Append();
+  ds.FieldByName("NMR")->SetAsInteger(4);
+  EXPECT_THROW(ds.Post(), ETRMInterBaseError);
+  ds.Cancel();
+  EXPECT_EQ(Keys(), (std::vector<Integer>{1, 2, 3000, 3, 4, 5}));
+  ds.Last();
+  EXPECT_EQ(ds.FieldByName("NMR")->AsInteger(), 5);
+}
 }  // namespace
