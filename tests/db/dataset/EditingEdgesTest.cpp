@@ -264,4 +264,28 @@ TEST_F(EditingEdgesTest, AFailedInsertLeavesNoRecordBehind) {
   ds.Last();
   EXPECT_EQ(ds.FieldByName("NMR")->AsInteger(), 5);
 }
+// The end of a scroll is told once, after the moves pause; every row the
+// select fetches is announced before it comes.
+TEST_F(EditingEdgesTest, ScrollPauseAndFetchEvents) {
+  ds.SelectSQL()->SetText("select NMR, NAME from BOOK order by NMR");
+  Integer ends = 0;
+  ds.SetOnEndScroll([&](TDataSet*) { ++ends; });
+  std::vector<Integer> announced;
+  ds.SetBeforeFetchRecord([&](TTRMQuery* query, Integer rows, bool&) {
+    EXPECT_EQ(query, ds.SelectQuery());
+    announced.push_back(rows);
+  });
+  ds.Open();
+  for (Integer i = 0; i < 5; ++i)
+    ds.Next();
+  EXPECT_EQ(announced, (std::vector<Integer>{0, 1, 2, 3, 4, 5}));
+  ASSERT_TRUE(WaitFor([&] { return ends > 0; }, 2000));
+  WaitFor([] { return false; }, 400);
+  EXPECT_EQ(ends, 1);
+  ds.SetOnEndScroll(nullptr);
+  ds.Next();
+  WaitFor([] { return false; }, 400);
+  EXPECT_EQ(ends, 1);
+}
+
 }  // namespace
