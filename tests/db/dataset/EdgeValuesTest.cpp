@@ -234,4 +234,26 @@ TEST_P(EdgeValuesTest, QuotedStatementsInsertChangeTheKeyRefreshAndDelete) {
   EXPECT_TRUE(ds.IsEmpty());
 }
 
+// Statements that find their row by its row key, whose bytes may hold
+// zeros, on every connection.
+TEST_P(EdgeValuesTest, RowKeyStatementsFindTheirRows) {
+  ds.SelectSQL()->SetText("select rdb$db_key as DBK, ID, VW from EDGE order by ID");
+  ds.UpdateSQL()->SetText("update EDGE set VW = :VW where rdb$db_key = :OLD_DBK");
+  ds.RefreshSQL()->SetText("select rdb$db_key as DBK, ID, VW from EDGE where rdb$db_key = :DBK");
+  ds.DeleteSQL()->SetText("delete from EDGE where rdb$db_key = :OLD_DBK");
+  ds.Open();
+  EXPECT_TRUE(ds.IsDBKeyField(ds.FieldByName("DBK")));
+  for (ds.First(); !ds.Eof(); ds.Next()) {
+    ds.Edit();
+    ds.FieldByName("VW")->SetAsString("k" + IntToStr(ds.FieldByName("ID")->AsInteger()));
+    ds.Post();
+    ds.Refresh();
+    EXPECT_EQ(ds.FieldByName("VW")->AsString(), "k" + IntToStr(ds.FieldByName("ID")->AsInteger()));
+  }
+  for (Integer id = 1; id <= 4; ++id)
+    EXPECT_EQ(ServerTexts(id)[5], "k" + IntToStr(id));
+  ds.First();
+  ds.Delete();
+  EXPECT_EQ(ServerTexts(1)[0], "<null>");
+}
 }  // namespace
