@@ -80,6 +80,10 @@ void TTRMCustomDataSet::ReadRecordToBuffer(Integer recordIndex, TRecordBuffer bu
   Integer slot = SlotOf(recordIndex);
   if (slot < 0)
     return;
+  // A uni-directional dataset's ring holds the last rows only: the slot of
+  // a row that has left it holds a later row.
+  if (FUniDirectional && !LimitedCache() && recordIndex < FFetchedCount - BufferChunks())
+    RaiseClientError(53);
   std::memcpy(buffer, &recordIndex, 4);
   std::memset(buffer + FBlobAreaPosition, 0,
               static_cast<std::size_t>(FRecordBufferSize - FBlobAreaPosition));
@@ -541,6 +545,8 @@ void TTRMCustomDataSet::MoveToRecNo(Integer recNo, bool center) {
       limited ? std::max(recNo - 1, 0) : std::clamp(recNo - 1, 0, FFetchedCount - 1);
   if (limited && !RecordInCache(target))
     return;
+  if (FUniDirectional && !limited && target < FFetchedCount - BufferChunks())
+    RaiseClientError(53);
   if (!Bof() && !Eof() && ActiveRecNo() == target + 1)
     return;
   DoBeforeScroll();

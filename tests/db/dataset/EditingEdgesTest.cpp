@@ -167,9 +167,7 @@ TEST_F(EditingEdgesTest, ReadErrorsReachOnGetRecordError) {
 
 // A uni-directional dataset keeps the last rows only: going back to a row
 // that has left them is refused or lands on that row, never on another.
-// DISABLED: shows MoveBy(-50) from row 61 landing on row 43, First on row 97
-// and RecNo 5 on row 69.
-TEST_F(EditingEdgesTest, DISABLED_AUniDirectionalDataSetNeverShowsAnotherRow) {
+TEST_F(EditingEdgesTest, AUniDirectionalDataSetNeverShowsAnotherRow) {
   ds.SetUniDirectional(true);
   ds.SelectSQL()->SetText("select NMR, NAME from BOOK order by NMR");
   ds.Open();
@@ -179,18 +177,21 @@ TEST_F(EditingEdgesTest, DISABLED_AUniDirectionalDataSetNeverShowsAnotherRow) {
     const char* name;
     std::function<void()> move;
     Integer row;
+    bool mayRefuse;
   };
   const TMove moves[] = {
-      {"MoveBy(-50)", [&] { ds.MoveBy(-50); }, 11},
-      {"Last", [&] { ds.Last(); }, 100},
-      {"First", [&] { ds.First(); }, 1},
-      {"RecNo 5", [&] { ds.SetRecNo(5); }, 5},
+      {"MoveBy(-50)", [&] { ds.MoveBy(-50); }, 11, true},
+      {"First", [&] { ds.First(); }, 1, true},
+      {"RecNo 5", [&] { ds.SetRecNo(5); }, 5, true},
+      {"Last", [&] { ds.Last(); }, 100, false},
+      {"Prior", [&] { ds.Prior(); }, 99, false},
   };
   for (const TMove& m : moves) {
     SCOPED_TRACE(m.name);
     try {
       m.move();
-    } catch (const EDatabaseError&) {
+    } catch (const EDatabaseError& e) {
+      EXPECT_TRUE(m.mayRefuse) << AnsiToUtf8(e.Message());
       continue;
     }
     EXPECT_EQ(ds.FieldByName("NMR")->AsInteger(), m.row);
