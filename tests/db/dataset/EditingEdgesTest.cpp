@@ -180,10 +180,8 @@ TEST_F(EditingEdgesTest, AUniDirectionalDataSetNeverShowsAnotherRow) {
     bool mayRefuse;
   };
   const TMove moves[] = {
-      {"MoveBy(-50)", [&] { ds.MoveBy(-50); }, 11, true},
-      {"First", [&] { ds.First(); }, 1, true},
-      {"RecNo 5", [&] { ds.SetRecNo(5); }, 5, true},
-      {"Last", [&] { ds.Last(); }, 100, false},
+      {"MoveBy(-50)", [&] { ds.MoveBy(-50); }, 11, true}, {"First", [&] { ds.First(); }, 1, true},
+      {"RecNo 5", [&] { ds.SetRecNo(5); }, 5, true},      {"Last", [&] { ds.Last(); }, 100, false},
       {"Prior", [&] { ds.Prior(); }, 99, false},
   };
   for (const TMove& m : moves) {
@@ -289,4 +287,40 @@ TEST_F(EditingEdgesTest, ScrollPauseAndFetchEvents) {
   EXPECT_EQ(ends, 1);
 }
 
+// Cached changes, then only the records of the chosen kinds, walked
+// forward and back across the hidden ones.
+TEST_F(EditingEdgesTest, UpdateRecordTypesShowOnlyTheirRecordsBothWays) {
+  ds.SelectSQL()->SetText("select NMR, NAME from BOOK order by NMR");
+  ds.SetOptions(ds.Options() - TpTRMDsOptions{poRefreshAfterPost});
+  ds.SetCachedUpdates(true);
+  ds.Open();
+  for (Integer k : {3, 7, 50}) {
+    ASSERT_TRUE(ds.Locate("NMR", k, {}));
+    ds.Edit();
+    ds.FieldByName("NAME")->SetAsString("m");
+    ds.Post();
+  }
+  ASSERT_TRUE(ds.Locate("NMR", 9, {}));
+  ds.Delete();
+  ds.First();
+  ds.SetUpdateRecordTypes({cusModified});
+  std::vector<Integer> f, b;
+  for (ds.First(); !ds.Eof(); ds.Next())
+    f.push_back(ds.FieldByName("NMR")->AsInteger());
+  for (ds.Last(); !ds.Bof(); ds.Prior())
+    b.push_back(ds.FieldByName("NMR")->AsInteger());
+  EXPECT_EQ(f, (std::vector<Integer>{3, 7, 50}));
+  EXPECT_EQ(b, (std::vector<Integer>{50, 7, 3}));
+  ds.SetUpdateRecordTypes({cusDeleted});
+  f.clear();
+  for (ds.First(); !ds.Eof(); ds.Next())
+    f.push_back(ds.FieldByName("NMR")->AsInteger());
+  EXPECT_EQ(f, (std::vector<Integer>{9}));
+  ds.SetUpdateRecordTypes({cusUnmodified, cusModified, cusInserted});
+  f.clear();
+  for (ds.First(); !ds.Eof(); ds.Next())
+    f.push_back(ds.FieldByName("NMR")->AsInteger());
+  EXPECT_EQ(f.size(), 99u);
+  ds.CancelUpdates();
+}
 }  // namespace
