@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/data/DataLinks.h"
 #include "tests/db/dataset/DataSetFixture.h"
 #include "tests/db/dataset/PostingDataSet.h"
 
@@ -323,4 +324,23 @@ TEST_F(EditingEdgesTest, UpdateRecordTypesShowOnlyTheirRecordsBothWays) {
   EXPECT_EQ(f.size(), 99u);
   ds.CancelUpdates();
 }
+// A record number of a row on the screen moves the current row to it: the
+// rows above stay where they are.
+// DISABLED: shows the list scrolled so that row 5 is the top row.
+TEST_F(EditingEdgesTest, DISABLED_ARecordNumberOnTheScreenLeavesTheRowsInPlace) {
+  ds.SelectSQL()->SetText("select NMR, NAME from BOOK order by NMR");
+  TDataSource source;
+  source.SetDataSet(&ds);
+  TDataLink grid;
+  grid.SetBufferCount(20);
+  grid.SetDataSource(&source);
+  ds.Open();
+  ds.SetRecNo(5);
+  EXPECT_EQ(ds.FieldByName("NMR")->AsInteger(), 5);
+  EXPECT_EQ(grid.ActiveRecord(), 4);
+  grid.SetActiveRecord(0);
+  EXPECT_EQ(ds.FieldByName("NMR")->AsInteger(), 1);
+  grid.SetDataSource(nullptr);
+}
+
 }  // namespace
