@@ -549,10 +549,18 @@ void TTRMCustomDataSet::MoveToRecNo(Integer recNo, bool center) {
     RaiseClientError(53);
   if (!Bof() && !Eof() && ActiveRecNo() == target + 1)
     return;
+  // A target shown below the current row: the rows on the screen stay.
+  Integer shownAt = -1;
+  if (!center && (limited || (recNo > 0 && !beyond)))
+    for (Integer i = ActiveRecord() + 1; i < BufferRecordCount() && shownAt < 0; ++i)
+      if (GetBookmarkFlag(Buffers(i)) == bfCurrent && RecordIndexOf(Buffers(i)) == target)
+        shownAt = i;
   DoBeforeScroll();
   FCurrentRecord = target;
   Resync(center ? TResyncMode{rmCenter} : TResyncMode{});
-  if (!limited && (recNo <= 0 || beyond)) {
+  if (shownAt > 0) {
+    SetActiveRecordIndex(shownAt);
+  } else if (!limited && (recNo <= 0 || beyond)) {
     // Leaves the dataset at its beginning or its end.
     DisableScrollEvents();
     try {

@@ -326,8 +326,7 @@ TEST_F(EditingEdgesTest, UpdateRecordTypesShowOnlyTheirRecordsBothWays) {
 }
 // A record number of a row on the screen moves the current row to it: the
 // rows above stay where they are.
-// DISABLED: shows the list scrolled so that row 5 is the top row.
-TEST_F(EditingEdgesTest, DISABLED_ARecordNumberOnTheScreenLeavesTheRowsInPlace) {
+TEST_F(EditingEdgesTest, ARecordNumberOnTheScreenLeavesTheRowsInPlace) {
   ds.SelectSQL()->SetText("select NMR, NAME from BOOK order by NMR");
   TDataSource source;
   source.SetDataSet(&ds);
