@@ -80,6 +80,10 @@ void TTRMCustomDataSet::ReadRecordToBuffer(Integer recordIndex, TRecordBuffer bu
   Integer slot = SlotOf(recordIndex);
   if (slot < 0)
     return;
+  // A uni-directional dataset's ring holds the last rows only: the slot of
+  // a row that has left it holds a later row.
+  if (FUniDirectional && !LimitedCache() && recordIndex < FFetchedCount - BufferChunks())
+    RaiseClientError(53);
   std::memcpy(buffer, &recordIndex, 4);
   std::memset(buffer + FBlobAreaPosition, 0,
               static_cast<std::size_t>(FRecordBufferSize - FBlobAreaPosition));
@@ -541,12 +545,22 @@ void TTRMCustomDataSet::MoveToRecNo(Integer recNo, bool center) {
       limited ? std::max(recNo - 1, 0) : std::clamp(recNo - 1, 0, FFetchedCount - 1);
   if (limited && !RecordInCache(target))
     return;
+  if (FUniDirectional && !limited && target < FFetchedCount - BufferChunks())
+    RaiseClientError(53);
   if (!Bof() && !Eof() && ActiveRecNo() == target + 1)
     return;
+  // A target shown below the current row: the rows on the screen stay.
+  Integer shownAt = -1;
+  if (!center && (limited || (recNo > 0 && !beyond)))
+    for (Integer i = ActiveRecord() + 1; i < BufferRecordCount() && shownAt < 0; ++i)
+      if (GetBookmarkFlag(Buffers(i)) == bfCurrent && RecordIndexOf(Buffers(i)) == target)
+        shownAt = i;
   DoBeforeScroll();
   FCurrentRecord = target;
   Resync(center ? TResyncMode{rmCenter} : TResyncMode{});
-  if (!limited && (recNo <= 0 || beyond)) {
+  if (shownAt > 0) {
+    SetActiveRecordIndex(shownAt);
+  } else if (!limited && (recNo <= 0 || beyond)) {
     // Leaves the dataset at its beginning or its end.
     DisableScrollEvents();
     try {

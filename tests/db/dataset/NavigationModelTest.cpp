@@ -1,0 +1,215 @@
+// Random walks over a book of 100 rows, fetched on demand, with moves,
+// inserts, appends, edits, cancels and deletes through hand-written
+// statements; after every step the dataset stands on the record a plain
+// list of the keys says it should, and at the end it holds that list.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "db/client/pTRMDatabase.h"
+#include "db/dataset/DataSetProps.h"
+#include "db/dataset/pTRMDataSet.h"
+#include "tests/db/dataset/DataSetFixture.h"
+#include "tests/db/dataset/PostingDataSet.h"
+
+namespace {
+
+class NavigationModelTest : public ConnectedTest {
+ protected:
+  static void SetUpTestSuite() { CreateSuiteDatabase("walks.fdb", kDataSetSchema); }
+
+  void SetUp() override {
+    ConnectedTest::SetUp();
+    ds.SetName("book");
+    ds.SetDatabase(db.get());
+    ds.SetTransaction(tr.get());
+    ds.SelectSQL()->SetText("select NMR, NAME from BOOK order by NMR");
+    ds.InsertSQL()->SetText("insert into BOOK (NMR, NAME) values (:NMR, :NAME)");
+    ds.UpdateSQL()->SetText("update BOOK set NAME = :NAME where NMR = :OLD_NMR");
+    ds.DeleteSQL()->SetText("delete from BOOK where NMR = :OLD_NMR");
+    ds.RefreshSQL()->SetText("select NMR, NAME from BOOK where NMR = :NMR");
+    for (Integer n = 1; n <= 100; ++n)
+      keys.push_back(n);
+  }
+  void TearDown() override {
+    ds.Close();
+    ConnectedTest::TearDown();
+  }
+
+  Integer Current() { return ds.FieldByName("NMR")->AsInteger(); }
+  Integer Expected() const { return keys[static_cast<std::size_t>(position)]; }
+
+  void Step(Integer kind, std::mt19937& random) {
+    const auto count = static_cast<Integer>(keys.size());
+    switch (kind) {
+      case 0:
+        ds.Next();
+        position = std::min(position + 1, count - 1);
+        break;
+      case 1:
+        ds.Prior();
+        position = std::max(position - 1, 0);
+        break;
+      case 2: {
+        const Integer by = static_cast<Integer>(random() % 21) - 10;
+        ds.MoveBy(by);
+        position = std::clamp(position + by, 0, count - 1);
+        break;
+      }
+      case 3:
+        ds.First();
+        position = 0;
+        break;
+      case 4:
+        ds.Last();
+        position = count - 1;
+        break;
+      case 5: {
+        const Integer at = static_cast<Integer>(random() % static_cast<unsigned>(count));
+        ASSERT_TRUE(ds.Locate("NMR", keys[static_cast<std::size_t>(at)], {}));
+        position = at;
+        break;
+      }
+      case 6:
+      case 7: {
+        const bool append = kind == 7;
+        append ? ds.Append() : ds.Insert();
+        ds.FieldByName("NMR")->SetAsInteger(nextKey);
+        ds.FieldByName("NAME")->SetAsString("New " + IntToStr(nextKey));
+        ds.Post();
+        if (append)
+          position = count;
+        keys.insert(keys.begin() + position, nextKey--);
+        break;
+      }
+      case 8:
+        ds.Edit();
+        ds.FieldByName("NAME")->SetAsString("Edited");
+        ds.Post();
+        break;
+      case 9:
+        ds.Insert();
+        ds.FieldByName("NMR")->SetAsInteger(9999);
+        ds.Cancel();
+        break;
+      case 10:
+        if (count < 2)
+          break;
+        ds.Delete();
+        if (keys[static_cast<std::size_t>(position)] == markedKey)
+          marked.clear();
+        keys.erase(keys.begin() + position);
+        position = std::min(position, count - 2);
+        deleted = true;
+        break;
+      case 11: {
+        // Record numbers count the deleted records too: only before a delete.
+        if (deleted)
+          break;
+        const Integer recNo = static_cast<Integer>(random() % static_cast<unsigned>(count)) + 1;
+        ds.SetRecNo(recNo);
+        position = recNo - 1;
+        ASSERT_EQ(ds.RecNo(), recNo);
+        break;
+      }
+      case 12:
+        if (marked.empty() || random() % 2 == 0) {
+          marked = ds.Bookmark();
+          markedKey = Current();
+        } else {
+          ds.GotoBookmark(marked);
+          position =
+              static_cast<Integer>(std::find(keys.begin(), keys.end(), markedKey) - keys.begin());
+        }
+        break;
+      case 13:
+        ds.Refresh();
+        break;
+    }
+  }
+
+  TPostingDataSet ds;
+  TBookmark marked;
+  Integer markedKey = 0;
+  bool deleted = false;
+  std::vector<Integer> keys;
+  Integer position = 0;
+  // New keys sort before the rows the cursor has passed.
+  Integer nextKey = -1;
+};
+
+TEST_F(NavigationModelTest, RandomWalksStandOnTheExpectedRecords) {
+  const char* names[] = {"Next",   "Prior", "MoveBy", "First",  "Last",  "Locate",   "Insert",
+                         "Append", "Edit",  "Cancel", "Delete", "RecNo", "Bookmark", "Refresh"};
+  for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::mt19937 random(seed);
+    ds.Open();
+    for (Integer step = 0; step < 300; ++step) {
+      const auto kind = static_cast<Integer>(random() % 14);
+      Step(kind, random);
+      ASSERT_EQ(Current(), Expected()) << "step " << step << " " << names[kind];
+    }
+    std::vector<Integer> forward;
+    for (ds.First(); !ds.Eof(); ds.Next())
+      forward.push_back(Current());
+    EXPECT_EQ(forward, keys);
+    std::vector<Integer> backward;
+    for (ds.Last(); !ds.Bof(); ds.Prior())
+      backward.push_back(Current());
+    std::reverse(backward.begin(), backward.end());
+    EXPECT_EQ(backward, keys);
+    EXPECT_EQ(ds.RecordCount(), static_cast<Integer>(keys.size()));
+    ds.Close();
+    tr->RollBack();
+    tr->StartTransaction();
+    keys.clear();
+    for (Integer n = 1; n <= 100; ++n)
+      keys.push_back(n);
+    position = 0;
+    nextKey = -1;
+    marked.clear();
+    deleted = false;
+  }
+}
+
+// The program's way: a read transaction and a write one, both read
+// committed, each post committed at once. The select's cursor, not yet at
+// its end, meets the committed row again when it reaches its place.
+// DISABLED: shows the inserted record listed twice once all rows are fetched.
+TEST_F(NavigationModelTest, DISABLED_ARecordInsertedAheadOfTheFetchIsListedOnce) {
+  TpTRMDatabase database;
+  TTRMTransaction reader, writer;
+  OpenTestConnection(database, file, "WIN1251");
+  StartProgramTransactions(database, reader, writer);
+  TpTRMDataSet book;
+  book.SetName("book");
+  book.SetDatabase(&database);
+  book.SetTransaction(&reader);
+  book.SetUpdateTransaction(&writer);
+  book.AutoCommit = true;
+  book.AutoUpdateOptions()->SetUpdateTableName("BOOK");
+  book.AutoUpdateOptions()->SetKeyFields("NMR");
+  book.AutoUpdateOptions()->AutoReWriteSqls = true;
+  book.SelectSQL()->SetText("select NMR, NAME from BOOK order by NMR");
+  book.Open();
+  book.MoveBy(9);
+  book.Insert();
+  book.FieldByName("NMR")->SetAsInteger(500);
+  book.FieldByName("NAME")->SetAsString("x");
+  book.Post();
+  book.FetchAll();
+  Integer count = 0;
+  for (book.First(); !book.Eof(); book.Next())
+    count += book.FieldByName("NMR")->AsInteger() == 500;
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(book.RecordCount(), 101);
+  book.Close();
+  writer.StartTransaction();
+  writer.ExecSQLImmediate(u"delete from BOOK where NMR = 500");
+  writer.Commit();
+}
+
+}  // namespace
