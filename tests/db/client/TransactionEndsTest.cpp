@@ -124,6 +124,8 @@ TEST_F(TransactionEnds, ARefusedCommitStaysActiveAndAForcedOneRollsBack) {
   Variant refuse;
   db->QueryValue("select count(*) from REFUSE", 0, nullptr, false, refuse);
   EXPECT_EQ(static_cast<Integer>(refuse), 0);
+  // The fixture ends the transaction after calls is gone.
+  tr->AfterEnd = nullptr;
 }
 
 TEST_F(TransactionEnds, AnIdleTransactionEndsWithItsTimeoutAction) {

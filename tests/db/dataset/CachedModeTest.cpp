@@ -225,9 +225,10 @@ TEST_F(CachedModeTest, CancellingRestoresAChangedMemo) {
   Exec("insert into ALLTYPES (NMR, T) values (803, 'другой текст')"_a);
   book->SelectSQL()->SetText("select NMR, T from ALLTYPES where NMR in (802, 803) order by NMR");
   book->Open();
-  TField* memo = book->FieldByName("T");
   for (bool readFirst : {true, false}) {
     SCOPED_TRACE(readFirst ? "read before the edit" : "not read before");
+    // The fields are made anew by each opening.
+    TField* memo = book->FieldByName("T");
     if (readFirst)
       ASSERT_EQ(memo->AsString(), "старый текст"_a);
     book->Edit();
