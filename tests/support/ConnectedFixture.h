@@ -29,6 +29,17 @@ inline void SetTestLogin(TTRMDatabase& db, const AnsiString& password = kTestPas
   db.SetSQLDialect(3);
 }
 
+// The tests' own server, started when it is not running; assert on the
+// result, which says why there is none.
+inline testing::AssertionResult StartTestServer(TestServer*& server) {
+  server = TestServer::Shared();
+  if (!server)
+    return testing::AssertionFailure() << TestServer::SkipReason();
+  if (!server->Running() && !server->Start())
+    return testing::AssertionFailure() << "the tests' server did not start";
+  return testing::AssertionSuccess();
+}
+
 // Logs in as the tests do and opens `file`.
 inline void OpenTestConnection(TTRMDatabase& db, const std::string& file,
                                const AnsiString& charset = "WIN1251") {

@@ -369,11 +369,7 @@ namespace {
 class ServedConnectionUse : public testing::Test {
  protected:
   void SetUp() override {
-    server = TestServer::Shared();
-    ASSERT_NE(server, nullptr) << TestServer::SkipReason();
-    if (!server->Running()) {
-      ASSERT_TRUE(server->Start());
-    }
+    ASSERT_TRUE(StartTestServer(server));
     if (file.empty())
       file = server->CreateDatabase("use.fdb", kUseSchema);
     db.SetName("db");

@@ -83,10 +83,8 @@ TEST(RegistrySettings, AliasesAndTransactionKindsAreRead) {
 }
 
 TEST(LostStatements, APreparedStatementRunsAgainAfterTheServerCameBack) {
-  TestServer* server = TestServer::Shared();
-  ASSERT_NE(server, nullptr) << TestServer::SkipReason();
-  if (!server->Running())
-    ASSERT_TRUE(server->Start());
+  TestServer* server = nullptr;
+  ASSERT_TRUE(StartTestServer(server));
   std::string file = server->CreateDatabase("lost-statements.fdb", "create table t (x integer);");
   std::vector<AnsiString> calls;
   TpTrmErrorHandler handler;

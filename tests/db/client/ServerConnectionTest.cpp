@@ -13,11 +13,7 @@ namespace {
 class ServerConnection : public testing::Test {
  protected:
   void SetUp() override {
-    server = TestServer::Shared();
-    ASSERT_NE(server, nullptr) << TestServer::SkipReason();
-    if (!server->Running()) {
-      ASSERT_TRUE(server->Start());
-    }
+    ASSERT_TRUE(StartTestServer(server));
     if (file.empty())
       file = server->CreateDatabase("served.fdb", "create table t (x integer);");
     db.SetName("db");

@@ -29,11 +29,7 @@ const char* kManyRows = "select a.RDB$TYPE as T from RDB$TYPES a cross join RDB$
 class LostServerTest : public testing::Test {
  protected:
   void SetUp() override {
-    server = TestServer::Shared();
-    ASSERT_NE(server, nullptr) << TestServer::SkipReason();
-    if (!server->Running()) {
-      ASSERT_TRUE(server->Start());
-    }
+    ASSERT_TRUE(StartTestServer(server));
     if (file.empty())
       file = server->CreateDatabase("lost.fdb", kItemsSchema);
     db.SetName("db");

@@ -23,11 +23,7 @@ const char* kCardsSchema =
 class SecondProgramTest : public testing::Test {
  protected:
   void SetUp() override {
-    server = TestServer::Shared();
-    ASSERT_NE(server, nullptr) << TestServer::SkipReason();
-    if (!server->Running()) {
-      ASSERT_TRUE(server->Start());
-    }
+    ASSERT_TRUE(StartTestServer(server));
     file = server->CreateDatabase("cards.fdb", kCardsSchema);
     SetTestLogin(db);
     db.SynchronizeTime = false;
