@@ -591,6 +591,17 @@ void TTRMBCDField::SetVarValue(const Variant& value) {
     SetAsLargeValue(static_cast<Int64>(static_cast<long>(value)));
     return;
   }
+  // A decimal text goes the text's way and keeps every digit; through a
+  // double, 18-digit values would be rounded or overflow. Other texts take
+  // the variant's own conversion.
+  if (VarIsStr(value)) {
+    const AnsiString text = Trim(VarToStr(value));
+    TBcd bcd;
+    if (TryStrToBcd(text, bcd)) {
+      SetAsString(text);
+      return;
+    }
+  }
   Extended number;
   try {
     number = static_cast<Extended>(value);

@@ -133,7 +133,8 @@ TEST_P(EdgeValuesTest, ValuesCopiedBetweenRowsArriveUnchanged) {
   options.Exclude(psSetEmptyStrToNull);
   ds.SetPrepareOptions(options);
   ds.Open();
-  // Scaled 64-bit numbers go as their texts: their variants are floats.
+  // Scaled 64-bit numbers are read as their texts (their variants are
+  // floats) and written back as text variants, which keep every digit.
   auto value = [](TField* field) {
     return field->DataType() == ftBCD && !field->IsNull() ? Variant(field->AsString())
                                                           : field->AsVariant();
@@ -151,14 +152,7 @@ TEST_P(EdgeValuesTest, ValuesCopiedBetweenRowsArriveUnchanged) {
     ds.Edit();
     for (std::size_t i = 0; i < std::size(kColumns); ++i)
       try {
-        {
-          TField* field = ds.FieldByName(kColumns[i]);
-          const Variant& v = values[static_cast<std::size_t>(from - 1)][i];
-          if (field->DataType() == ftBCD && !VarIsNull(v))
-            field->SetAsString(VarToStr(v));
-          else
-            field->SetAsVariant(v);
-        }
+        ds.FieldByName(kColumns[i])->SetAsVariant(values[static_cast<std::size_t>(from - 1)][i]);
       } catch (const Exception& e) {
         ADD_FAILURE() << kColumns[i] << ": " << AnsiToUtf8(e.Message());
       }
