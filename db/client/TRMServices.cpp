@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "db/client/TRMErrors.h"
+#include "platform/runtime/CodePages.h"
 #include "platform/runtime/Streams.h"
 
 namespace {
@@ -34,14 +35,17 @@ void AddNumber(AnsiString& buffer, char tag, ISC_ULONG value) {
 }
 
 // The parameters of an attachment: their version header, user, password
-// and role (none when empty). The service manager's tags for them are the
-// database attachment's.
+// and role (none when empty), and the flag that says its texts and file
+// names are UTF-8 (the server would read them in its own locale, and refuse
+// or misread Russian letters). The service manager's tags for them are the
+// database attachment's; only the flag's differs.
 AnsiString Credentials(AnsiString buffer, const AnsiString& user, const AnsiString& password,
-                       const AnsiString& role) {
-  AddShortText(buffer, isc_dpb_user_name, user);
-  AddShortText(buffer, isc_dpb_password, password);
+                       const AnsiString& role, char utf8Flag) {
+  AddShortText(buffer, isc_dpb_user_name, AnsiToUtf8(user));
+  AddShortText(buffer, isc_dpb_password, AnsiToUtf8(password));
   if (!role.empty())
-    AddShortText(buffer, isc_dpb_sql_role_name, role);
+    AddShortText(buffer, isc_dpb_sql_role_name, AnsiToUtf8(role));
+  AddShortText(buffer, utf8Flag, "");
   return buffer;
 }
 
@@ -119,8 +123,8 @@ TTRMServices::TTRMServices(const AnsiString& libraryName, const AnsiString& serv
       FPassword(password),
       FRole(role) {
   const AnsiString name = server + ":service_mgr";
-  const AnsiString parameters =
-      Credentials({isc_spb_version, isc_spb_current_version}, user, password, role);
+  const AnsiString parameters = Credentials({isc_spb_version, isc_spb_current_version}, user,
+                                            password, role, isc_spb_utf8_filename);
   if (FLibrary->isc_service_attach(
           StatusVector(), static_cast<unsigned short>(name.size()), name.data(), &FHandle,
           static_cast<unsigned short>(parameters.size()), parameters.data()) != 0)
@@ -134,7 +138,7 @@ TTRMServices::~TTRMServices() {
 
 void TTRMServices::Backup(const AnsiString& database, TStream* target) {
   AnsiString request(1, isc_action_svc_backup);
-  AddText(request, isc_spb_dbname, database);
+  AddText(request, isc_spb_dbname, AnsiToUtf8(database));
   AddText(request, isc_spb_bkp_file, "stdout");
   Start(request);
   Run(AnsiString(1, isc_info_svc_to_eof), target, nullptr);
@@ -143,7 +147,7 @@ void TTRMServices::Backup(const AnsiString& database, TStream* target) {
 void TTRMServices::Restore(TStream* source, const AnsiString& database) {
   AnsiString request(1, isc_action_svc_restore);
   AddText(request, isc_spb_bkp_file, "stdin");
-  AddText(request, isc_spb_dbname, database);
+  AddText(request, isc_spb_dbname, AnsiToUtf8(database));
   AddNumber(request, isc_spb_options, isc_spb_res_replace);
   source->SetPosition(0);
   Start(request);
@@ -152,7 +156,7 @@ void TTRMServices::Restore(TStream* source, const AnsiString& database) {
 
 void TTRMServices::Shutdown(const AnsiString& database) {
   AnsiString request(1, isc_action_svc_properties);
-  AddText(request, isc_spb_dbname, database);
+  AddText(request, isc_spb_dbname, AnsiToUtf8(database));
   request += static_cast<char>(isc_spb_prp_shutdown_mode);
   request += static_cast<char>(isc_spb_prp_sm_full);
   // Waits no second for the other attachments: any one of them fails it.
@@ -163,7 +167,7 @@ void TTRMServices::Shutdown(const AnsiString& database) {
 
 AnsiString TTRMServices::HeaderStatistics(const AnsiString& database) {
   AnsiString request(1, isc_action_svc_db_stats);
-  AddText(request, isc_spb_dbname, database);
+  AddText(request, isc_spb_dbname, AnsiToUtf8(database));
   AddNumber(request, isc_spb_options, isc_spb_sts_hdr_pages);
   Start(request);
   TStringStream output;
@@ -172,9 +176,9 @@ AnsiString TTRMServices::HeaderStatistics(const AnsiString& database) {
 }
 
 void TTRMServices::Drop(const AnsiString& database) {
-  const AnsiString name = FServer + ":" + database;
+  const AnsiString name = AnsiToUtf8(FServer + ":" + database);
   const AnsiString parameters =
-      Credentials(AnsiString(1, isc_dpb_version1), FUser, FPassword, FRole);
+      Credentials(AnsiString(1, isc_dpb_version1), FUser, FPassword, FRole, isc_dpb_utf8_filename);
   isc_db_handle handle = 0;
   if (FLibrary->isc_attach_database(StatusVector(), static_cast<short>(name.size()), name.data(),
                                     &handle, static_cast<short>(parameters.size()),

@@ -193,6 +193,32 @@ TEST_F(ServerServicesTest, CopiesComeFromTheServerAndRestoreOnlyThisProgramsData
   EXPECT_FALSE(QFile::exists(QString::fromStdString(PartFileOf(database))));
 }
 
+// A ledger in a Russian folder, as an office names its own, is copied and
+// restored through the server like any other.
+TEST_F(ServerServicesTest, ALedgerInARussianFolderIsCopiedAndRestored) {
+  modules.reset();
+  database = folder.File("Фирма/orvek.fdb");
+  ForceDirectories(Utf8ToAnsi(ExtractFileDir(database)));
+  ASSERT_TRUE(QFile::copy(QString::fromStdString(templateFile), QString::fromStdString(database)));
+  folder.WriteIni("[db]\r\nmode=\r\nserver=127.0.0.1/" + IntToStr(server->Port()) +
+                  "\r\npath=" + Utf8ToAnsi(database) + "\r\n");
+  modules = std::make_unique<DataModules>(folder.Path(), true);
+  {
+    DialogAnswerer answerer;
+    ASSERT_TRUE(QZDm->ConnectDatabase());
+  }
+  ForceDirectories(QZDm->GetBackupDir());
+  Exec("update S_OFFIC set NAMEP = 'ООО Ромашка'"_a);
+  auto list = List();
+  EXPECT_EQ(Backup(list.get(), "good"),
+            std::vector<AnsiString>{"Резервная копия данных создана"_a});
+  Exec("update S_OFFIC set NAMEP = 'ИП Лютик'"_a);
+  const std::vector<AnsiString> lines = Restore(list.get(), 0);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1], "База данных восстановлена из резервной копии"_a);
+  EXPECT_EQ(Organisation(), "ООО Ромашка"_a);
+}
+
 // A colleague works in the database while the restore is asked for: the
 // restore is refused with the reason, and nothing either of them entered is
 // lost. Once the colleague has left, the same restore goes through.

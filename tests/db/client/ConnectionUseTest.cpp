@@ -11,6 +11,7 @@
 #include "db/client/TRMDatabase.h"
 #include "db/client/TRMErrors.h"
 #include "db/client/TRMQuery.h"
+#include "db/client/TRMServices.h"
 #include "db/client/TRMTransaction.h"
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/Strings.h"
@@ -389,7 +390,8 @@ std::string ServedConnectionUse::file;
 }  // namespace
 
 // A login whose password is Russian, as an office administrator may give
-// it, is accepted with that password.
+// it, is accepted with that password, by the database and by the server's
+// service manager (the office's backups).
 TEST_F(ServedConnectionUse, ARussianPasswordLogsIn) {
   bool ok = false;
   const std::string out = TestDatabase::RunIsql(
@@ -407,6 +409,12 @@ TEST_F(ServedConnectionUse, ARussianPasswordLogsIn) {
   EXPECT_TRUE(db.Connected());
   if (db.Connected())
     db.ForceClose();
+  try {
+    TTRMServices services("fbclient.dll", "127.0.0.1/" + IntToStr(server->Port()), "BOOKKEEPER",
+                          "Пароль1"_a);
+  } catch (const Exception& e) {
+    ADD_FAILURE() << "the service manager: " << AnsiToUtf8(e.Message());
+  }
 }
 
 // The server dies under an open transaction of a plain connection: the
