@@ -119,8 +119,9 @@ TEST_F(ConnectionUse, EachCharacterSetReadsAndWritesRussianText) {
   }
 }
 
-// Fails: a Russian text parameter through a NONE connection is refused ("Cannot transliterate").
-TEST_F(ConnectionUse, DISABLED_ANoneConnectionWritesARussianParameter) {
+// A Russian text parameter through a NONE connection reaches the column as
+// its own character set's text.
+TEST_F(ConnectionUse, ANoneConnectionWritesARussianParameter) {
   db->ConnectParams()->SetCharSet("NONE");
   db->Open();
   Variant none;
