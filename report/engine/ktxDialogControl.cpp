@@ -2,7 +2,11 @@
 
 #include <cmath>
 
+#include <QPainter>
+#include <QWidget>
+
 #include "platform/runtime/TypInfo.h"
+#include "platform/ui/WidgetBridge.h"
 #include "report/engine/ktxHostForm.h"
 #include "report/engine/ktxPage.h"
 
@@ -25,6 +29,20 @@ namespace {
 
 Integer Rounded(Extended value) {
   return Integer(std::nearbyint(value));
+}
+
+// The control paints itself into the bitmap as it would on screen: a
+// windowed control with its child windows, another by its erase and paint
+// messages.
+void PaintControlInto(TControl& control, TBitmap& bitmap) {
+  QPainter* painter = bitmap.Canvas()->Painter();
+  if (auto* window = dynamic_cast<TWinControl*>(&control)) {
+    window->HandleNeeded();
+    window->WindowHandle()->render(painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    return;
+  }
+  control.Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(painter), 0);
+  control.Perform(WM_PAINT, reinterpret_cast<WPARAM>(painter), 0);
 }
 
 }  // namespace
@@ -118,6 +136,7 @@ void TktxDialogControl::Draw(TCanvas* canvas, Extended, Extended, Extended, Exte
   TBitmap bitmap(Rounded(Width()), Rounded(Height()));
   bitmap.Canvas()->Brush()->SetColor(clBtnFace);
   bitmap.Canvas()->FillRect(TRect{0, 0, bitmap.Width(), bitmap.Height()});
+  PaintControlInto(*FControl, bitmap);
   canvas->Draw(Rounded(AbsLeft()), Rounded(AbsTop()), &bitmap);
 }
 

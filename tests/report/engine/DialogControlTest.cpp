@@ -41,10 +41,9 @@ TEST(DialogControl, WrappedControlFollowsTheObject) {
   EXPECT_EQ("Итоги"_a, outer.Caption());
 }
 
-// Shows that a control is drawn as a blank grey box: its caption is missing.
 // The designer draws a dialog control as the control paints itself: a
 // button shows its caption in its place.
-TEST(DialogControl, DISABLED_ItIsDrawnAsTheControlPaintsItself) {
+TEST(DialogControl, ItIsDrawnAsTheControlPaintsItself) {
   TktxDialogControl object(nullptr);
   auto button = std::make_unique<TButton>(nullptr);
   button->SetCaption("Сформировать"_a);
