@@ -115,7 +115,7 @@ TEST(CalculatorXoTest, ClipboardCopyAndPaste) {
 
 // A result or a pasted number beyond what a double holds is an error, as
 // a division by zero: the value handed on is never an infinity.
-TEST(CalculatorXoTest, DISABLED_AResultBeyondADoubleIsAnError) {
+TEST(CalculatorXoTest, AResultBeyondADoubleIsAnError) {
   RussianSeparator comma;
   for (const char* pasted : {"1e300", "1e999"}) {
     SCOPED_TRACE(pasted);

@@ -318,9 +318,9 @@ TEST_F(NumberEditTest, CorrectionsInsideAGroupedAmount) {
   EXPECT_EQ(Edit->Text(), "3,25");
 }
 
-// A product too big for a double, worked out on the calculator and taken
-// with Enter, leaves the editor's value as it was (it became "INF").
-TEST_F(NumberEditTest, DISABLED_ACalculatorResultBeyondADoubleIsNotTaken) {
+// A product too big for a double, worked out on the calculator, is an
+// error there: Enter leaves the editor's value as it was, never "INF".
+TEST_F(NumberEditTest, ACalculatorResultBeyondADoubleIsNotTaken) {
   Edit->EditButton()->SetVisible(true);
   TypeText("42");
   PressAltKey(VK_DOWN);
