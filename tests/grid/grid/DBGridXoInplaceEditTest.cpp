@@ -647,8 +647,8 @@ TEST_F(DataGridLookupEditorTest, AReadOnlyGridHasNoLookupList) {
 }
 
 // Enter on the list of an empty cell, with nothing chosen in it, leaves the
-// cell empty: it showed the list's first kind, which was never written.
-TEST_F(DataGridLookupEditorTest, DISABLED_EnterWithNothingChosenShowsNoKind) {
+// cell empty: it shows no kind that is not written.
+TEST_F(DataGridLookupEditorTest, EnterWithNothingChosenShowsNoKind) {
   Book->AppendRecord({"Счёт 3"_a, Null()});
   Book->Last();
   PressKey(VK_F2);

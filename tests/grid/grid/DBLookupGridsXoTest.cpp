@@ -124,9 +124,9 @@ TEST_F(LookupGridTest, TheSpecialRowStandsForNullAndMissingKeys) {
   EXPECT_TRUE(Grid->SpecRowSelected());
 }
 
-// A key the list lacks, and no key, have no text of their own: they showed
-// the first client's name, which the grid's lookup cell then took.
-TEST_F(LookupGridTest, DISABLED_AKeyMissingFromTheListHasNoText) {
+// A key the list lacks, and no key, have no text of their own, not the
+// name of the first client, where the list goes.
+TEST_F(LookupGridTest, AKeyMissingFromTheListHasNoText) {
   for (const Variant& key : {Variant(99), Null()}) {
     Grid->SetKeyValue(2);
     Grid->SetKeyValue(key);
