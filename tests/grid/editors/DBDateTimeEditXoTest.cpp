@@ -679,8 +679,8 @@ TEST_F(DateEditTest, AnOwnDateIsStoredWithTheForm) {
 }
 
 // An own time of an editor with a time format of its own goes with the
-// form whole: the value is read before the format (it came back 00:00).
-TEST_F(DateEditTest, DISABLED_AnOwnTimeIsStoredWithItsFormat) {
+// form whole, although the value is read before the format.
+TEST_F(DateEditTest, AnOwnTimeIsStoredWithItsFormat) {
   Edit->SetEditFormat("hh:nn");
   Edit->SetValue(VarFromDateTime(EncodeDate(1900, 1, 1) + EncodeTime(14, 5, 0, 0)));
   ASSERT_EQ(StoredPropertyNames(Edit), "Value EditFormat ");
