@@ -141,7 +141,13 @@ Extended TCalculatorXo::DisplayValue() const {
   return StrToFloat(Trim(DisplayText()));
 }
 
+// The keypad computes in Extended, but hands its value on as a double: a
+// value beyond a double's range is an error, as a division by zero.
 void TCalculatorXo::ShowValue(Extended value) {
+  if (!std::isfinite(static_cast<double>(value))) {
+    ShowError();
+    return;
+  }
   FTextBox->SetCaption(FloatToStrF(value, ffGeneral, 15, 0));
 }
 

@@ -162,10 +162,14 @@ void TCustomDBDateTimeEditXo::DataChanged() {
   ShowSourceValue();
 }
 
-// Components the format does not show keep the field's.
+// Components the format does not show keep the field's. A field without a
+// value has none to keep: they stay the editor's own, so a value set in
+// code (or read before its format while a form loads) is written whole.
 void TCustomDBDateTimeEditXo::WriteValueToField() {
   Variant value = Field() ? Field()->Value() : DataLink()->UnboundValue();
   if (IsMasked()) {
+    if (VarIsNull(value) || VarIsEmpty(value))
+      value = FValue;
     TDateTimePartsXo parts;
     parts.fill(-1);
     if (!VarIsNull(FValue) && !VarIsEmpty(FValue)) {

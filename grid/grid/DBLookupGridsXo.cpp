@@ -418,16 +418,21 @@ void TDBLookupGridXo::KeyValueChanged() {
   } else {
     FSpecRowSelected = false;
   }
+  // While the grid itself chooses, the current record holds the key.
+  bool located = FSelecting;
   if (!FSelecting && FListActive) {
     TCountSetter lock(FLockCount);
-    if (LocateKeyValue() || FSpecRowSelected)
+    located = LocateKeyValue();
+    if (located || FSpecRowSelected)
       UpdateRecordPosition();
     else
       ListDataSet()->First();
   }
-  if (!FDisplayField)
+  // A key the list lacks has no text: the first record is no choice.
+  const bool specRowChosen = FSpecRow->Visible() && FSpecRowSelected;
+  if (!FDisplayField || (!located && !specRowChosen))
     FDisplayText.clear();
-  else if (FSpecRow->Visible() && FSpecRowSelected)
+  else if (specRowChosen)
     FDisplayText = FSpecRow->GetCellText(FListFieldIndex);
   else if (DrawMemoText() && IsMemoText(FDisplayField))
     FDisplayText = FDisplayField->AsString();

@@ -113,6 +113,20 @@ TEST(CalculatorXoTest, ClipboardCopyAndPaste) {
   EXPECT_EQ(calculator.DisplayText(), "42,25");
 }
 
+// A result or a pasted number beyond what a double holds is an error, as
+// a division by zero: the value handed on is never an infinity.
+TEST(CalculatorXoTest, AResultBeyondADoubleIsAnError) {
+  RussianSeparator comma;
+  for (const char* pasted : {"1e300", "1e999"}) {
+    SCOPED_TRACE(pasted);
+    TPopupCalculatorXo calculator(nullptr);
+    Clipboard()->SetAsText(pasted);
+    Type(calculator, "1\x16*1\x16=");
+    EXPECT_EQ(calculator.DisplayText(), "Error");
+    EXPECT_EQ(VarType(static_cast<ICalculatorValueXo&>(calculator).GetValue()), varError);
+  }
+}
+
 // An owner that records how its drop-down closed.
 class TCalculatorOwner : public TComponent, public IDropDownOwnerXo {
  public:

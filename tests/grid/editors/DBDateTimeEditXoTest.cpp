@@ -678,6 +678,18 @@ TEST_F(DateEditTest, AnOwnDateIsStoredWithTheForm) {
   loaded->SetDataSource(nullptr);
 }
 
+// An own time of an editor with a time format of its own goes with the
+// form whole, although the value is read before the format.
+TEST_F(DateEditTest, AnOwnTimeIsStoredWithItsFormat) {
+  Edit->SetEditFormat("hh:nn");
+  Edit->SetValue(VarFromDateTime(EncodeDate(1900, 1, 1) + EncodeTime(14, 5, 0, 0)));
+  ASSERT_EQ(StoredPropertyNames(Edit), "Value EditFormat ");
+  auto* loaded = Add<TDBDateTimeEditXo>(10, 110, 160, 22);
+  ReloadStoredProperties(Edit, loaded);
+  EXPECT_EQ(loaded->Text(), "14:05");
+  EXPECT_EQ(VarToDateTime(loaded->Value()), EncodeDate(1900, 1, 1) + EncodeTime(14, 5, 0, 0));
+}
+
 // A date editor whose button is an up-down pair, on a card shown modally,
 // worked by the pointer: held on the lower half the day under the caret
 // steps down at once, again after 400 ms and then every 100 ms; slid onto

@@ -318,6 +318,22 @@ TEST_F(NumberEditTest, CorrectionsInsideAGroupedAmount) {
   EXPECT_EQ(Edit->Text(), "3,25");
 }
 
+// A product too big for a double, worked out on the calculator, is an
+// error there: Enter leaves the editor's value as it was, never "INF".
+TEST_F(NumberEditTest, ACalculatorResultBeyondADoubleIsNotTaken) {
+  Edit->EditButton()->SetVisible(true);
+  TypeText("42");
+  PressAltKey(VK_DOWN);
+  ASSERT_TRUE(Edit->CalculatorShown());
+  AnsiString keys;
+  for (Integer i = 0; i < 22; ++i)
+    keys += "999999999999999*";
+  TypeText(keys + "\r");
+  EXPECT_FALSE(Edit->CalculatorShown());
+  EXPECT_DOUBLE_EQ(static_cast<Double>(Edit->Value()), 42.0);
+  EXPECT_EQ(Edit->Text(), "42");
+}
+
 // The calculator opened and closed by clicks on the drop-down button, fed
 // "," and "." decimals and clicked on its keypad; a second click on the
 // button and Tab close it without taking its value.

@@ -646,6 +646,23 @@ TEST_F(DataGridLookupEditorTest, AReadOnlyGridHasNoLookupList) {
   EXPECT_EQ(GetColumnEditStyle((*Grid->Columns())[1]), iesSimple);
 }
 
+// Enter on the list of an empty cell, with nothing chosen in it, leaves the
+// cell empty: it shows no kind that is not written.
+TEST_F(DataGridLookupEditorTest, EnterWithNothingChosenShowsNoKind) {
+  Book->AppendRecord({"Счёт 3"_a, Null()});
+  Book->Last();
+  PressKey(VK_F2);
+  ASSERT_TRUE(Editor());
+  RealKey(GetFocus(), Qt::Key_Down, Qt::AltModifier);
+  ASSERT_TRUE(Editor()->ListVisible());
+  EXPECT_EQ(Editor()->DataList()->DisplayText(), "");
+  PressKey(VK_RETURN);
+  EXPECT_EQ(Editor()->Text(), "");
+  PressKey(VK_UP);
+  Book->Last();
+  EXPECT_TRUE(Book->FieldByName("KIND_ID")->IsNull());
+}
+
 }  // namespace
 
 namespace {

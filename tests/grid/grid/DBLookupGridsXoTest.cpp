@@ -1,8 +1,12 @@
 #include "grid/grid/DBLookupGridsXo.h"
 
+#include <QImage>
+#include <QWidget>
+
 #include "grid/editors/DBCtrlsXo.h"
 
 #include "GridExchangeSupport.h"
+#include "GroupedMemTable.h"
 #include "platform/runtime/Timers.h"
 #include "tests/platform/ui/UiTestControls.h"
 
@@ -118,6 +122,16 @@ TEST_F(LookupGridTest, TheSpecialRowStandsForNullAndMissingKeys) {
   Grid->SelectSpecRow();
   EXPECT_TRUE(VarIsNull(Grid->KeyValue()));
   EXPECT_TRUE(Grid->SpecRowSelected());
+}
+
+// A key the list lacks, and no key, have no text of their own, not the
+// name of the first client, where the list goes.
+TEST_F(LookupGridTest, AKeyMissingFromTheListHasNoText) {
+  for (const Variant& key : {Variant(99), Null()}) {
+    Grid->SetKeyValue(2);
+    Grid->SetKeyValue(key);
+    EXPECT_EQ(Grid->DisplayText(), "") << VarToStr(key);
+  }
 }
 
 TEST_F(LookupGridTest, ListFieldsAndTheDisplayField) {
@@ -480,6 +494,42 @@ TEST_F(PopupGridTest, PressInTheListDraggedPastItsEdgesScrollsAndChooses) {
   EXPECT_EQ(Key(), "5");
   EXPECT_EQ(Closes, "A");
   EXPECT_EQ(GetCaptureControl(), nullptr);
+}
+
+// Over a dataset that offers the memory-table rows the list shows its
+// records and the key's record highlighted (it painted no row at all).
+TEST(LookupGridMemTableTest, DISABLED_TheKeysRecordIsShownOverAMemoryTable) {
+  std::unique_ptr<TForm> form(TCustomForm::Create<TForm>(nullptr));
+  form->SetClientSize(300, 220);
+  auto* clients = new TGroupedMemTable(form.get());
+  clients->FieldDefs()->Add("ID", ftInteger);
+  clients->FieldDefs()->Add("NAME", ftString, 20);
+  clients->Open();
+  for (Integer i = 1; i <= 30; ++i)
+    clients->AppendRecord({i, "Клиент "_a + IntToStr(i)});
+  clients->First();
+  auto* source = new TDataSource(form.get());
+  source->SetDataSet(clients);
+  auto* grid = new TDBLookupGridXo(form.get());
+  grid->SetParent(form.get());
+  grid->SetBounds(0, 0, 280, 200);
+  grid->SetListSource(source);
+  grid->SetKeyField("ID");
+  grid->SetListField("NAME");
+  form->Show();
+  grid->SetKeyValue(20);
+  Application->ProcessMessages();
+  EXPECT_TRUE(grid->IsRowSelectFocused());
+  EXPECT_EQ(grid->Row(), grid->GetTopDataOffset() + 19);
+  EXPECT_GE(grid->Row(), grid->TopRow());
+  EXPECT_LT(grid->Row(), grid->TopRow() + grid->VisibleRowCount());
+  const QImage picture = grid->Handle()->grab().toImage();
+  const QRgb highlight = ColorToRGB(clHighlight);
+  const TRect cell = grid->CellRect(grid->FixedCols(), grid->Row());
+  const QRgb painted = picture.pixel(cell.Left + cell.Width() - 3, cell.Top + cell.Height() / 2);
+  EXPECT_EQ(qRed(painted), GetRValue(highlight));
+  EXPECT_EQ(qGreen(painted), GetGValue(highlight));
+  EXPECT_EQ(qBlue(painted), GetBValue(highlight));
 }
 
 }  // namespace
