@@ -236,8 +236,7 @@ TEST(MemoLayout, FlowToHandsTheRestOn) {
 
 // Each line is drawn in the format its own first character carries, not in
 // the format the line before it ended in.
-TEST(MemoLayout, DISABLED_ALineStartsInTheFormatOfItsFirstCharacter) {
-  // Shows: a line after the first keeps the previous line's colour.
+TEST(MemoLayout, ALineStartsInTheFormatOfItsFirstCharacter) {
   struct TCase {
     const char* Name;
     WideString Text;
