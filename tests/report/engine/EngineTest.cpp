@@ -403,8 +403,7 @@ TEST_F(Engine, AKeptBlockMovesToTheNextColumnWithoutAReprintedHeader) {
   EXPECT_NEAR(0, bands[6].Top, 0.001);
 }
 
-TEST_F(Engine, DISABLED_EachCopyOfAnEndlessPageIsAsHighAsItsOwnContent) {
-  // Shows: every sheet of the page takes the height of the last copy.
+TEST_F(Engine, EachCopyOfAnEndlessPageIsAsHighAsItsOwnContent) {
   Report.SetPreviewPages(std::make_unique<TktxPreviewPages>(&Report));
   auto* store = static_cast<TktxPreviewPages*>(Report.PreviewPages());
   Pages = nullptr;
