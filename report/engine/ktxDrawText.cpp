@@ -699,6 +699,12 @@ void TktxDrawText::DrawOneLine(TCanvas* canvas, Integer index, TktxHAlign align,
   auto record = [records](Integer i) -> TktxHTMLTag* {
     return records && i < records->GetTagCount() ? records->GetTag(i) : nullptr;
   };
+  // A line whose first character starts a run begins in that run's format,
+  // not in the one the line before it ended in.
+  if (TktxHTMLTag* first = record(0); first && !first->SameAsPrevious) {
+    ApplyRecordFont(canvas, *first, state);
+    first->SameAsPrevious = true;
+  }
 
   // Widths of the layout and of the target; the buffer keeps the target's.
   const TFontStyles lineStyle = font->Style();

@@ -279,6 +279,7 @@ void TktxEngine::BuildPageCopy() {
   UpdateEndlessPage();
   EndPage();
   OnLastSheet = false;
+  KeepEndlessSheetSize();
 }
 
 void TktxEngine::UpdateEndlessPage() {
@@ -294,6 +295,18 @@ void TktxEngine::UpdateEndlessPage() {
     height = GetPageHeight() + page->TopMargin * kt01cm + page->BottomMargin * kt01cm;
   }
   PreviewPages->UpdatePageDimensions(page, width, height);
+}
+
+void TktxEngine::KeepEndlessSheetSize() {
+  // The store sets the size on the source page that every copy of the page
+  // shares: the sheet just finished keeps its own, as one ended by NewPage.
+  if (!CurrentPage->EndlessHeight && !CurrentPage->EndlessWidth)
+    return;
+  const Integer sheet = PreviewPages->CurPage;
+  if (sheet < 0 || sheet >= PreviewPages->GetCount())
+    return;
+  if (TktxReportPage* page = PreviewPages->GetPage(sheet))
+    PreviewPages->ModifyPage(sheet, page);
 }
 
 void TktxEngine::OutputPageObjects() {

@@ -110,6 +110,8 @@ class TktxEngine : public TktxCustomEngine {
   void BuildPageCopy();
   void OutputPageObjects();
   void UpdateEndlessPage();
+  // The sheet of a finished copy of an endless page keeps its own size.
+  void KeepEndlessSheetSize();
   void BeginReportPage();
   void AddPageAndHeaders();
   void ReprintHeader(const TktxHeaderListItem& item);

@@ -402,3 +402,28 @@ TEST_F(Engine, AKeptBlockMovesToTheNextColumnWithoutAReprintedHeader) {
   EXPECT_NEAR(Page->ColumnWidth * 3.77953, bands[6].Left, 0.01);
   EXPECT_NEAR(0, bands[6].Top, 0.001);
 }
+
+TEST_F(Engine, EachCopyOfAnEndlessPageIsAsHighAsItsOwnContent) {
+  Report.SetPreviewPages(std::make_unique<TktxPreviewPages>(&Report));
+  auto* store = static_cast<TktxPreviewPages*>(Report.PreviewPages());
+  Pages = nullptr;
+  Page->EndlessHeight = true;
+  // One copy of the page per client, with ten rows and with two.
+  TktxUserDataSet* clients =
+      AddData("Клиенты"_a, TTableData{{"Строк"_a}, {{Variant(10)}, {Variant(2)}}});
+  Page->SetDataSet(clients);
+  TktxUserDataSet* rows = AddData("Строки"_a, TTableData{{"X"_a}, {}});
+  rows->RangeEndCount = 1000;
+  rows->OnCheckEOF = [&](TObject*, bool& eof) {
+    eof = rows->RecNo >= Integer(clients->GetValue("Строк"_a));
+  };
+  auto* band = AddBand<TktxMasterData>("Rows", 30, 20);
+  band->SetDataSet(rows);
+  ASSERT_TRUE(Run()) << ErrorsText();
+  ASSERT_EQ(2, store->GetCount());
+  for (const auto& [sheet, count] : {std::pair{0, 10}, std::pair{1, 2}}) {
+    TktxReportPage* page = store->GetPage(sheet);
+    EXPECT_EQ(256, page->PaperSize) << sheet;
+    EXPECT_NEAR(count * 20 / 3.77953 + 20, double(page->PaperHeight), 0.01) << sheet;
+  }
+}

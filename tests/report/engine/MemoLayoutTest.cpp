@@ -233,3 +233,38 @@ TEST(MemoLayout, FlowToHandsTheRestOn) {
   EXPECT_NE(WideString::npos, (first->Text() + next->Text()).find(u"квартал"));
   EXPECT_EQ(WideString::npos, first->Text().find(u"квартал"));
 }
+
+// Each line is drawn in the format its own first character carries, not in
+// the format the line before it ended in.
+TEST(MemoLayout, ALineStartsInTheFormatOfItsFirstCharacter) {
+  struct TCase {
+    const char* Name;
+    WideString Text;
+    Extended Width;
+    bool FirstRed, SecondRed;
+  };
+  const WideString red = u"<font color=\"#FF0000\">Красный</font>";
+  const TCase cases[] = {
+      {"red-then-black", red + u"\r\nЧёрный", 200, true, false},
+      {"black-then-red", u"Чёрный\r\n" + red, 200, false, true},
+      {"wrapped-red-word", u"Чёрный " + red, 60, false, true},
+  };
+  for (const TCase& c : cases) {
+    auto memo = Memo(c.Text, c.Width, 60);
+    memo->AllowHTMLTags = true;
+    ASSERT_EQ(2, WrappedCount(memo.get())) << c.Name;
+    TInk ink(memo.get(), c.Name);
+    // Lines of 15.28 pixels from y 11.
+    const auto redIn = [&ink](Integer top, Integer bottom) {
+      Integer n = 0;
+      for (Integer y = top; y <= bottom; ++y)
+        for (Integer x = 0; x < 220; ++x) {
+          const TColor color = ink.At(x, y);
+          n += (color & 0xFF) > 150 && ((color >> 8) & 0xFF) < 110 && ((color >> 16) & 0xFF) < 110;
+        }
+      return n;
+    };
+    EXPECT_EQ(c.FirstRed, redIn(11, 26) > 20) << c.Name;
+    EXPECT_EQ(c.SecondRed, redIn(27, 42) > 20) << c.Name;
+  }
+}
