@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/FormatSettings.h"
@@ -17,6 +18,7 @@
 #include "report/output/ktxXLSWorkbook.h"
 #include "tests/report/output/CommandOutput.h"
 #include "tests/report/output/ExportPages.h"
+#include "tests/support/StandInProgram.h"
 
 namespace {
 
@@ -163,8 +165,7 @@ TEST_F(DocumentExportEdgesTest, DISABLED_AnAmountWrittenTheEnglishWay) {
 // The first row of a page is written wherever the page starts: after a page
 // that exports nothing (here: it holds nothing), and on pages without a top
 // margin, whose first row starts where the page before ended.
-// Disabled: the word processor's document leaves that row out.
-TEST_F(DocumentExportEdgesTest, DISABLED_TheFirstRowOfEveryPageIsWritten) {
+TEST_F(DocumentExportEdgesTest, TheFirstRowOfEveryPageIsWritten) {
   struct Case {
     const char* name;
     Extended margin;
@@ -205,6 +206,47 @@ TEST_F(DocumentExportEdgesTest, DISABLED_TheFirstRowOfEveryPageIsWritten) {
             << row;
     }
   }
+}
+
+// A dash in an amount's place is text in the workbook, as in the
+// OpenDocument spreadsheet; the export goes on.
+// Disabled: the bulk writer stops the export ("'-' is not a valid floating point value").
+TEST_F(DocumentExportEdgesTest, DISABLED_ADashInAnAmountsPlaceIsText) {
+  TExportPages pages;
+  TktxBand* band = pages.AddBand(pages.AddPage(), 0, 20);
+  TExportPages::AddMoney(band, 0, 0, u"-");
+  TExportPages::AddMoney(band, 100, 0, u"1 234,50");
+  TktxXLSExport xls(nullptr);
+  EXPECT_NO_THROW(Exported(pages, xls, "dash.xls"));
+  const TXlsWorkbook* book = LastSpreadsheetWorkbook();
+  std::vector<WideString> values;
+  for (const auto& [at, cell] : book->Cells)
+    values.push_back(VarToWideStr(cell.Value));
+  EXPECT_NE(values.end(), std::find(values.begin(), values.end(), u"-"));
+}
+
+// A nested export (into the temporary folder, for the script that asked
+// for it) never opens its file, whether a dialog ran or not; the same
+// filter's export of its own opens the file.
+// Disabled: the nested OpenDocument file is opened too.
+TEST_F(DocumentExportEdgesTest, DISABLED_ANestedExportIsNeverOpened) {
+  StandInProgram opener;
+  opener.PutOnPath("xdg-open");
+  TExportPages pages;
+  TExportPages::AddMemo(pages.AddBand(pages.AddPage(), 0, 20), 0, 0, 100, 20, u"Итого");
+  TktxODSExport nested(nullptr);
+  nested.NestedExport = true;
+  nested.OpenAfterExport = true;
+  nested.ShowDialog = false;
+  nested.ShowProgress = false;
+  ASSERT_TRUE(pages.Export(&nested));
+  TktxODSExport own(nullptr);
+  own.OpenAfterExport = true;
+  Exported(pages, own, "own.ods");
+  ASSERT_TRUE(opener.WaitForStarts(1));
+  const std::vector<StandInProgram::TStart> opened = opener.Starts();
+  ASSERT_EQ(1u, opened.size());
+  EXPECT_EQ(ToQPath(own.FileName), QUrl(QString::fromStdString(opened[0].Arguments)).toLocalFile());
 }
 
 }  // namespace
