@@ -139,8 +139,7 @@ TEST_F(DocumentExportEdgesTest, DISABLED_EveryPictureFormatIsWrittenAndListed) {
 
 // An amount written the English way ("1,234.50") where the system writes
 // decimals after a comma is the number 1234.5 in both spreadsheets.
-// Disabled: the OpenDocument cell's value reads "1.234.50", which the office suite takes as 1.234.
-TEST_F(DocumentExportEdgesTest, DISABLED_AnAmountWrittenTheEnglishWay) {
+TEST_F(DocumentExportEdgesTest, AnAmountWrittenTheEnglishWay) {
   const char saved = FormatSettings.DecimalSeparator;
   FormatSettings.DecimalSeparator = ',';
   TExportPages pages;
