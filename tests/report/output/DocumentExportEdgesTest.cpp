@@ -56,8 +56,7 @@ class DocumentExportEdgesTest : public testing::Test {
 
 // A report without pages, and one whose only page holds nothing, give
 // documents the office suite opens.
-// Disabled: the workbook export of an empty report fails ("No automation object for Value").
-TEST_F(DocumentExportEdgesTest, DISABLED_EmptyReportsGiveDocumentsThatOpen) {
+TEST_F(DocumentExportEdgesTest, EmptyReportsGiveDocumentsThatOpen) {
   for (const bool onePage : {false, true}) {
     SCOPED_TRACE(onePage);
     TExportPages pages;
