@@ -367,6 +367,9 @@ Variant TktxXLSExport::BulkValue(TktxIEMObject* obj, Integer column, Integer row
                                  ? AnsiString(1, FormatSettings.DecimalSeparator)
                                  : format->DecimalSeparator;
   const AnsiString value = Replaced(Replaced(WideToAnsi(text), thousand, ""), decimal, ".");
+  // A dash or another text without digits in an amount's place stays text.
+  if (value.find_first_of("0123456789") == AnsiString::npos)
+    return Variant(u"'" + text);
   if (!format->FormatStr.empty())
     numberFormats.push_back(ExcelNumberFormat(format->FormatStr, decimal, thousand) + "=" +
                             CellName(column, row));

@@ -208,8 +208,7 @@ TEST_F(DocumentExportEdgesTest, TheFirstRowOfEveryPageIsWritten) {
 
 // A dash in an amount's place is text in the workbook, as in the
 // OpenDocument spreadsheet; the export goes on.
-// Disabled: the bulk writer stops the export ("'-' is not a valid floating point value").
-TEST_F(DocumentExportEdgesTest, DISABLED_ADashInAnAmountsPlaceIsText) {
+TEST_F(DocumentExportEdgesTest, ADashInAnAmountsPlaceIsText) {
   TExportPages pages;
   TktxBand* band = pages.AddBand(pages.AddPage(), 0, 20);
   TExportPages::AddMoney(band, 0, 0, u"-");
@@ -220,7 +219,8 @@ TEST_F(DocumentExportEdgesTest, DISABLED_ADashInAnAmountsPlaceIsText) {
   std::vector<WideString> values;
   for (const auto& [at, cell] : book->Cells)
     values.push_back(VarToWideStr(cell.Value));
-  EXPECT_NE(values.end(), std::find(values.begin(), values.end(), u"-"));
+  // The leading apostrophe keeps it text, as the bulk writer marks texts.
+  EXPECT_NE(values.end(), std::find(values.begin(), values.end(), u"'-"));
 }
 
 // A nested export (into the temporary folder, for the script that asked
