@@ -226,8 +226,7 @@ TEST_F(DocumentExportEdgesTest, ADashInAnAmountsPlaceIsText) {
 // A nested export (into the temporary folder, for the script that asked
 // for it) never opens its file, whether a dialog ran or not; the same
 // filter's export of its own opens the file.
-// Disabled: the nested OpenDocument file is opened too.
-TEST_F(DocumentExportEdgesTest, DISABLED_ANestedExportIsNeverOpened) {
+TEST_F(DocumentExportEdgesTest, ANestedExportIsNeverOpened) {
   StandInProgram opener;
   opener.PutOnPath("xdg-open");
   TExportPages pages;
