@@ -178,8 +178,9 @@ void TktxODFExport::Finish() {
       file = std::make_unique<TFileStream>(FileName, fmCreate);
     BuildPackage(Stream ? Stream : file.get());
     file.reset();
-    // Only a package written whole is opened.
-    if (OpenAfterExport && !Stream)
+    // Only a package written whole is opened, and never one written for a
+    // script into the temporary folder.
+    if (OpenAfterExport && !Stream && !NestedExport)
       ShellExecute(nullptr, "open", FileName, "", "", SW_SHOWNORMAL);
   } catch (const Exception& e) {
     HandleExportFailure(Report, e);

@@ -136,13 +136,17 @@ WideString SpacesToMarkup(const WideString& text) {
   return result;
 }
 
+// The decimal separator is the format's own when it names one: the
+// system's may then group the thousands ("1,234.50").
 AnsiString OdfNumberValue(const WideString& text, const AnsiString& decimalSeparator) {
+  const char16_t decimal = decimalSeparator.size() == 1
+                               ? AnsiToWide(decimalSeparator)[0]
+                               : char16_t(Byte(FormatSettings.DecimalSeparator));
   AnsiString value;
   for (char16_t c : text) {
     if (c == u'-' || (c >= u'0' && c <= u'9'))
       value += char(c);
-    else if (c == char16_t(Byte(FormatSettings.DecimalSeparator)) ||
-             (decimalSeparator.size() == 1 && c == AnsiToWide(decimalSeparator)[0]))
+    else if (c == decimal)
       value += '.';
   }
   return value;

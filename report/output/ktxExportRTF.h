@@ -67,6 +67,7 @@ class TktxRTFExport : public TktxCustomExportFilter {
   Int64 TextHeightNeeded(const TktxIEMObject* obj, Extended rowFactor) const;
   Int64 BlankLineHeight(const TktxIEMObject* obj) const;
   bool TakesPart(const TktxIEMObject* obj, Integer pass) const;
+  bool RowHoldsObject(Integer row) const;
   AnsiString CellDefinition(const TktxIEMObject* obj, Integer dy, Extended rowEdge);
   AnsiString RtfCellBorders(const TktxIEMStyle* style);
   AnsiString CellRightEdge(const TktxIEMObject* obj, Extended rowEdge) const;

@@ -351,7 +351,11 @@ void TktxRTFExport::WriteRtfPass(Integer pass, Integer& pageIndex) {
       }
       if (pageIndex == FMatrix->PageCount() - 1)
         FRowFactor = 14.5;
-      continue;
+      // The row is the strip of the new page's top margin, unless the page
+      // starts at the break itself (no top margin, or a page before it that
+      // exported nothing): then it is the page's first row.
+      if (!RowHoldsObject(r))
+        continue;
     }
     WriteRtfRow(r, pass, pageIndex);
   }
@@ -401,7 +405,8 @@ void TktxRTFExport::PlanRowHeights(Integer pass) {
       ++pageIndex;
       if (pageIndex == FMatrix->PageCount() - 1)
         factor = 14.5;
-      continue;
+      if (!RowHoldsObject(r))
+        continue;
     }
     FRowHeights[size_t(r)].Twips = Round((FMatrix->RowTop(r + 1) - FMatrix->RowTop(r)) * factor);
     pageRows.push_back(r);
@@ -499,6 +504,22 @@ Int64 TktxRTFExport::TextHeightNeeded(const TktxIEMObject* obj, Extended rowFact
 Int64 TktxRTFExport::BlankLineHeight(const TktxIEMObject* obj) const {
   const TktxIEMStyle* style = obj->StyleRef;
   return style ? Round(Extended(style->Font->Size()) * 20 * 1.15) : 0;
+}
+
+// Whether a cell of the row belongs to a report object, not only to the
+// background the matrix fills the empty cells with.
+bool TktxRTFExport::RowHoldsObject(Integer row) const {
+  const TktxIEMObject* background =
+      FMatrix->FillBackground && FMatrix->ObjectCount() > 0 ? FMatrix->ObjectByIndex(0) : nullptr;
+  for (Integer c = 0; c <= FMatrix->ColumnCount() - 2; ++c) {
+    const Integer k = FMatrix->CellAt(c, row);
+    if (k == -1)
+      continue;
+    const TktxIEMObject* obj = FMatrix->ObjectByIndex(k);
+    if (!background || (obj != background && obj->Origin != background))
+      return true;
+  }
+  return false;
 }
 
 bool TktxRTFExport::TakesPart(const TktxIEMObject* obj, Integer pass) const {

@@ -293,8 +293,11 @@ void TktxXLSExport::WriteSheetPerCell() {
         FExcel->SetRangeBorders(Integer(obj->StyleRef->FrameTyp.Bits().to_ulong()));
       VarArrayPut(values, CleanCellText(ObjectText(obj)).substr(0, kMaxText), {r - 1, c - 1});
     }
-  FExcel->SetRange(1, 1, columns - 1, rows - 1);
-  OleSet(FExcel->XlRange, "Value", values);
+  // A report without objects has no cells to fill.
+  if (columns > 1 && rows > 1) {
+    FExcel->SetRange(1, 1, columns - 1, rows - 1);
+    OleSet(FExcel->XlRange, "Value", values);
+  }
   OleSet(OleGet(FExcel->XlSheet, "Cells"), "WrapText", true);
   FProgress.reset();
 }
@@ -364,6 +367,9 @@ Variant TktxXLSExport::BulkValue(TktxIEMObject* obj, Integer column, Integer row
                                  ? AnsiString(1, FormatSettings.DecimalSeparator)
                                  : format->DecimalSeparator;
   const AnsiString value = Replaced(Replaced(WideToAnsi(text), thousand, ""), decimal, ".");
+  // A dash or another text without digits in an amount's place stays text.
+  if (value.find_first_of("0123456789") == AnsiString::npos)
+    return Variant(u"'" + text);
   if (!format->FormatStr.empty())
     numberFormats.push_back(ExcelNumberFormat(format->FormatStr, decimal, thousand) + "=" +
                             CellName(column, row));
@@ -419,8 +425,10 @@ void TktxXLSExport::WriteSheetBulk() {
   }
   if (MergeCells)
     FExcel->ApplyRangeGroups(merges, 2, FProgress.get());
-  FExcel->SetRange(1, 1, columns, rows);
-  OleSet(FExcel->XlRange, "Value", values);
+  if (columns > 0 && rows > 0) {
+    FExcel->SetRange(1, 1, columns, rows);
+    OleSet(FExcel->XlRange, "Value", values);
+  }
   OleSet(OleGet(FExcel->XlSheet, "Cells"), "WrapText", true);
   FProgress.reset();
 }

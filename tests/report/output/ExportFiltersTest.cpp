@@ -452,7 +452,7 @@ TEST(DocumentFilterTest, NestedExportWritesTheTemplatesNameIntoTheTemporaryFolde
   }
 }
 
-// Each check box of the spreadsheet and RTF options dialogs, clicked alone
+// Each check box of the spreadsheet, RTF and OpenDocument options dialogs, clicked alone
 // through the X server, turns over its own option and no other (the
 // continuous box both of its two), and the header choice picks the mode.
 TEST(DocumentFilterDialogTest, EachBoxClickedTurnsOverItsOwnOption) {
@@ -482,6 +482,11 @@ TEST(DocumentFilterDialogTest, EachBoxClickedTurnsOverItsOwnOption) {
     return TValues{r->ExportPictures, r->Wysiwyg, r->ExportPageBreaks,
                    r->SuppressPageHeadersFooters, r->OpenAfterExport};
   };
+  const auto odf = [](TktxCustomExportFilter* f) {
+    auto* o = static_cast<TktxODFExport*>(f);
+    return TValues{o->Wysiwyg, o->SingleSheet, o->ExportPageBreaks, o->Background,
+                   o->OpenAfterExport};
+  };
   const Filter filters[] = {
       {[] { return new TktxXLSExport(nullptr); },
        xls,
@@ -498,6 +503,9 @@ TEST(DocumentFilterDialogTest, EachBoxClickedTurnsOverItsOwnOption) {
       {[] { return new TktxRTFExport(nullptr); },
        rtf,
        {{8501, {0}}, {8502, {1}}, {6, {2}}, {8950, {3}}, {8503, {4}}}},
+      {[] { return new TktxODSExport(nullptr); },
+       odf,
+       {{8102, {0}}, {8950, {1}}, {6, {2}}, {8103, {3}}, {8706, {4}}}},
   };
   QTemporaryDir dir;
   for (const Filter& f : filters) {
