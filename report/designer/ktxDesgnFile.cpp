@@ -220,8 +220,15 @@ bool TktxDesignerForm::SaveFile(bool saveAs, bool useEvent) {
     result = dialog.Execute();
     if (result) {
       Report->ReportOptions()->Compressed = false;
+      const AnsiString previous = Report->FileName;
       Report->FileName = dialog.FileName();
-      Report->SaveToFile(Report->FileName);
+      try {
+        Report->SaveToFile(Report->FileName);
+      } catch (const Exception&) {
+        // The report keeps the name of the file that holds it.
+        Report->FileName = previous;
+        throw;
+      }
     }
   } else {
     result = MayWriteOverFile();

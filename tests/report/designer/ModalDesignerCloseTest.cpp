@@ -180,8 +180,7 @@ TEST_F(DesignerCloseTest, YesSavesAndClosesAndAnUnchangedReportIsNotAsked) {
 // report keeps, a folder path through a plain file): Ctrl+S, and Yes to the
 // close button's question, tell the failure in a box and keep the designer
 // open with the change and the report's file name; No then closes.
-// Not yet so: the failure of the save asked for on closing takes the designer down.
-TEST_F(DesignerCloseTest, DISABLED_ASaveThatCannotWriteKeepsTheDesignerOpen) {
+TEST_F(DesignerCloseTest, ASaveThatCannotWriteKeepsTheDesignerOpen) {
   ExceptionBoxes boxes;
   const AnsiString folder = FromQPath(SettingsDir.path()) + "/";
   const AnsiString aFolder = folder + "отчёт.kt3"_a;
