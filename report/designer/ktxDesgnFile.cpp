@@ -386,6 +386,8 @@ void TktxDesignerForm::PreviewCmdExecute(TObject*) {
     FCodeWindow->SetErrorText(message);
     return;
   }
+  // The run shows a dialog page's window as a dialog of its own.
+  AttachDialogForm(false);
   const bool codePage = Page == nullptr;
   const Integer index = GetPageIndex();
   TktxPreviewOptions* preview = Report->PreviewOptions();
