@@ -24,6 +24,18 @@ namespace {
 
 TktxDesigner* gDesignerComp = nullptr;
 
+// Saves as the close question's Yes asks; false when it did not happen. A
+// file that cannot be written is told as any other failure, and the window
+// stays open with the report unsaved.
+bool SaveOnClosing(TktxDesignerForm* form) {
+  try {
+    return form->SaveFile(false, true);
+  } catch (const Exception&) {
+    Application->HandleException(form);
+    return false;
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -356,7 +368,7 @@ void TktxDesignerForm::FormCloseQuery(TObject*, bool& canClose) {
     if (answer == mrNo)
       Modified = false;
   } else {
-    if (answer == mrYes && !SaveFile(false, true)) {
+    if (answer == mrYes && !SaveOnClosing(this)) {
       canClose = false;
       return;
     }

@@ -220,8 +220,15 @@ bool TktxDesignerForm::SaveFile(bool saveAs, bool useEvent) {
     result = dialog.Execute();
     if (result) {
       Report->ReportOptions()->Compressed = false;
+      const AnsiString previous = Report->FileName;
       Report->FileName = dialog.FileName();
-      Report->SaveToFile(Report->FileName);
+      try {
+        Report->SaveToFile(Report->FileName);
+      } catch (const Exception&) {
+        // The report keeps the name of the file that holds it.
+        Report->FileName = previous;
+        throw;
+      }
     }
   } else {
     result = MayWriteOverFile();
@@ -379,6 +386,8 @@ void TktxDesignerForm::PreviewCmdExecute(TObject*) {
     FCodeWindow->SetErrorText(message);
     return;
   }
+  // The run shows a dialog page's window as a dialog of its own.
+  AttachDialogForm(false);
   const bool codePage = Page == nullptr;
   const Integer index = GetPageIndex();
   TktxPreviewOptions* preview = Report->PreviewOptions();

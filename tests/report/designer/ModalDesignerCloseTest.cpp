@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QTimer>
 
 #include <functional>
@@ -12,6 +14,7 @@
 
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/Cp1251Literal.h"
+#include "platform/runtime/Exceptions.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Tabs.h"
@@ -30,6 +33,13 @@
 namespace {
 
 using TRound = std::function<void(TktxDesignerForm*)>;
+
+// Errors shown as the program shows them: in a message box.
+struct ExceptionBoxes {
+  ExceptionBoxes() : Saved(Application->ShowExceptionProc) { InstallExceptionDialog(); }
+  ~ExceptionBoxes() { Application->ShowExceptionProc = Saved; }
+  decltype(Application->ShowExceptionProc) Saved;
+};
 
 class DesignerCloseTest : public ModalDesignerFixture {
  protected:
@@ -164,6 +174,72 @@ TEST_F(DesignerCloseTest, YesSavesAndClosesAndAnUnchangedReportIsNotAsked) {
                             }}),
             1);
   EXPECT_FALSE(Report.Modified);
+}
+
+// Saving to a place that cannot take the file (a folder under the name the
+// report keeps, a folder path through a plain file): Ctrl+S, and Yes to the
+// close button's question, tell the failure in a box and keep the designer
+// open with the change and the report's file name; No then closes.
+TEST_F(DesignerCloseTest, ASaveThatCannotWriteKeepsTheDesignerOpen) {
+  ExceptionBoxes boxes;
+  const AnsiString folder = FromQPath(SettingsDir.path()) + "/";
+  const AnsiString aFolder = folder + "отчёт.kt3"_a;
+  ASSERT_TRUE(QDir().mkpath(ToQPath(aFolder)));
+  const AnsiString plainFile = folder + "файл"_a;
+  {
+    QFile file(ToQPath(plainFile));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  struct TCase {
+    const char* name;
+    AnsiString fileName;  // the report's own before the designer opens
+    AnsiString chosen;    // in the save dialog, when it shows
+  };
+  const TCase cases[] = {
+      {"kept name is a folder", aFolder, ""},
+      {"chosen path runs through a file", "", plainFile + "/книга.kt3"_a},
+  };
+  for (const TCase& c : cases) {
+    if (HasFailure())
+      break;
+    SCOPED_TRACE(c.name);
+    Report.FileName = c.fileName;
+    auto saveAnswers = [&] {
+      if (!c.chosen.empty())
+        AnswerNextDialog(Answer(mrOk, c.chosen));
+      AnswerNextDialog(Answer(mrOk));  // the box that tells the failure
+    };
+    Integer rounds = 0;
+    try {
+      rounds = DesignInRounds({
+          [&](TktxDesignerForm* form) {
+            ChangeCharSpacing(form);
+            saveAnswers();
+            UserKey(Qt::Key_S, Qt::ControlModifier);
+            EXPECT_EQ(PendingDialogAnswers(), 0) << "the failed save was not told";
+            EXPECT_TRUE(form->Modified);
+            AnswerNextDialog(Answer(mrYes));
+            saveAnswers();
+            CloseButton(form);
+          },
+          [&](TktxDesignerForm* form) {
+            EXPECT_EQ(PendingDialogAnswers(), 0) << "the failed save was not told";
+            EXPECT_TRUE(form->Modified);
+            EXPECT_EQ(Report.FileName, c.fileName);
+            AnswerNextDialog(Answer(mrNo));
+            CloseButton(form);
+          },
+          [](TktxDesignerForm* form) {
+            ADD_FAILURE() << "No did not close the designer";
+            form->SetModalResult(mrCancel);
+          },
+      });
+    } catch (const Exception& e) {
+      ADD_FAILURE() << "the failed save left the designer: " << AnsiToUtf8(e.Message());
+    }
+    EXPECT_EQ(rounds, 2);
+    EXPECT_EQ(Sum->CharSpacing, 3);
+  }
 }
 
 // A prepared page from the preview: "Сохранить изменения?" answered Yes hands
