@@ -537,4 +537,66 @@ TEST_F(GridEditPathsTest, TheVisibleColumnsMenuKeepsTheLastColumn) {
   EXPECT_TRUE((*Grid->Columns())[0]->Visible());
 }
 
+// Shift with the long moves: to the end of the data, a page, a column edge;
+// rows where rectangles are not allowed or in row mode.
+TEST_F(GridEditPathsTest, LongShiftMovesExtendTheSelection) {
+  const Integer page = Grid->GetVisibleDataRowCount();
+  struct Case {
+    const char* name;
+    bool rowSelect;
+    bool rectangles;
+    Word key;
+    TShiftState shift;
+    TDBGridXoSelectionType kind;
+    Integer rows;
+    Integer recNo;
+  };
+  const Case cases[] = {
+      {"Ctrl+Shift+End, rows", true, true, VK_END, {ssCtrl, ssShift}, gstRecordBookmarks, 6, 30},
+      {"Ctrl+Shift+Home, rows", true, true, VK_HOME, {ssCtrl, ssShift}, gstRecordBookmarks, 25, 1},
+      {"Shift+End, row mode", true, true, VK_END, {ssShift}, gstRecordBookmarks, 6, 30},
+      {"Shift+PgDn, no rectangles",
+       false,
+       false,
+       VK_NEXT,
+       {ssShift},
+       gstRecordBookmarks,
+       page + 1,
+       2 + page},
+      {"Shift+PgUp, rectangle", false, true, VK_PRIOR, {ssShift}, gstRectangle, 0, 25 - page},
+      {"Ctrl+Shift+End, rectangle", false, true, VK_END, {ssCtrl, ssShift}, gstRectangle, 0, 30},
+  };
+  for (const Case& c : cases) {
+    TDBGridOptions options = Grid->Options().Include(dgMultiSelect);
+    c.rowSelect ? options.Include(dgRowSelect) : options.Exclude(dgRowSelect);
+    Grid->SetOptions(options);
+    Grid->SetAllowedSelections(
+        c.rectangles
+            ? TDBGridXoAllowedSelections{gstRecordBookmarks, gstRectangle, gstColumns, gstAll}
+            : TDBGridXoAllowedSelections{gstRecordBookmarks});
+    Grid->ClearSelection();
+    Data->SetRecNo(c.key == VK_NEXT ? 2 : 25);
+    Grid->SetSelectedIndex(0);
+    PressKey(c.key, c.shift);
+    EXPECT_EQ(Grid->Selection()->SelectionType(), c.kind) << c.name;
+    EXPECT_EQ(Grid->SelectedRows()->Count(), c.rows) << c.name;
+    EXPECT_EQ(Data->RecNo(), c.recNo) << c.name;
+  }
+}
+
+// Tab passes over the columns that take no input.
+TEST_F(GridEditPathsTest, TabSkipsColumnsThatTakeNoInput) {
+  (*Grid->Columns())[1]->SetReadOnly(true);
+  Data->SetRecNo(3);
+  Grid->SetSelectedIndex(0);
+  PressKey(VK_TAB);
+  EXPECT_EQ(Grid->SelectedIndex(), 2);
+  PressKey(VK_TAB, {ssShift});
+  EXPECT_EQ(Grid->SelectedIndex(), 0);
+  (*Grid->Columns())[2]->SetVisible(false);
+  PressKey(VK_TAB);
+  EXPECT_EQ(Grid->SelectedIndex(), 0);
+  EXPECT_EQ(Data->RecNo(), 4) << "past the last input column to the next record";
+}
+
 }  // namespace
