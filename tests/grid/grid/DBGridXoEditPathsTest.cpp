@@ -599,4 +599,33 @@ TEST_F(GridEditPathsTest, TabSkipsColumnsThatTakeNoInput) {
   EXPECT_EQ(Data->RecNo(), 4) << "past the last input column to the next record";
 }
 
+// The column changed by the program while the editor holds a typed text:
+// the text goes to its own field, and no other.
+// Disabled: fails, the typed text goes into the newly selected column's field.
+TEST_F(GridEditPathsTest, DISABLED_AColumnChangedInCodeKeepsTheTypedTextInItsField) {
+  Data->SetRecNo(4);
+  Grid->SetSelectedIndex(2);
+  PressKey(VK_F2);
+  ASSERT_TRUE(EditorOnScreen());
+  Type("сверка");
+  Grid->SetSelectedIndex(0);
+  PressKey(VK_DOWN);
+  Data->SetRecNo(4);
+  EXPECT_EQ(Data->FieldByName("NOTE")->AsString(), "сверка"_a);
+  EXPECT_EQ(Data->FieldByName("NAME")->AsString(), "Клиент 4"_a);
+  // The same by a click on another cell of the row.
+  Grid->SetSelectedIndex(2);
+  PressKey(VK_F2);
+  Editor()->SelectAll();
+  Type("звонок");
+  const TRect name = Grid->CellRect(Grid->DataToRawColumn(0), Grid->Row());
+  SystemClientClick(Grid->Handle(), name.Left + 5, (name.Top + name.Bottom) / 2);
+  Application->ProcessMessages();
+  ASSERT_EQ(Grid->SelectedIndex(), 0);
+  PressKey(VK_DOWN);
+  Data->SetRecNo(4);
+  EXPECT_EQ(Data->FieldByName("NOTE")->AsString(), "звонок"_a);
+  EXPECT_EQ(Data->FieldByName("NAME")->AsString(), "Клиент 4"_a);
+}
+
 }  // namespace
