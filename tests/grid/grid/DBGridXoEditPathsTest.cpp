@@ -601,8 +601,7 @@ TEST_F(GridEditPathsTest, TabSkipsColumnsThatTakeNoInput) {
 
 // The column changed by the program while the editor holds a typed text:
 // the text goes to its own field, and no other.
-// Disabled: fails, the typed text goes into the newly selected column's field.
-TEST_F(GridEditPathsTest, DISABLED_AColumnChangedInCodeKeepsTheTypedTextInItsField) {
+TEST_F(GridEditPathsTest, AColumnChangedInCodeKeepsTheTypedTextInItsField) {
   Data->SetRecNo(4);
   Grid->SetSelectedIndex(2);
   PressKey(VK_F2);
