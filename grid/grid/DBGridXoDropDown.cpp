@@ -233,6 +233,8 @@ void TDBGridInplaceEdit::CloseUp(bool accept) {
   else if (!accept && (control == FPickList || (FDataList && control == FDataList)))
     SetText(FTextAtDropDown);
   // The editor keeps the keyboard while it shows, so that typing goes on.
+  if (FClosingOnFocusLoss)
+    return;
   if (IsVisible())
     SetFocus();
   else if (Parent() && Parent()->CanFocus())
@@ -325,7 +327,20 @@ bool TDBGridInplaceEdit::DoMouseWheel(TShiftState shift, Integer wheelDelta, TPo
   return true;
 }
 
+void TDBGridInplaceEdit::CloseUpOnFocusLoss(HWND next) {
+  if (!FListVisible)
+    return;
+  const TWinControl* control = DropDownControl();
+  const TControl* target = FindControl(next);
+  if (control && target && control->ContainsControl(target))
+    return;
+  TFlagSetter closing(FClosingOnFocusLoss);
+  CloseUp(false);
+}
+
 void TDBGridInplaceEdit::WndProc(TMessage& message) {
+  if (message.Msg == WM_KILLFOCUS)
+    CloseUpOnFocusLoss(reinterpret_cast<HWND>(message.WParam));
   if (MRUListKey(message))
     return;
   if (message.Msg == WM_PASTE && PasteText())

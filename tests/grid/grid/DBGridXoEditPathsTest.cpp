@@ -312,8 +312,7 @@ TEST_F(GridEditPathsTest, TypedDateAndSizeLimitedCyrillic) {
 // The pick list opened and walked with the mouse: a click on the button
 // drops it, a click on an item takes it, a click elsewhere closes it with
 // the text it had.
-// Disabled: fails, the list stays open when another record is clicked.
-TEST_F(GridEditPathsTest, DISABLED_APickListByTheMouse) {
+TEST_F(GridEditPathsTest, APickListByTheMouse) {
   TColumnXo* note = (*Grid->Columns())[2];
   note->PickList()->SetText("Аренда\r\nСвязь\r\nТранспорт"_a);
   Data->SetRecNo(5);
@@ -362,8 +361,7 @@ TEST_F(GridEditPathsTest, DISABLED_APickListByTheMouse) {
 }
 
 // The calculator of a number cell goes with its editor too.
-// Disabled: fails, the calculator stays open when another record is clicked.
-TEST_F(GridEditPathsTest, DISABLED_TheCalculatorClosesWhenAnotherRecordIsClicked) {
+TEST_F(GridEditPathsTest, TheCalculatorClosesWhenAnotherRecordIsClicked) {
   (*Grid->Columns())[1]->SetButtonStyle(cbsDropDown);
   Data->SetRecNo(2);
   Grid->SetSelectedIndex(1);
