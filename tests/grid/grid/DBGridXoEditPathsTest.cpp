@@ -376,8 +376,7 @@ TEST_F(GridEditPathsTest, TheCalculatorClosesWhenAnotherRecordIsClicked) {
 
 // The up-down button steps from the number just typed, not from the one
 // stored before.
-// Disabled: fails, the step starts from the stored number.
-TEST_F(GridEditPathsTest, DISABLED_TheUpDownButtonStepsTheTypedNumber) {
+TEST_F(GridEditPathsTest, TheUpDownButtonStepsTheTypedNumber) {
   TColumnXo* sum = (*Grid->Columns())[1];
   sum->SetButtonStyle(cbsUpDown);
   sum->SetIncrement(100);
