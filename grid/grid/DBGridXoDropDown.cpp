@@ -261,7 +261,8 @@ void TDBGridInplaceEdit::AcceptCalendar() {
   if (TryStrToDateTime(field->Text(), current))
     time = current - static_cast<double>(static_cast<long long>(current));
   const TDateTime date = static_cast<double>(static_cast<long long>(FCalendar->Date()));
-  field->SetAsDateTime(date + time);
+  column->UpdateDataValues(FormatDateTime(FormatSettings.ShortDateFormat, date),
+                           Variant(static_cast<double>(date + time)), false);
   SetText(field->Text());
   grid->SetEditText(grid->Col(), grid->Row(), Text());
   SelectAll();

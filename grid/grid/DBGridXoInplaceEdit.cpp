@@ -732,11 +732,8 @@ void TCustomDBGridXo::UpdateData() {
         index = FindPickListItem(column->PickList(), FEditText);
       FEditKeyValue = index >= 0 && index < column->KeyList()->Count()
                           ? Variant(column->KeyList()->Strings(index))
-                          : Variant();
-      if (VarIsNull(FEditKeyValue) || VarIsEmpty(FEditKeyValue))
-        field->Clear();
-      else
-        field->SetText(static_cast<AnsiString>(FEditKeyValue));
+                          : Null();
+      column->UpdateDataValues(FEditText, FEditKeyValue, false);
       return;
     }
     case cvkLookup:

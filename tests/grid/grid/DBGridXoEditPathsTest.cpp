@@ -153,8 +153,7 @@ TEST_F(GridEditPathsTest, InsertWithoutInsertRightAppends) {
 
 // Every value the editor and its lists write goes through the column's
 // update handler, which may change it.
-// Disabled: fails, keyed pick list, calendar and check-box Delete write the field directly.
-TEST_F(GridEditPathsTest, DISABLED_EveryWriteGoesThroughTheColumnsUpdateHandler) {
+TEST_F(GridEditPathsTest, EveryWriteGoesThroughTheColumnsUpdateHandler) {
   TMemoryDataSet data(Form);
   data.FieldDefs()->Add("PAY", ftString, 1);
   data.FieldDefs()->Add("DAY", ftDate);
