@@ -218,8 +218,7 @@ TEST_F(GridEditPathsTest, EveryWriteGoesThroughTheColumnsUpdateHandler) {
 
 // The column's edit-mode cell parameters colour the editor and may replace
 // its text.
-// Disabled: fails, the editor takes neither colour nor text of the cell parameters.
-TEST_F(GridEditPathsTest, DISABLED_TheEditorTakesTheEditModeCellParameters) {
+TEST_F(GridEditPathsTest, TheEditorTakesTheEditModeCellParameters) {
   TColumnXo* note = (*Grid->Columns())[2];
   note->SetOnGetCellParams([](TObject*, bool editMode, TColCellParamsXo* params) {
     if (!editMode)
