@@ -233,6 +233,8 @@ void TDBGridInplaceEdit::CloseUp(bool accept) {
   else if (!accept && (control == FPickList || (FDataList && control == FDataList)))
     SetText(FTextAtDropDown);
   // The editor keeps the keyboard while it shows, so that typing goes on.
+  if (FClosingOnFocusLoss)
+    return;
   if (IsVisible())
     SetFocus();
   else if (Parent() && Parent()->CanFocus())
@@ -259,7 +261,8 @@ void TDBGridInplaceEdit::AcceptCalendar() {
   if (TryStrToDateTime(field->Text(), current))
     time = current - static_cast<double>(static_cast<long long>(current));
   const TDateTime date = static_cast<double>(static_cast<long long>(FCalendar->Date()));
-  field->SetAsDateTime(date + time);
+  column->UpdateDataValues(FormatDateTime(FormatSettings.ShortDateFormat, date),
+                           Variant(static_cast<double>(date + time)), false);
   SetText(field->Text());
   grid->SetEditText(grid->Col(), grid->Row(), Text());
   SelectAll();
@@ -325,7 +328,20 @@ bool TDBGridInplaceEdit::DoMouseWheel(TShiftState shift, Integer wheelDelta, TPo
   return true;
 }
 
+void TDBGridInplaceEdit::CloseUpOnFocusLoss(HWND next) {
+  if (!FListVisible)
+    return;
+  const TWinControl* control = DropDownControl();
+  const TControl* target = FindControl(next);
+  if (control && target && control->ContainsControl(target))
+    return;
+  TFlagSetter closing(FClosingOnFocusLoss);
+  CloseUp(false);
+}
+
 void TDBGridInplaceEdit::WndProc(TMessage& message) {
+  if (message.Msg == WM_KILLFOCUS)
+    CloseUpOnFocusLoss(reinterpret_cast<HWND>(message.WParam));
   if (MRUListKey(message))
     return;
   if (message.Msg == WM_PASTE && PasteText())

@@ -238,7 +238,10 @@ void TDBGridInplaceEdit::StepValue(bool down) {
   TColumnXo* column = Column();
   if (!column || !column->Field() || !grid->CanEditModifyData())
     return;
-  if (Text() != grid->EditText()) {
+  // A text typed since the field was read is written first, so that the
+  // step starts from it.
+  Variant keyValue;
+  if (Text() != column->GetEditText(keyValue)) {
     grid->SetEditText(grid->Col(), grid->Row(), Text());
     grid->UpdateData();
   }

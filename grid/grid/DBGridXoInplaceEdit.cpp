@@ -175,15 +175,27 @@ void TDBGridInplaceEdit::UpdateContents() {
   CloseUpMRU(false);
   TFlagSetter setting(FSettingText);
   SetForcedStyle(GetColumnEditStyle(column));
-  Font()->Assign(column->Font());
-  SetColor(column->Color());
   const bool readOnly = !column->CanModify(false);
+  const AnsiString editText = grid->GetEditText(grid->Col(), grid->Row());
+  // The cell's parameters in edit mode: the grid's and the column's
+  // handlers may colour the editor and replace its text.
+  TColCellParamsXo* params = grid->CellParams();
+  column->FillColCellParams(params);
+  params->State = TGridDrawState{gdFocused};
+  params->Text = editText;
+  params->ReadOnly = readOnly;
+  grid->GetCellParams(column, params->Font, params->State, params->Background);
+  column->GetColCellParams(true, params);
+  Font()->Assign(params->Font);
+  SetColor(params->Background);
   FReadOnlyOverride = false;
   SetReadOnly(readOnly);
   SetWordWrap(CalcWordWrap(column));
   SetText(AnsiString());
   SetEditMask(grid->GetEditMask(grid->Col(), grid->Row()));
-  SetText(grid->GetEditText(grid->Col(), grid->Row()));
+  if (params->Text != editText)
+    grid->SetEditText(grid->Col(), grid->Row(), params->Text);
+  SetText(params->Text);
   SetMaxLength(grid->GetEditLimit());
 }
 
@@ -732,11 +744,8 @@ void TCustomDBGridXo::UpdateData() {
         index = FindPickListItem(column->PickList(), FEditText);
       FEditKeyValue = index >= 0 && index < column->KeyList()->Count()
                           ? Variant(column->KeyList()->Strings(index))
-                          : Variant();
-      if (VarIsNull(FEditKeyValue) || VarIsEmpty(FEditKeyValue))
-        field->Clear();
-      else
-        field->SetText(static_cast<AnsiString>(FEditKeyValue));
+                          : Null();
+      column->UpdateDataValues(FEditText, FEditKeyValue, false);
       return;
     }
     case cvkLookup:

@@ -170,12 +170,18 @@ class TDBGridInplaceEdit : public TInplaceEdit, public IDropDownOwnerXo {
   void MRUListboxResized();
   // The keys an open MRU list takes; true when the message was handled.
   bool MRUListKey(TMessage& message);
+  // Closes an open value drop-down, without taking its value, when the
+  // focus goes to a window that is not part of it.
+  void CloseUpOnFocusLoss(HWND next);
   std::vector<TButtonPair> FButtons;
   TPanel* FButtonPanel = nullptr;
   Integer FButtonWidth = 0;
   bool FDroppedByPress = false;
   bool FDroppedDown = false;
   bool FListVisible = false;
+  // Set while a drop-down closes because the focus went elsewhere: the
+  // focus stays where it went.
+  bool FClosingOnFocusLoss = false;
   // The text an arrow key's preview replaced; Esc brings it back.
   AnsiString FTextAtDropDown;
   TPopupListboxXo* FPickList = nullptr;

@@ -760,7 +760,7 @@ void TCustomDBGridXo::ClearCheckCellKeyDown(Word key, TShiftState shift) {
   TField* field = column->Field();
   if (!IsCheckOrImageColumn(column) || !field || field->Required() || !column->CanModify(true))
     return;
-  field->Clear();
+  column->UpdateDataValues(AnsiString(), Null(), false);
 }
 
 void TCustomDBGridXo::KeyUp(Word& key, TShiftState shift) {

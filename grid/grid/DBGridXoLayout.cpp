@@ -213,6 +213,10 @@ TField* TCustomDBGridXo::SelectedField() const {
 }
 
 void TCustomDBGridXo::SetSelectedIndex(Integer value) {
+  // The edit text belongs to the column it was typed in: it is written
+  // there before another column becomes current.
+  if (value != SelectedIndex())
+    FDataLink->UpdateRecord();
   if (FRowPanel->Active())
     SetCurrentPanelColumn(value);
   else
