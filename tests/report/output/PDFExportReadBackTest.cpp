@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "platform/runtime/MathUtils.h"
 #include "platform/runtime/SysUtils.h"
@@ -20,7 +21,7 @@
 namespace read_back {
 
 class PDFExportReadBack : public testing::Test {
- protected:
+ public:
   PDFExportReadBack() : Filter(nullptr, true) {
     Filter.FileName = Path("sheet.pdf");
     Filter.Compressed = false;
@@ -53,6 +54,9 @@ class PDFExportReadBack : public testing::Test {
     return QImage(QString::fromStdString(prefix + ".png"));
   }
 
+  void ExportPage(TktxReportPage* page) { Export({page}); }
+  QImage RenderedPage() const { return Rendered(1); }
+
   QTemporaryDir Dir;
   TktxPDFExport Filter;
 };
@@ -65,7 +69,7 @@ QImage Drawn(TktxReportPage* page) {
   bitmap.Canvas()->FillRect(TRect{0, 0, bitmap.Width(), bitmap.Height()});
   for (TktxComponent* obj : page->AllObjects())
     if (auto* view = dynamic_cast<TktxView*>(obj))
-      view->Draw(bitmap.Canvas(), 1, 1, page->LeftMargin * kt01cm, page->TopMargin * kt01cm);
+      view->Draw(bitmap.Canvas(), 1, 1, 0, 0);
   return bitmap.Image().convertToFormat(QImage::Format_RGB32);
 }
 
@@ -76,11 +80,10 @@ bool Ink(QRgb p) {
 // The smallest rectangle holding the ink of the area (report pixels of the
 // page's printable area, the margins added here).
 QRect InkBox(const QImage& image, const QRect& area) {
-  const int ox = int(Round(10 * kt01cm)), oy = int(Round(10 * kt01cm));
   QRect box;
   for (int y = area.top(); y <= area.bottom(); ++y)
     for (int x = area.left(); x <= area.right(); ++x)
-      if (Ink(image.pixel(x + ox, y + oy)))
+      if (Ink(image.pixel(x, y)))
         box |= QRect(x, y, 1, 1);
   return box;
 }
@@ -88,6 +91,7 @@ QRect InkBox(const QImage& image, const QRect& area) {
 }  // namespace read_back
 
 using read_back::Drawn;
+using read_back::InkBox;
 using read_back::PDFExportReadBack;
 
 // Exploration: every kind of object on one page, both pictures kept.
@@ -219,4 +223,162 @@ TEST_F(PDFExportReadBack, DISABLED_FontsOfPostScriptOutlinesAreEmbeddedAsSuch) {
   Rendered(1, &messages);
   EXPECT_EQ(std::string::npos, messages.find("Mismatch between font type and embedded font"))
       << messages;
+}
+
+// A protected, compressed file of several pages with embedded fonts and a
+// picture: every stream opens with the password, a font first used on the
+// third page is in the resources of that page and the pages after it, and
+// the picture renders in its colour.
+TEST_F(PDFExportReadBack, ProtectedPagesWithFontsAndPictures) {
+  Filter.Compressed = true;
+  Filter.EmbedFontsIfProtected = true;
+  Filter.UserPassword = "kniga";
+  Filter.OwnerPassword = "owner";
+  std::vector<std::unique_ptr<TktxReportPage>> pages;
+  for (int i = 0; i < 4; ++i) {
+    pages.push_back(MakeA4Page());
+    AddMemo(pages.back().get(), "Доходы и расходы", 40, 40);
+    if (i == 2)
+      AddMemo(pages.back().get(), "Итого за квартал", 40, 100)->Font()->SetName("Times New Roman");
+    auto* picture = AddView<TktxPictureView>(pages.back().get(), 40, 200, 60, 60);
+    picture->Color = clRed;
+  }
+  ExportPages(Filter, {pages[0].get(), pages[1].get(), pages[2].get(), pages[3].get()});
+  EXPECT_EQ("", QpdfFault(Filter.FileName, "kniga"));
+  const std::string fonts = RunCommand("pdffonts -upw kniga '" + Filter.FileName + "'").Text;
+  EXPECT_EQ(2u, CountOf(fonts, "CID TrueType      Identity-H       yes no  yes")) << fonts;
+  for (int page = 1; page <= 4; ++page) {
+    const std::string listed =
+        RunCommand("pdffonts -upw kniga -f " + std::to_string(page) + " -l " +
+                   std::to_string(page) + " '" + Filter.FileName + "'")
+            .Text;
+    EXPECT_EQ(page >= 3, listed.find("Times#20New#20Roman") != std::string::npos ||
+                             listed.find("Times New Roman") != std::string::npos)
+        << page << listed;
+    const std::string text = RunCommand("pdftotext -upw kniga -f " + std::to_string(page) + " -l " +
+                                        std::to_string(page) + " '" + Filter.FileName + "' -")
+                                 .Text;
+    EXPECT_NE(std::string::npos, text.find("Доходы и расходы")) << page;
+    EXPECT_EQ(page == 3, text.find("Итого за квартал") != std::string::npos) << page;
+    const std::string prefix = Path("protected");
+    RunCommand("pdftoppm -upw kniga -r 96 -png -singlefile -f " + std::to_string(page) + " -l " +
+               std::to_string(page) + " '" + Filter.FileName + "' '" + prefix + "'");
+    const QImage image(QString::fromStdString(prefix + ".png"));
+    ASSERT_FALSE(image.isNull());
+    const QColor pixel = image.pixelColor(40 + 30, 200 + 30);
+    EXPECT_GT(pixel.red(), 200) << page;
+    EXPECT_LT(pixel.green(), 60) << page;
+  }
+}
+
+namespace read_back {
+
+struct TTextCase {
+  const char* Name;
+  std::function<void(TktxMemoView*)> Setup;
+  bool Turned = false;
+};
+
+// Each case's text in an object of its own, on one page, as the preview
+// draws them and as the exported page renders; the ink of each must lie in
+// the same place.
+void ExpectTextsWhereThePreviewDrawsThem(PDFExportReadBack& test,
+                                         const std::vector<TTextCase>& cases) {
+  auto page = MakeA4Page();
+  std::vector<TktxMemoView*> memos;
+  Extended left = 40, top = 20;
+  for (const auto& c : cases) {
+    const Extended width = c.Turned ? 60 : 300, height = c.Turned ? 200 : 60;
+    if (top + height > 1080) {  // the next column
+      left += 380;
+      top = 20;
+    }
+    TktxMemoView* memo = AddMemo(page.get(), "Сумма: 1 234,56 руб.", left, top, width, height);
+    if (c.Turned)
+      memo->SetRotation(90);
+    c.Setup(memo);
+    memos.push_back(memo);
+    top += height + 20;
+  }
+  const QImage preview = Drawn(page.get());
+  test.ExportPage(page.get());
+  const QImage rendered = test.RenderedPage();
+  ASSERT_FALSE(rendered.isNull());
+  for (size_t i = 0; i < memos.size(); ++i) {
+    TktxMemoView* m = memos[i];
+    const QRect area(int(m->AbsLeft()) - 4, int(m->AbsTop()) - 4, int(m->Width()) + 8,
+                     int(m->Height()) + 8);
+    const QRect drawn = InkBox(preview, area), pdf = InkBox(rendered, area);
+    const int slack = 3;
+    EXPECT_NEAR(drawn.left(), pdf.left(), slack) << cases[i].Name;
+    EXPECT_NEAR(drawn.right(), pdf.right(), slack) << cases[i].Name;
+    EXPECT_NEAR(drawn.top(), pdf.top(), slack) << cases[i].Name;
+    EXPECT_NEAR(drawn.bottom(), pdf.bottom(), slack) << cases[i].Name;
+  }
+}
+
+}  // namespace read_back
+
+// Texts in each alignment, size, style, spacing and turn: the ink of each
+// in the rendered page lies where the preview draws it.
+TEST_F(PDFExportReadBack, TextsLieWhereThePreviewDrawsThem) {
+  read_back::ExpectTextsWhereThePreviewDrawsThem(
+      *this, {
+                 {"left", [](TktxMemoView*) {}},
+                 {"right", [](TktxMemoView* m) { m->HAlign = haRight; }},
+                 {"centre, bottom",
+                  [](TktxMemoView* m) {
+                    m->HAlign = haCenter;
+                    m->VAlign = vaBottom;
+                  }},
+                 {"middle", [](TktxMemoView* m) { m->VAlign = vaCenter; }},
+                 {"small", [](TktxMemoView* m) { m->Font()->SetSize(7); }},
+                 {"large bold",
+                  [](TktxMemoView* m) {
+                    m->Font()->SetSize(20);
+                    m->Font()->SetStyle({fsBold});
+                  }},
+                 {"underlined right",
+                  [](TktxMemoView* m) {
+                    m->HAlign = haRight;
+                    m->Font()->SetStyle({fsUnderline});
+                  }},
+                 {"spaced right",
+                  [](TktxMemoView* m) {
+                    m->HAlign = haRight;
+                    m->CharSpacing = 2;
+                  }},
+                 {"gaps and frame",
+                  [](TktxMemoView* m) {
+                    m->GapX = 8;
+                    m->GapY = 6;
+                    m->Frame()->Typ = {ftLeft, ftTop};
+                    m->Frame()->SetWidth(3);
+                  }},
+                 {"wrapped centre",
+                  [](TktxMemoView* m) {
+                    m->SetText(u"Индивидуальный предприниматель Иванов Иван Иванович");
+                    m->WordWrap = true;
+                    m->HAlign = haCenter;
+                  }},
+                 {"turned 90", [](TktxMemoView*) {}, true},
+                 {"turned 180", [](TktxMemoView* m) { m->SetRotation(180); }, true},
+                 {"turned 90 bottom", [](TktxMemoView* m) { m->VAlign = vaBottom; }, true},
+             });
+}
+
+// A turned text aligned to the right ends 4 pixels short of where the
+// preview ends it: the exported text area leaves room for a shadow that is
+// not there.
+TEST_F(PDFExportReadBack, DISABLED_TurnedTextsAlignedRightEndWhereThePreviewEndsThem) {
+  read_back::ExpectTextsWhereThePreviewDrawsThem(
+      *this, {
+                 {"turned 90 right", [](TktxMemoView* m) { m->HAlign = haRight; }, true},
+                 {"turned 270 right",
+                  [](TktxMemoView* m) {
+                    m->SetRotation(270);
+                    m->HAlign = haRight;
+                  },
+                  true},
+             });
 }
