@@ -94,72 +94,44 @@ using read_back::Drawn;
 using read_back::InkBox;
 using read_back::PDFExportReadBack;
 
-// Exploration: every kind of object on one page, both pictures kept.
-TEST_F(PDFExportReadBack, DISABLED_Explore) {
+// Lines of each style and width, with arrows, shapes of each kind, pictures
+// of each format (a PNG with transparent parts among them) and a check box:
+// the ink of each in the rendered page lies where the preview draws it, and
+// the transparent parts of the PNG stay white.
+TEST_F(PDFExportReadBack, GraphicsLieWhereThePreviewDrawsThem) {
   auto page = MakeA4Page();
   TktxReportPage* p = page.get();
-  const char* fonts[] = {"Arial", "Times New Roman", "Courier New", "Courier",
-                         "Times", "Helvetica",       "DejaVu Sans"};
-  Extended top = 10;
-  for (const char* name : fonts) {
-    auto* m = AddMemo(p, "Книга учёта office fluff fi", 10, top, 330, 22);
-    m->Font()->SetName(name);
-    top += 24;
-  }
-  const TFontStyles styles[] = {{fsBold}, {fsItalic}, {fsBold, fsItalic}};
-  for (const TFontStyles& s : styles) {
-    auto* m = AddMemo(p, "Жирный Курсив Текст", 10, top, 330, 22);
-    m->Font()->SetStyle(s);
-    top += 24;
-  }
-  auto* wrapped =
-      AddMemo(p, "Индивидуальный предприниматель Иванов Иван Иванович, ИНН 7701", 360, 10, 150, 80);
-  wrapped->WordWrap = true;
-  wrapped->HAlign = haRight;
-  wrapped->Frame()->Typ = {ftLeft, ftRight, ftTop, ftBottom};
-  auto* centred =
-      AddMemo(p, "Индивидуальный предприниматель Иванов Иван Иванович, ИНН 7701", 520, 10, 150, 80);
-  centred->WordWrap = true;
-  centred->HAlign = haCenter;
-  centred->VAlign = vaCenter;
-  centred->Frame()->Typ = {ftLeft, ftRight, ftTop, ftBottom};
-  int angle = 0;
-  for (int rotation : {90, 270, 45, 180}) {
-    auto* r = AddMemo(p, "Поворот", 360 + angle * 80, 110, 70, 70);
-    r->SetRotation(rotation);
-    r->Frame()->Typ = {ftLeft, ftRight, ftTop, ftBottom};
-    ++angle;
-  }
-  // Lines of every style and width, one rising, arrows at both ends.
-  const TktxFrameStyle lineStyles[] = {fsSolid, fsDash, fsDot, fsDashDot, fsDashDotDot, fsDouble};
-  top = 300;
-  for (TktxFrameStyle style : lineStyles) {
+  std::vector<std::pair<std::string, TktxView*>> views;
+  Extended top = 40;
+  for (TktxFrameStyle style : {fsSolid, fsDash, fsDot, fsDashDot, fsDashDotDot}) {
     for (int width : {1, 3}) {
-      auto* line = AddView<TktxLineView>(p, 10 + (width - 1) * 90, top, 160, 0);
+      auto* line = AddView<TktxLineView>(p, 40 + (width - 1) * 100, top, 160, 0);
       line->Frame()->SetStyle(style);
       line->Frame()->SetWidth(width);
+      views.emplace_back(
+          "line style " + std::to_string(int(style)) + " width " + std::to_string(width), line);
     }
-    top += 14;
+    top += 20;
   }
-  auto* rising = AddView<TktxLineView>(p, 400, 400, 120, -80);
+  auto* rising = AddView<TktxLineView>(p, 400, 140, 120, -80);
+  rising->Diagonal = true;
   rising->ArrowStart = rising->ArrowEnd = true;
   rising->Frame()->SetWidth(2);
-  auto* upright = AddView<TktxLineView>(p, 560, 320, 0, 80);
-  upright->ArrowStart = true;
-  upright->ArrowEnd = true;
-  upright->ArrowSolid = true;
-  // Shapes.
-  Extended x = 10;
+  views.emplace_back("rising line with arrows", rising);
+  auto* upright = AddView<TktxLineView>(p, 600, 40, 0, 100);
+  upright->ArrowStart = upright->ArrowEnd = upright->ArrowSolid = true;
+  views.emplace_back("upright line with solid arrows", upright);
+  Extended x = 40;
   for (TktxShapeKind kind : {skRectangle, skRoundRectangle, skDiagonal1, skDiagonal2, skDiamond,
                              skTriangle, skEllipse}) {
-    auto* s = AddView<TktxShapeView>(p, x, 420, 60, 40);
-    s->Shape = kind;
-    s->Color = clYellow;
-    s->Frame()->SetColor(clBlue);
-    s->Frame()->SetWidth(2);
-    x += 70;
+    auto* shape = AddView<TktxShapeView>(p, x, 200, 60, 40);
+    shape->Shape = kind;
+    shape->Color = clYellow;
+    shape->Frame()->SetColor(clBlue);
+    shape->Frame()->SetWidth(2);
+    views.emplace_back("shape " + std::to_string(int(kind)), shape);
+    x += 80;
   }
-  // Pictures: a transparent PNG, and the same picture as GIF, BMP, JPEG.
   QImage image(40, 30, QImage::Format_ARGB32);
   image.fill(Qt::transparent);
   {
@@ -168,29 +140,44 @@ TEST_F(PDFExportReadBack, DISABLED_Explore) {
     painter.setPen(Qt::NoPen);
     painter.drawEllipse(5, 5, 30, 20);
   }
-  x = 10;
+  x = 40;
   for (const char* format : {"png", "bmp", "jpg"}) {
     const std::string file = Path((std::string("picture.") + format).c_str());
     ASSERT_TRUE(image.save(QString::fromStdString(file), format)) << format;
-    auto* picture = AddView<TktxPictureView>(p, x, 480, 80, 60);
+    auto* picture = AddView<TktxPictureView>(p, x, 300, 80, 60);
     picture->Picture()->LoadFromFile(file);
     picture->Frame()->Typ = {ftLeft, ftRight, ftTop, ftBottom};
     picture->Frame()->SetColor(clGreen);
     picture->Frame()->SetWidth(2);
+    views.emplace_back(std::string("picture ") + format, picture);
     x += 100;
   }
-  auto* box = AddView<TktxCheckBoxView>(p, 420, 480, 20, 20);
+  auto* box = AddView<TktxCheckBoxView>(p, 400, 300, 20, 20);
   box->Frame()->Typ = {ftLeft, ftRight, ftTop, ftBottom};
-  Filter.EmbeddedFonts = true;
+  views.emplace_back("check box", box);
+  const QImage preview = Drawn(p);
   Export({p});
-  std::string messages;
-  const QImage rendered = Rendered(1, &messages);
-  rendered.save("/tmp/chkexportB/explore-pdf.png");
-  Drawn(p).save("/tmp/chkexportB/explore-preview.png");
-  RunCommand("cp '" + Filter.FileName + "' /tmp/chkexportB/explore.pdf");
-  std::cout << Text() << "\n"
-            << RunCommand("pdffonts '" + Filter.FileName + "'").Text << "\n"
-            << messages << std::endl;
+  const QImage rendered = Rendered(1);
+  ASSERT_FALSE(rendered.isNull());
+  for (const auto& [name, view] : views) {
+    const QRect area =
+        QRect(QPoint(int(view->AbsLeft()), int(view->AbsTop())),
+              QPoint(int(view->AbsLeft() + view->Width()), int(view->AbsTop() + view->Height())))
+            .normalized()
+            .adjusted(-12, -12, 12, 12);
+    const QRect drawn = InkBox(preview, area), pdf = InkBox(rendered, area);
+    const int slack = 3;
+    EXPECT_NEAR(drawn.left(), pdf.left(), slack) << name;
+    // A dashed line ends where its pattern ends.
+    if (name.rfind("line style", 0) != 0 || name.rfind("line style 0 ", 0) == 0)
+      EXPECT_NEAR(drawn.right(), pdf.right(), slack) << name;
+    EXPECT_NEAR(drawn.top(), pdf.top(), slack) << name;
+    EXPECT_NEAR(drawn.bottom(), pdf.bottom(), slack) << name;
+  }
+  // The PNG's transparent corner is white, its ellipse red.
+  EXPECT_EQ(QColor(Qt::white), rendered.pixelColor(40 + 6, 300 + 6));
+  EXPECT_GT(rendered.pixelColor(40 + 40, 300 + 30).red(), 200);
+  EXPECT_LT(rendered.pixelColor(40 + 40, 300 + 30).green(), 60);
 }
 
 // A line of a font whose shaping joins letters ("fi", "ffi" in the font
