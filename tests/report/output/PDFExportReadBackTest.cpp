@@ -184,7 +184,7 @@ TEST_F(PDFExportReadBack, GraphicsLieWhereThePreviewDrawsThem) {
 // fontconfig gives for Tahoma, Verdana and any unknown name; the URW fonts
 // for Times, Helvetica and Courier) still reads back as its characters, the
 // Cyrillic words before the joined letters included.
-TEST_F(PDFExportReadBack, DISABLED_LinesWithJoinedLettersReadBackAsWritten) {
+TEST_F(PDFExportReadBack, LinesWithJoinedLettersReadBackAsWritten) {
   auto page = MakeA4Page();
   const char* const names[] = {"Tahoma", "Times", "Arial"};
   Extended top = 40;
