@@ -354,10 +354,9 @@ TEST_F(PDFExportReadBack, TextsLieWhereThePreviewDrawsThem) {
              });
 }
 
-// A turned text aligned to the right ends 4 pixels short of where the
-// preview ends it: the exported text area leaves room for a shadow that is
-// not there.
-TEST_F(PDFExportReadBack, DISABLED_TurnedTextsAlignedRightEndWhereThePreviewEndsThem) {
+// A turned text aligned to the right ends where the preview ends it: the
+// exported text area keeps no room for a shadow that is not there.
+TEST_F(PDFExportReadBack, TurnedTextsAlignedRightEndWhereThePreviewEndsThem) {
   read_back::ExpectTextsWhereThePreviewDrawsThem(
       *this, {
                  {"turned 90 right", [](TktxMemoView* m) { m->HAlign = haRight; }, true},
