@@ -84,11 +84,14 @@ AnsiString TktxPDFExport::ToUnicodeText(TktxPDFFont* font, const AnsiString& nam
   AppendLine(text, "<0000> <FFFF>");
   AppendLine(text, "endcodespacerange");
   const auto& glyphs = font->UsedGlyphs();
-  const auto& chars = font->UsedChars();
+  const auto& texts = font->UsedTexts();
   AppendLine(text, IntToStr(Int64(glyphs.size())) + " beginbfchar");
-  for (size_t i = 0; i < glyphs.size(); ++i)
-    AppendLine(
-        text, "<" + IntToHex(Integer(glyphs[i]), 4) + "> <" + IntToHex(Integer(chars[i]), 4) + ">");
+  for (size_t i = 0; i < glyphs.size(); ++i) {
+    AnsiString units;
+    for (const char16_t unit : texts[i])
+      units += IntToHex(Integer(unit), 4);
+    AppendLine(text, "<" + IntToHex(Integer(glyphs[i]), 4) + "> <" + units + ">");
+  }
   for (const char* line :
        {"endbfchar", "endcmap", "CMapName currentdict /CMap defineresource pop", "end", "end"})
     AppendLine(text, line);

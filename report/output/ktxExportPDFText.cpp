@@ -345,7 +345,10 @@ void TktxPDFExport::WriteTextBody(TktxCustomMemoView* memo, TktxDrawText* layout
         y0 = p + (q - count * lh) / 2 + (i + 1) * lh;
       y = PdfY(y0);
     } else {
-      const Extended a = across ? h1 : w1, bb = across ? w1 : h1;
+      // Turned lines take the same rectangle about the object's centre,
+      // as the screen turns them: no room is kept for an absent shadow.
+      const Extended areaW = rect.Right - 1 - rect.Left, areaH = rect.Bottom - 1 - rect.Top;
+      const Extended a = across ? areaH : areaW, bb = across ? areaW : areaH;
       Extended xr = -a / 2;
       if (memo->HAlign == haRight)
         xr = a / 2 - w;

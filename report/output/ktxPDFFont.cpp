@@ -280,6 +280,7 @@ void TktxPDFFont::Cleanup() {
   FUsedGlyphs.clear();
   FGlyphUsed.clear();
   FUsedChars.clear();
+  FUsedTexts.clear();
   FFontData.clear();
   FMetrics.reset();
 }
@@ -321,7 +322,8 @@ TktxPDFFont::TShaper& TktxPDFFont::Shaper() {
 }
 
 Integer TktxPDFFont::ShapeRun(const TktxPDFRun& run, Integer maxGlyphs,
-                              std::vector<Integer>& advances, std::vector<Word>& glyphs) {
+                              std::vector<Integer>& advances, std::vector<Word>& glyphs,
+                              std::vector<WideString>& texts) {
   hb_buffer_t* buffer = Shaper().Buffer;
   ShapeUtf16(Shaper().Font, buffer, run.Text.data(), int(run.Text.size()),
              run.Analysis.BidiLevel % 2 != 0, unsigned(run.Analysis.Script));
@@ -333,15 +335,28 @@ Integer TktxPDFFont::ShapeRun(const TktxPDFRun& run, Integer maxGlyphs,
     count = 0;
   glyphs.reserve(glyphs.size() + count);
   advances.reserve(advances.size() + count);
+  // A cluster's characters run from its start to the next cluster's start;
+  // the first glyph of a cluster stands for them all.
+  std::vector<unsigned> starts;
+  for (unsigned i = 0; i < count; ++i)
+    starts.push_back(infos[i].cluster);
+  std::sort(starts.begin(), starts.end());
+  starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+  std::vector<bool> given(starts.size(), false);
   for (unsigned i = 0; i < count; ++i) {
     glyphs.push_back(Word(infos[i].codepoint));
     advances.push_back(positions[i].x_advance);
+    const size_t k =
+        size_t(std::lower_bound(starts.begin(), starts.end(), infos[i].cluster) - starts.begin());
+    const size_t end = k + 1 < starts.size() ? starts[k + 1] : run.Text.size();
+    texts.push_back(given[k] ? WideString() : run.Text.substr(starts[k], end - starts[k]));
+    given[k] = true;
   }
   return Integer(count);
 }
 
 Integer TktxPDFFont::ShapeText(const WideString& text, bool rtl, std::vector<Integer>& advances,
-                               std::vector<Word>& glyphs) {
+                               std::vector<Word>& glyphs, std::vector<WideString>& texts) {
   if (text.empty())
     return 0;
   if (!rtl && Shaper().Plain->Map(text, advances, glyphs))
@@ -349,7 +364,7 @@ Integer TktxPDFFont::ShapeText(const WideString& text, bool rtl, std::vector<Int
   const Integer maxGlyphs = kGlyphsPerChar * Integer(text.size());
   Integer total = 0;
   for (const auto& run : ReorderRuns(ItemizeText(text, rtl)))
-    total += ShapeRun(*run, maxGlyphs, advances, glyphs);
+    total += ShapeRun(*run, maxGlyphs, advances, glyphs, texts);
   return total;
 }
 
@@ -360,7 +375,7 @@ TktxPDFFont::TShapedLine& TktxPDFFont::Shaped(const WideString& text, bool rtl) 
   if (lines.size() >= kShapedLines)
     lines.clear();
   TShapedLine line;
-  ShapeText(text, rtl, line.Advances, line.Glyphs);
+  ShapeText(text, rtl, line.Advances, line.Glyphs, line.Texts);
   return lines.emplace(text, std::move(line)).first->second;
 }
 
@@ -379,10 +394,19 @@ const std::vector<Word>& TktxPDFFont::LineGlyphs(const WideString& text, bool rt
     FGlyphUsed[g] = true;
     FUsedGlyphs.push_back(g);
     FWidths.push_back(shaped.Advances[i]);
+    // A glyph for each character stands for the character in its place; in
+    // a line where glyphs join or split characters, each glyph stands for
+    // the characters of its cluster, and a further glyph of a cluster for
+    // the font's default character.
+    WideString chars;
     if (n == length)
-      FUsedChars.push_back(Word(text[rtl ? length - 1 - i : i]));
+      chars.assign(1, text[rtl ? length - 1 - i : i]);
+    else if (i < shaped.Texts.size() && !shaped.Texts[i].empty())
+      chars = shaped.Texts[i];
     else
-      FUsedChars.push_back(FMetrics ? FMetrics->DefaultChar : 0);
+      chars.assign(1, char16_t(FMetrics ? FMetrics->DefaultChar : 0));
+    FUsedChars.push_back(Word(chars[0]));
+    FUsedTexts.push_back(std::move(chars));
   }
   shaped.Recorded = true;
   return shaped.Glyphs;

@@ -90,6 +90,9 @@ class TktxPDFFont : public TObject {
   const std::vector<Word>& UsedGlyphs() const { return FUsedGlyphs; }
   const std::vector<Integer>& Widths() const { return FWidths; }
   const std::vector<Word>& UsedChars() const { return FUsedChars; }
+  // The characters each used glyph stands for: one, or those of a glyph
+  // that joins several (a ligature), in the order of the used glyphs.
+  const std::vector<WideString>& UsedTexts() const { return FUsedTexts; }
   // The file and face index fontconfig chose for the font.
   const AnsiString& FontFile() const { return FFontFile; }
 
@@ -99,18 +102,21 @@ class TktxPDFFont : public TObject {
 
  private:
   struct TShaper;
-  // A line shaped before: its glyphs in display order with their advances;
-  // Recorded once they are among the used glyphs.
+  // A line shaped before: its glyphs in display order with their advances
+  // and, when shaped rather than mapped, the characters of each glyph's
+  // cluster (empty for a glyph after the first of its cluster); Recorded
+  // once they are among the used glyphs.
   struct TShapedLine {
     std::vector<Integer> Advances;
     std::vector<Word> Glyphs;
+    std::vector<WideString> Texts;
     bool Recorded = false;
   };
   TShapedLine& Shaped(const WideString& text, bool rtl);
   Integer ShapeText(const WideString& text, bool rtl, std::vector<Integer>& advances,
-                    std::vector<Word>& glyphs);
+                    std::vector<Word>& glyphs, std::vector<WideString>& texts);
   Integer ShapeRun(const TktxPDFRun& run, Integer maxGlyphs, std::vector<Integer>& advances,
-                   std::vector<Word>& glyphs);
+                   std::vector<Word>& glyphs, std::vector<WideString>& texts);
   TShaper& Shaper();
 
   std::unique_ptr<TFont> FFont;
@@ -125,6 +131,7 @@ class TktxPDFFont : public TObject {
   std::vector<Integer> FWidths;
   std::vector<Word> FUsedGlyphs;
   std::vector<Word> FUsedChars;
+  std::vector<WideString> FUsedTexts;
   std::unique_ptr<TktxPDFFontMetrics> FMetrics;
   std::vector<Byte> FFontData;
 };

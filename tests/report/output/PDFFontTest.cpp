@@ -156,7 +156,7 @@ TEST(PDFFont, GlyphsOfACyrillicLine) {
 }
 
 // "е" with a combining diaeresis shapes into the one glyph "ё": the counts
-// differ, so the new glyph stands for the font's default character.
+// differ, so the new glyph stands for the characters it was shaped from.
 TEST(PDFFont, GlyphCountDifferentFromCharacters) {
   auto font = MakeFont("DejaVu Sans");
   TktxPDFFont pdf(font.get());
@@ -165,7 +165,7 @@ TEST(PDFFont, GlyphCountDifferentFromCharacters) {
   const WideString glyphs = pdf.GetGlyphs(u"е\u0308", false);
   ASSERT_EQ(1u, glyphs.size());
   EXPECT_EQ(face.Glyph(u'ё'), glyphs[0]);
-  EXPECT_EQ((std::vector<Word>{pdf.Metrics()->DefaultChar}), pdf.UsedChars());
+  EXPECT_EQ((std::vector<WideString>{u"е\u0308"}), pdf.UsedTexts());
 }
 
 // Right-to-left text comes out in display order; in a right-to-left line of
