@@ -339,6 +339,103 @@ TEST_F(GridMouseTest, CursorsShowWhereAPressSelects) {
   EXPECT_EQ(Grid->Cursor(), crDefault);
 }
 
+// Disabled: it fails. A double click on the line right of a column, in the
+// titles or, for a frozen column, in the data, fits the width to the texts:
+// of the column and of the columns selected with it. It is no double click
+// on the grid.
+TEST_F(GridMouseTest, DISABLED_ADoubleClickOnAColumnsRightLineFitsItsWidth) {
+  Grid->SetOptions(Grid->Options().Include(dgMultiSelect));
+  Grid->SetOptionsXo(Grid->OptionsXo().Include(dghDblClickOptimizeColWidth));
+  Integer doubleClicks = 0;
+  Grid->OnDblClick = [&](TObject*) { ++doubleClicks; };
+  TDBGridColumnsXo& columns = *Grid->Columns();
+  struct Case {
+    const char* where;
+    Integer frozen;
+    bool selectAll;
+    bool inData;
+  };
+  for (const Case& c :
+       {Case{"title line", 0, false, false}, Case{"title line, three selected", 0, true, false},
+        Case{"frozen column in the data", 1, false, true}}) {
+    SCOPED_TRACE(c.where);
+    Grid->SetFrozenCols(c.frozen);
+    for (Integer i = 0; i < 3; ++i)
+      columns[i]->SetWidth(20);
+    Grid->ClearSelection();
+    if (c.selectAll)
+      for (Integer i = 0; i < 3; ++i)
+        Grid->Selection()->Columns()->Select(columns[i], true);
+    Application->ProcessMessages();
+    const TRect cell = Grid->CellRect(1, c.inData ? DataRow(2) : 0);
+    DoubleClick({cell.Right, (cell.Top + cell.Bottom) / 2});
+    EXPECT_GT(columns[0]->Width(), 60) << "the column under the line";
+    EXPECT_EQ(columns[1]->Width() > 40, c.selectAll) << "a column selected with it";
+  }
+  EXPECT_EQ(doubleClicks, 0);
+}
+
+// Disabled: it fails. The band over two titles is no part of either title:
+// a click on it is no click on the title button below it.
+TEST_F(GridMouseTest, DISABLED_TheBandAboveATitleButtonIsNoButton) {
+  Grid->SetUseMultiTitle(true);
+  (*Grid->Columns())[0]->Title()->SetCaption("Клиент|Наименование"_a);
+  (*Grid->Columns())[1]->Title()->SetCaption("Клиент|Сумма"_a);
+  (*Grid->Columns())[0]->Title()->SetTitleButton(true);
+  Grid->SetOptionsXo(Grid->OptionsXo().Include(dghAutoSortMarking));
+  Integer clicks = 0;
+  Grid->OnTitleBtnClick = [&](TObject*, Integer, TColumnXo*) { ++clicks; };
+  Application->ProcessMessages();
+  const TRect title = Grid->CellRect(1, 0);
+  ASSERT_GT(title.Height(), Grid->HeadTree()->Child->Height + 10);
+  Click({title.Left + 10, title.Top + 4});
+  EXPECT_EQ(clicks, 0) << "a click on the band";
+  EXPECT_EQ((*Grid->Columns())[0]->Title()->SortMarker(), smNoneXo);
+  Click({title.Left + 10, title.Bottom - 5});
+  EXPECT_EQ(clicks, 1) << "a click on the title itself";
+}
+
+// Disabled: it fails. With automatic dragging the grid still takes its
+// presses: a click moves the record; a press on a selected row drags once
+// the pointer moves.
+TEST_F(GridMouseTest, DISABLED_AutomaticDraggingStartsFromTheSelectedRows) {
+  Grid->SetOptions(Grid->Options().Include(dgMultiSelect).Include(dgRowSelect));
+  Grid->SetDragMode(dmAutomatic);
+  Click(Middle(1, DataRow(4)));
+  EXPECT_EQ(Data->RecNo(), 4);
+  EXPECT_FALSE(Grid->Dragging());
+  ASSERT_TRUE(Grid->SelectedRows()->CurrentRowSelected());
+  Down(Middle(1, DataRow(4)));
+  MoveThrough(Middle(1, DataRow(4)), Middle(1, DataRow(7)));
+  EXPECT_TRUE(Grid->Dragging());
+  Up(Middle(1, DataRow(7)));
+  EXPECT_FALSE(Grid->Dragging());
+  EXPECT_EQ(Grid->SelectedRows()->Count(), 1) << "the drag selected nothing more";
+}
+
+// A title dragged with the right button moves its column as with the left.
+TEST_F(GridMouseTest, ATitleDraggedWithTheRightButtonMovesItsColumn) {
+  Grid->SetBounds(0, 0, 520, 260);
+  Grid->SetOptionsXo(Grid->OptionsXo().Include(dghColumnMove));
+  Application->ProcessMessages();
+  HWND handle = Grid->Handle();
+  auto right = [&](QEvent::Type type, TPoint p) {
+    SystemMouse(handle, type, handle->ClientRectInWidget().topLeft() + QPoint(p.X, p.Y),
+                Qt::RightButton, Qt::NoModifier);
+    Application->ProcessMessages();
+  };
+  const TPoint from = Middle(1, 0);
+  const TPoint to = Middle(3, 0);
+  right(QEvent::MouseMove, from);
+  right(QEvent::MouseButtonPress, from);
+  for (Integer i = 1; i <= 12; ++i)
+    right(QEvent::MouseMove, {from.X + (to.X + 10 - from.X) * i / 12, from.Y});
+  right(QEvent::MouseButtonRelease, {to.X + 10, to.Y});
+  QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval + 1;
+  EXPECT_EQ((*Grid->Columns())[2]->FieldName(), "NAME");
+  EXPECT_FALSE(Grid->MouseCapture());
+}
+
 }  // namespace
 
 // A grid of whole rows, as the book's: a click picks a row alone, a Shift
