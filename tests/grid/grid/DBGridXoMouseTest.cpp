@@ -436,6 +436,25 @@ TEST_F(GridMouseTest, ATitleDraggedWithTheRightButtonMovesItsColumn) {
   EXPECT_FALSE(Grid->MouseCapture());
 }
 
+// Titles selected by a drag beyond the right edge: the grid scrolls a column
+// a tick and the selection reaches the columns that come into view.
+TEST_F(GridMouseTest, SelectingTitlesBeyondTheRightEdgeScrollsThemIn) {
+  Grid->SetOptions(Grid->Options().Include(dgMultiSelect));
+  for (Integer i = 0; i < 3; ++i)
+    (*Grid->Columns())[i]->SetWidth(180);
+  Application->ProcessMessages();
+  const TRect title = Grid->CellRect(1, 0);
+  const TPoint start{title.Left + 5, title.Bottom - 2};
+  Down(start);
+  const TPoint beyond{Grid->ClientWidth() + 15, start.Y};
+  MoveThrough(start, beyond);
+  for (Integer i = 0; i < 4; ++i)
+    FireGestureTimer();
+  EXPECT_EQ(Grid->Selection()->Columns()->Count(), 3);
+  EXPECT_GT(Grid->LeftCol(), 1);
+  Up(beyond);
+}
+
 }  // namespace
 
 // A grid of whole rows, as the book's: a click picks a row alone, a Shift
