@@ -64,10 +64,24 @@ void TCustomDBGridXo::DefaultCellMouseClick(TGridCoord cell, TMouseButton button
 void TCustomDBGridXo::ColumnMoved(Integer fromIndex, Integer toIndex) {
   const Integer from = RawToDataColumn(fromIndex);
   const Integer to = RawToDataColumn(toIndex);
-  if (from >= 0 && from < FColumns->Count() && to >= 0 && to < FColumns->Count())
-    (*FColumns)[from]->SetIndex(to);
+  // The filter cell being edited belongs to a column, not to a place: the
+  // editor goes where its column goes.
+  TColumnXo* filtered = FFilterEditMode && FFilterCol >= 0 && FFilterCol < FColumns->Count()
+                            ? (*FColumns)[FFilterCol]
+                            : nullptr;
+  FSTFilter->BeginUpdate();
+  TryFinally(
+      [&] {
+        if (from >= 0 && from < FColumns->Count() && to >= 0 && to < FColumns->Count())
+          (*FColumns)[from]->SetIndex(to);
+      },
+      [&] { FSTFilter->EndUpdate(); });
   if (OnColumnMoved)
     OnColumnMoved(this, from, to);
+  if (filtered && FFilterEditMode) {
+    FFilterCol = filtered->Index();
+    RepositionFilterEditor();
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -664,9 +664,10 @@ TEST_F(GridFilterEditTest, TheFilterEditorFollowsItsCellWhenTheGridScrolls) {
   EXPECT_EQ(editor->Left(), after + 1);
 }
 
-// Disabled: it fails. A column moved by its title while its filter is edited
-// keeps the editor: it stands on the column's filter cell at its new place.
-TEST_F(GridFilterEditTest, DISABLED_TheFilterEditorGoesWithItsColumnMovedByTheTitle) {
+// A column moved by its title while its filter is edited keeps the editor:
+// it stands on the column's filter cell at its new place, and the text
+// typed there is the moved column's condition.
+TEST_F(GridFilterEditTest, TheFilterEditorGoesWithItsColumnMovedByTheTitle) {
   Grid->SetBounds(0, 0, 430, 260);
   Grid->SetOptionsXo(Grid->OptionsXo().Include(dghColumnMove));
   Application->ProcessMessages();
@@ -695,6 +696,10 @@ TEST_F(GridFilterEditTest, DISABLED_TheFilterEditorGoesWithItsColumnMovedByTheTi
   EXPECT_EQ(editor->Column(), name);
   EXPECT_EQ(Grid->FilterCol(), 2);
   EXPECT_EQ(editor->Left(), Grid->CellRect(3, Grid->GetTopDataOffset() - 1).Left + 1);
+  Type("ром");
+  PressKey(VK_RETURN);
+  EXPECT_EQ(name->STFilter()->FilterText(), "ром"_a);
+  EXPECT_EQ(Column(0)->STFilter()->FilterText(), "");
 }
 
 // The column's own event fills its list after the grid's, which may leave
