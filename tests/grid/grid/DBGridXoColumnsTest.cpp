@@ -101,9 +101,9 @@ TEST_F(GridColumnsTest, MultiSortMarkingNumbersTheMarkedColumns) {
   EXPECT_EQ(columns[1]->Title()->SortMarker(), smNoneXo);
 }
 
-// Disabled: it fails. A marked column that goes leaves the sort order
-// without a hole: the column left is sorted first, the next marked second.
-TEST_F(GridColumnsTest, DISABLED_AMarkedColumnThatGoesLeavesNoHoleInTheOrder) {
+// A marked column that goes leaves the sort order without a hole: the
+// column left is sorted first, and the next one marked comes second.
+TEST_F(GridColumnsTest, AMarkedColumnThatGoesLeavesNoHoleInTheOrder) {
   Grid->SetOptionsXo(Grid->OptionsXo() + TDBGridXoOptions{dghMultiSortMarking});
   TDBGridColumnsXo& columns = *Grid->Columns();
   columns[0]->Title()->SetSortMarker(smDownXo);
@@ -116,6 +116,9 @@ TEST_F(GridColumnsTest, DISABLED_AMarkedColumnThatGoesLeavesNoHoleInTheOrder) {
   note->Title()->SetSortMarker(smUpXo);
   EXPECT_EQ(note->Title()->SortIndex(), 2);
   EXPECT_EQ(Grid->SortMarkedColumns(), (TColumnsXoList{sum, note}));
+  columns.Delete(0);
+  EXPECT_EQ(note->Title()->SortIndex(), 1);
+  EXPECT_EQ(Grid->SortMarkedColumns(), TColumnsXoList{note});
 }
 
 // The titles' default alignment is centred under multi-line titles; a
