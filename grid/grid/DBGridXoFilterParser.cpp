@@ -304,7 +304,8 @@ bool ParseFirstCondition(TFilterLexer& lexer, TSTFilterExpressionXo& expression,
   lexer.SkipSpaces();
   const TToken first = lexer.ReadToken();
   if (IsValueToken(first)) {
-    if (defaultOperator != 0) {
+    // A bare list is a list, whatever the default for a single value.
+    if (defaultOperator != 0 && !VarIsArray(first.Value)) {
       expression.FirstOperator = MappedDefaultOperator(defaultOperator);
       expression.FirstOperand = DecorateDefault(first.Value, defaultOperator);
     } else {

@@ -265,9 +265,9 @@ TEST_F(GridTitleFilterTest, DISABLED_AParenthesisAtTheEndAndNoConditionAfterOr) 
   }
 }
 
-// Disabled: it fails. A bare list typed alone is a list whatever operator
-// the centre gives a single value: under "begins with" "а,б" is no pattern.
-TEST_F(GridTitleFilterTest, DISABLED_ABareListIsAListWhateverTheDefaultOperator) {
+// A bare list typed alone is a list whatever operator the centre gives a
+// single value: under "begins with" "а,б" is no pattern.
+TEST_F(GridTitleFilterTest, ABareListIsAListWhateverTheDefaultOperator) {
   struct Reset {
     ~Reset() { GridCenter()->TextDefaultOperator = 0; }
   } reset;
