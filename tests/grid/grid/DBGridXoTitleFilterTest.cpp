@@ -279,9 +279,8 @@ TEST_F(GridTitleFilterTest, ABareListIsAListWhateverTheDefaultOperator) {
   }
 }
 
-// Disabled: it fails. A condition set by code shows in the filter editor
-// open on its column.
-TEST_F(GridTitleFilterTest, DISABLED_ACodeSetConditionReachesTheOpenFilterEditor) {
+// A condition set by code shows in the filter editor open on its column.
+TEST_F(GridTitleFilterTest, ACodeSetConditionReachesTheOpenFilterEditor) {
   Grid->STFilter()->SetVisible(true);
   Grid->SetFocus();
   Application->ProcessMessages();
