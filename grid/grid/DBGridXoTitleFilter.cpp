@@ -107,8 +107,12 @@ void TSTDBGridXoFilter::SetLocation(TSTFilterLocationXo value) {
   if (FLocation == value)
     return;
   FLocation = value;
-  if (FGrid)
-    FGrid->LayoutChanged();
+  if (!FGrid)
+    return;
+  FGrid->LayoutChanged();
+  // Without the filter row its editor has no cell left.
+  if (FGrid->FilterEditMode())
+    FGrid->UpdateFilterEditor(false);
 }
 
 // ---------------------------------------------------------------------------

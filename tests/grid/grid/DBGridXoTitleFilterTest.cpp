@@ -291,9 +291,9 @@ TEST_F(GridTitleFilterTest, ACodeSetConditionReachesTheOpenFilterEditor) {
   EXPECT_EQ(Grid->FilterEditor()->Text(), "ром"_a);
 }
 
-// Disabled: it fails. The filter row moved into the titles takes its open
-// editor with it (the editor stayed on screen over the first row).
-TEST_F(GridTitleFilterTest, DISABLED_TheFilterRowMovedIntoTheTitlesTakesItsEditor) {
+// The filter row moved into the titles takes its open editor with it (it
+// stayed on screen over the first row).
+TEST_F(GridTitleFilterTest, TheFilterRowMovedIntoTheTitlesTakesItsEditor) {
   Grid->STFilter()->SetVisible(true);
   Grid->SetFocus();
   Application->ProcessMessages();
