@@ -339,40 +339,42 @@ TEST_F(GridMouseTest, CursorsShowWhereAPressSelects) {
   EXPECT_EQ(Grid->Cursor(), crDefault);
 }
 
-// Disabled: it fails. A double click on the line right of a column, in the
-// titles or, for a frozen column, in the data, fits the width to the texts:
+// A double click on the line right of a title fits the width to the texts:
 // of the column and of the columns selected with it. It is no double click
 // on the grid.
-TEST_F(GridMouseTest, DISABLED_ADoubleClickOnAColumnsRightLineFitsItsWidth) {
+TEST_F(GridMouseTest, ADoubleClickOnATitlesRightLineFitsItsWidth) {
   Grid->SetOptions(Grid->Options().Include(dgMultiSelect));
   Grid->SetOptionsXo(Grid->OptionsXo().Include(dghDblClickOptimizeColWidth));
   Integer doubleClicks = 0;
   Grid->OnDblClick = [&](TObject*) { ++doubleClicks; };
   TDBGridColumnsXo& columns = *Grid->Columns();
-  struct Case {
-    const char* where;
-    Integer frozen;
-    bool selectAll;
-    bool inData;
-  };
-  for (const Case& c :
-       {Case{"title line", 0, false, false}, Case{"title line, three selected", 0, true, false},
-        Case{"frozen column in the data", 1, false, true}}) {
-    SCOPED_TRACE(c.where);
-    Grid->SetFrozenCols(c.frozen);
+  for (bool selectAll : {false, true}) {
+    SCOPED_TRACE(selectAll);
     for (Integer i = 0; i < 3; ++i)
       columns[i]->SetWidth(20);
     Grid->ClearSelection();
-    if (c.selectAll)
+    if (selectAll)
       for (Integer i = 0; i < 3; ++i)
         Grid->Selection()->Columns()->Select(columns[i], true);
     Application->ProcessMessages();
-    const TRect cell = Grid->CellRect(1, c.inData ? DataRow(2) : 0);
-    DoubleClick({cell.Right, (cell.Top + cell.Bottom) / 2});
+    const TRect title = Grid->CellRect(1, 0);
+    DoubleClick({title.Right, (title.Top + title.Bottom) / 2});
     EXPECT_GT(columns[0]->Width(), 60) << "the column under the line";
-    EXPECT_EQ(columns[1]->Width() > 40, c.selectAll) << "a column selected with it";
+    EXPECT_EQ(columns[1]->Width() > 40, selectAll) << "a column selected with it";
   }
   EXPECT_EQ(doubleClicks, 0);
+}
+
+// Disabled: it fails (no sizing zone at a frozen column's line in the data).
+// A double click on the line right of a frozen column in the data fits it.
+TEST_F(GridMouseTest, DISABLED_ADoubleClickOnAFrozenColumnsLineInTheDataFitsIt) {
+  Grid->SetOptionsXo(Grid->OptionsXo().Include(dghDblClickOptimizeColWidth));
+  Grid->SetFrozenCols(1);
+  (*Grid->Columns())[0]->SetWidth(20);
+  Application->ProcessMessages();
+  const TRect cell = Grid->CellRect(1, DataRow(2));
+  DoubleClick({cell.Right, (cell.Top + cell.Bottom) / 2});
+  EXPECT_GT((*Grid->Columns())[0]->Width(), 60);
 }
 
 // Disabled: it fails. The band over two titles is no part of either title:
