@@ -12,6 +12,14 @@ namespace {
 constexpr UINT_PTR GestureTimerId = 1;
 constexpr Integer FirstGestureInterval = 60;
 
+// Whether a point of a title cell lies on the column's own title, below the
+// bands of a multi-line title, which belong to no one column.
+bool OnOwnTitlePart(TCustomDBGridXo* grid, Integer gridCol, Integer y) {
+  const THeadTreeNode* leaf =
+      grid->IsMultiTitleActive() ? grid->LeafOfColumn(grid->RawToDataColumn(gridCol)) : nullptr;
+  return !leaf || y > grid->CellRect(gridCol, 0).Bottom - leaf->Height;
+}
+
 bool IsCheckOrImageKind(const TColumnXo* column) {
   const TColumnValueKindXo kind = column->GetValueKind();
   return kind == cvkCheckbox || kind == cvkImages;
@@ -307,7 +315,7 @@ bool TCustomDBGridXo::TitleMouseDown(TMouseButton& button, TShiftState shift, In
     StartColumnSelecting(shift, dataCol);
     return false;
   }
-  if (dataColumn && !IsDesigning()) {
+  if (dataColumn && !IsDesigning() && OnOwnTitlePart(this, cell.X, y)) {
     if (button == mbRight && FOptionsXo.Contains(dghColumnMove)) {
       button = mbLeft;
       FRightColumnMove = true;
@@ -516,7 +524,8 @@ void TCustomDBGridXo::MouseMove(TShiftState shift, Integer x, Integer y) {
 
 void TCustomDBGridXo::TitleButtonMove(Integer x, Integer y) {
   const TGridCoord cell = TitleCellAt(x, y);
-  const bool over = cell.X == FPressedTitleCol && cell.Y == 0;
+  const bool over =
+      cell.X == FPressedTitleCol && cell.Y == 0 && OnOwnTitlePart(this, FPressedTitleCol, y);
   if (over != FPressedTitleDown) {
     FPressedTitleDown = over;
     InvalidateCell(FRowPanel->Active() ? FIndicatorOffset : FPressedTitleCol, 0);
@@ -798,7 +807,7 @@ bool TCustomDBGridXo::TitleButtonUp(Integer x, Integer y) {
   const Integer pressed = FPressedTitleCol;
   const TGridCoord cell = TitleCellAt(x, y);
   const bool click = x >= 0 && y >= 0 && x < ClientWidth() && y < ClientHeight() &&
-                     cell.X == pressed && cell.Y == 0;
+                     cell.X == pressed && cell.Y == 0 && OnOwnTitlePart(this, pressed, y);
   StopTracking();
   if (!click)
     return true;

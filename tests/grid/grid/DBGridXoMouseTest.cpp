@@ -377,9 +377,9 @@ TEST_F(GridMouseTest, DISABLED_ADoubleClickOnAFrozenColumnsLineInTheDataFitsIt) 
   EXPECT_GT((*Grid->Columns())[0]->Width(), 60);
 }
 
-// Disabled: it fails. The band over two titles is no part of either title:
-// a click on it is no click on the title button below it.
-TEST_F(GridMouseTest, DISABLED_TheBandAboveATitleButtonIsNoButton) {
+// The band over two titles is no part of either title: a click on it is no
+// click on the title button below it, nor is a press there released on it.
+TEST_F(GridMouseTest, TheBandAboveATitleButtonIsNoButton) {
   Grid->SetUseMultiTitle(true);
   (*Grid->Columns())[0]->Title()->SetCaption("Клиент|Наименование"_a);
   (*Grid->Columns())[1]->Title()->SetCaption("Клиент|Сумма"_a);
@@ -395,6 +395,11 @@ TEST_F(GridMouseTest, DISABLED_TheBandAboveATitleButtonIsNoButton) {
   EXPECT_EQ((*Grid->Columns())[0]->Title()->SortMarker(), smNoneXo);
   Click({title.Left + 10, title.Bottom - 5});
   EXPECT_EQ(clicks, 1) << "a click on the title itself";
+  Grid->SetOptionsXo(Grid->OptionsXo() - TDBGridXoOptions{dghColumnMove});
+  Down({title.Left + 10, title.Bottom - 5});
+  MoveThrough({title.Left + 10, title.Bottom - 5}, {title.Left + 11, title.Top + 4});
+  Up({title.Left + 11, title.Top + 4});
+  EXPECT_EQ(clicks, 1) << "a press on the title released on the band";
 }
 
 // Disabled: it fails. With automatic dragging the grid still takes its
