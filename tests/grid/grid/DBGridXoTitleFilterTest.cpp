@@ -250,11 +250,9 @@ TEST_F(GridTitleFilterTest, TheOtherSpellingsAndWhatFollowsAFirstCondition) {
   }
 }
 
-// Disabled: it fails. A "(" closing the text is left out, and what follows
-// AND or OR must be a condition: ")" there is named as a wrong expression.
-TEST_F(GridTitleFilterTest, DISABLED_AParenthesisAtTheEndAndNoConditionAfterOr) {
-  Filter(1)->SetExpressionText("= 1 (");
-  EXPECT_EQ(Filter(1)->Expression.FirstOperator, static_cast<Byte>(fopEqualXo));
+// What follows AND or OR must be a condition: ")" there is named as a wrong
+// expression (it was read as an empty value: LIKE '' or a failed number).
+TEST_F(GridTitleFilterTest, NoConditionAfterOrIsAWrongExpression) {
   for (Integer column : {0, 1}) {
     try {
       Filter(column)->SetExpressionText("= 1 OR )");
@@ -263,6 +261,13 @@ TEST_F(GridTitleFilterTest, DISABLED_AParenthesisAtTheEndAndNoConditionAfterOr) 
       EXPECT_EQ(e.Message(), "Неверное выражение: = 1 OR )"_a) << column;
     }
   }
+}
+
+// Disabled: it fails (the parser's own test reads it the other way). A "("
+// at the very end after the first condition is left out.
+TEST_F(GridTitleFilterTest, DISABLED_AParenthesisAtTheEndIsLeftOut) {
+  Filter(1)->SetExpressionText("= 1 (");
+  EXPECT_EQ(Filter(1)->Expression.FirstOperator, static_cast<Byte>(fopEqualXo));
 }
 
 // A bare list typed alone is a list whatever operator the centre gives a
