@@ -365,15 +365,21 @@ TEST_F(GridMouseTest, ADoubleClickOnATitlesRightLineFitsItsWidth) {
   EXPECT_EQ(doubleClicks, 0);
 }
 
-// Disabled: it fails (no sizing zone at a frozen column's line in the data).
-// A double click on the line right of a frozen column in the data fits it.
-TEST_F(GridMouseTest, DISABLED_ADoubleClickOnAFrozenColumnsLineInTheDataFitsIt) {
+// The line right of a frozen column sizes it in the data too: a double
+// click there fits its width, a drag sizes it.
+TEST_F(GridMouseTest, AFrozenColumnsLineInTheDataSizesIt) {
   Grid->SetOptionsXo(Grid->OptionsXo().Include(dghDblClickOptimizeColWidth));
   Grid->SetFrozenCols(1);
   (*Grid->Columns())[0]->SetWidth(20);
   Application->ProcessMessages();
   const TRect cell = Grid->CellRect(1, DataRow(2));
-  DoubleClick({cell.Right, (cell.Top + cell.Bottom) / 2});
+  const TPoint line{cell.Right, (cell.Top + cell.Bottom) / 2};
+  Down(line);
+  MoveThrough(line, {line.X + 15, line.Y});
+  Up({line.X + 15, line.Y});
+  EXPECT_EQ((*Grid->Columns())[0]->Width(), 35);
+  const TPoint moved{line.X + 15, line.Y};
+  DoubleClick(moved);
   EXPECT_GT((*Grid->Columns())[0]->Width(), 60);
 }
 
