@@ -108,6 +108,19 @@ void TCustomDBGridXo::DeferLayout() {
 void TCustomDBGridXo::WndProc(TMessage& message) {
   if (HandleInputMessage(message))
     return;
+  if ((message.Msg == WM_LBUTTONDOWN || message.Msg == WM_LBUTTONDBLCLK) &&
+      DragMode() == dmAutomatic && !IsDesigning()) {
+    // The grid takes its own presses; one on the selection may become a
+    // drag of it (DataMouseDown, MouseMove).
+    SetDragMode(dmManual);
+    FAutoDragPress = true;
+    TryFinally([&] { WndProc(message); },
+               [&] {
+                 FAutoDragPress = false;
+                 SetDragMode(dmAutomatic);
+               });
+    return;
+  }
   if (message.Msg == WM_LBUTTONDBLCLK && FOptionsXo.Contains(dghDblClickOptimizeColWidth)) {
     // A double click on a column's line fits the widths; it is no double
     // click on the grid.

@@ -143,6 +143,7 @@ void TCustomDBGridXo::StopTracking() {
 }
 
 void TCustomDBGridXo::CancelMode() {
+  FPendingSelectionDrag = false;
   TCustomGridXo::CancelMode();
   StopTracking();
   if (FMouseState != dgsNormalXo)
@@ -389,6 +390,12 @@ void TCustomDBGridXo::DataMouseDown(TMouseButton button, TShiftState shift, TGri
           endedEarly = true;
           return;
         }
+        if (FAutoDragPress && button == mbLeft && !shift.Contains(ssShift) && !indicatorColumn &&
+            dataCol >= 0 && IsCellInSelection(dataCol, FDataLink->DataSet()->Bookmark())) {
+          FPendingSelectionDrag = true;
+          endedEarly = true;
+          return;
+        }
         const bool rowMode = FOptions.Contains(dgRowSelect) && FOptions.Contains(dgMultiSelect);
         if (!indicatorColumn && !rowMode)
           DataAreaSelectDown(button, shift, dataCol, oldBookmark, oldDataCol);
@@ -472,6 +479,11 @@ void TCustomDBGridXo::RowSelectDown(TMouseButton button, TShiftState shift, TGri
 
 void TCustomDBGridXo::MouseMove(TShiftState shift, Integer x, Integer y) {
   FLastMousePos = {x, y};
+  if (FPendingSelectionDrag) {
+    FPendingSelectionDrag = false;
+    BeginDrag(true);
+    return;
+  }
   if (FMouseState == dgsRecordDraggingXo) {
     RecordsDragMove(TPoint{x, y}, CellAtPos(x, y).Y);
     return;
@@ -742,6 +754,14 @@ void TCustomDBGridXo::MouseUp(TMouseButton button, TShiftState shift, Integer x,
     TryFinally([&] { EndRecordsDrag(x, y, true); }, [&] { StopTracking(); });
     TCustomControl::MouseUp(button, shift, x, y);
     return;
+  }
+  if (FPendingSelectionDrag) {
+    // No drag came of the press on the selection: it was a click there.
+    FPendingSelectionDrag = false;
+    if (shift.Contains(ssCtrl) && FOptions.Contains(dgRowSelect))
+      FSelectedRows->SetCurrentRowSelected(!FSelectedRows->CurrentRowSelected());
+    else
+      AutoClearSelection();
   }
   FMouseState = dgsNormalXo;
   FShiftSelecting = false;

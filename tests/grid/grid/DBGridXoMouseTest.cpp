@@ -408,10 +408,9 @@ TEST_F(GridMouseTest, TheBandAboveATitleButtonIsNoButton) {
   EXPECT_EQ(clicks, 1) << "a press on the title released on the band";
 }
 
-// Disabled: it fails. With automatic dragging the grid still takes its
-// presses: a click moves the record; a press on a selected row drags once
-// the pointer moves.
-TEST_F(GridMouseTest, DISABLED_AutomaticDraggingStartsFromTheSelectedRows) {
+// With automatic dragging the grid still takes its presses: a click moves
+// the record; a press on a selected row drags once the pointer moves.
+TEST_F(GridMouseTest, AutomaticDraggingStartsFromTheSelectedRows) {
   Grid->SetOptions(Grid->Options().Include(dgMultiSelect).Include(dgRowSelect));
   Grid->SetDragMode(dmAutomatic);
   Click(Middle(1, DataRow(4)));
