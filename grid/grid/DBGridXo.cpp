@@ -517,17 +517,19 @@ void TCustomDBGridXo::GetDatasetFieldList(std::vector<TField*>& list) const {
     list.push_back(dataSet->Fields()->Fields(i));
 }
 
+// The marked columns in their sort order. A marked column that went, or
+// two that claim one place, leave no hole: the places are numbered anew.
 void TCustomDBGridXo::RebuildSortMarkedColumns() {
   FSortMarkedColumns.clear();
-  for (Integer i = 0; i < FColumns->Count(); ++i) {
-    TColumnXo* column = (*FColumns)[i];
-    const Integer sortIndex = column->Title()->SortIndex();
-    if (sortIndex <= 0)
-      continue;
-    if (static_cast<Integer>(FSortMarkedColumns.size()) < sortIndex)
-      FSortMarkedColumns.resize(sortIndex, nullptr);
-    FSortMarkedColumns[sortIndex - 1] = column;
-  }
+  for (Integer i = 0; i < FColumns->Count(); ++i)
+    if ((*FColumns)[i]->Title()->SortIndex() > 0)
+      FSortMarkedColumns.push_back((*FColumns)[i]);
+  std::stable_sort(FSortMarkedColumns.begin(), FSortMarkedColumns.end(),
+                   [](const TColumnXo* a, const TColumnXo* b) {
+                     return a->Title()->SortIndex() < b->Title()->SortIndex();
+                   });
+  for (size_t i = 0; i < FSortMarkedColumns.size(); ++i)
+    FSortMarkedColumns[i]->Title()->ChangeSortIndexQuietly(static_cast<Integer>(i) + 1);
 }
 
 // ---------------------------------------------------------------------------

@@ -2660,6 +2660,10 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   Integer FPressedTitleCol = -1;
   bool FPressedTitleDown = false;
   bool FRightColumnMove = false;
+  // A left press handled while automatic dragging waits, and such a press
+  // on the selection, which the first move turns into a drag of it.
+  bool FAutoDragPress = false;
+  bool FPendingSelectionDrag = false;
   bool FTimerRunning = false;
   Integer FTimerInterval = 0;
   bool FMultiSortPending = false;

@@ -154,7 +154,8 @@ TToken TFilterLexer::ReadToken() {
   if (AtEnd())
     return TToken{fopNoneXo, Variant(AnsiString()), false};
   const AnsiChar c = Current();
-  if (c == '(')
+  // A parenthesis is neither a value nor an operator.
+  if (c == '(' || c == ')')
     return TToken{fopNoneXo, Variant(AnsiString()), false};
   if (c != '\'') {
     TToken op = ReadOperatorToken();
@@ -304,7 +305,8 @@ bool ParseFirstCondition(TFilterLexer& lexer, TSTFilterExpressionXo& expression,
   lexer.SkipSpaces();
   const TToken first = lexer.ReadToken();
   if (IsValueToken(first)) {
-    if (defaultOperator != 0) {
+    // A bare list is a list, whatever the default for a single value.
+    if (defaultOperator != 0 && !VarIsArray(first.Value)) {
       expression.FirstOperator = MappedDefaultOperator(defaultOperator);
       expression.FirstOperand = DecorateDefault(first.Value, defaultOperator);
     } else {
@@ -555,10 +557,14 @@ bool ParseFilterExpression(const AnsiString& text, TSTFilterExpressionXo& expres
   bool second = false;
   const TToken junction = lexer.ReadToken();
   if (junction.Code == fopNoneXo && !junction.IsOperator) {
-    if (!lexer.AtEnd()) {
+    // A "(" makes the whole text one pattern; anything else there wants
+    // AND or OR.
+    if (lexer.Current() == '(') {
       FallBack(expression, trimmed);
       return false;
     }
+    if (!lexer.AtEnd())
+      lexer.Fail("Пропущен AND или OR: "_a);
   } else {
     second = ParseSecondCondition(lexer, expression, junction);
   }

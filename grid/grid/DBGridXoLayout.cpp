@@ -108,6 +108,39 @@ void TCustomDBGridXo::DeferLayout() {
 void TCustomDBGridXo::WndProc(TMessage& message) {
   if (HandleInputMessage(message))
     return;
+  if ((message.Msg == WM_LBUTTONDOWN || message.Msg == WM_LBUTTONDBLCLK) &&
+      DragMode() == dmAutomatic && !IsDesigning()) {
+    // The grid takes its own presses; one on the selection may become a
+    // drag of it (DataMouseDown, MouseMove).
+    SetDragMode(dmManual);
+    FAutoDragPress = true;
+    TryFinally([&] { WndProc(message); },
+               [&] {
+                 FAutoDragPress = false;
+                 SetDragMode(dmAutomatic);
+               });
+    return;
+  }
+  if (message.Msg == WM_LBUTTONDBLCLK && FOptionsXo.Contains(dghDblClickOptimizeColWidth)) {
+    // A double click on a column's line fits the widths; it is no double
+    // click on the grid.
+    const TPoint p = PointFromLParam(message.LParam);
+    TGridDrawInfoXo info;
+    CalcDrawInfo(info);
+    TGridStateXo sizing = gsNormal;
+    Integer index = -1;
+    Integer position = 0;
+    Integer offset = 0;
+    CalcSizingState(p.X, p.Y, sizing, index, position, offset, info);
+    const Integer dataCol = sizing == gsColSizing ? RawToDataColumn(index) : -1;
+    if (dataCol >= 0 && dataCol < FColumns->Count()) {
+      OptimizeSelectedColsWidth((*FColumns)[dataCol]);
+      if (OnMouseDown)
+        OnMouseDown(this, mbLeft, KeysToShiftState(message.WParam) + TShiftState{ssDouble}, p.X,
+                    p.Y);
+      return;
+    }
+  }
   if (message.Msg != CM_DEFERLAYOUT) {
     TCustomGridXo::WndProc(message);
     return;

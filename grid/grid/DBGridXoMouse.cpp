@@ -12,6 +12,14 @@ namespace {
 constexpr UINT_PTR GestureTimerId = 1;
 constexpr Integer FirstGestureInterval = 60;
 
+// Whether a point of a title cell lies on the column's own title, below the
+// bands of a multi-line title, which belong to no one column.
+bool OnOwnTitlePart(TCustomDBGridXo* grid, Integer gridCol, Integer y) {
+  const THeadTreeNode* leaf =
+      grid->IsMultiTitleActive() ? grid->LeafOfColumn(grid->RawToDataColumn(gridCol)) : nullptr;
+  return !leaf || y > grid->CellRect(gridCol, 0).Bottom - leaf->Height;
+}
+
 bool IsCheckOrImageKind(const TColumnXo* column) {
   const TColumnValueKindXo kind = column->GetValueKind();
   return kind == cvkCheckbox || kind == cvkImages;
@@ -64,10 +72,24 @@ void TCustomDBGridXo::DefaultCellMouseClick(TGridCoord cell, TMouseButton button
 void TCustomDBGridXo::ColumnMoved(Integer fromIndex, Integer toIndex) {
   const Integer from = RawToDataColumn(fromIndex);
   const Integer to = RawToDataColumn(toIndex);
-  if (from >= 0 && from < FColumns->Count() && to >= 0 && to < FColumns->Count())
-    (*FColumns)[from]->SetIndex(to);
+  // The filter cell being edited belongs to a column, not to a place: the
+  // editor goes where its column goes.
+  TColumnXo* filtered = FFilterEditMode && FFilterCol >= 0 && FFilterCol < FColumns->Count()
+                            ? (*FColumns)[FFilterCol]
+                            : nullptr;
+  FSTFilter->BeginUpdate();
+  TryFinally(
+      [&] {
+        if (from >= 0 && from < FColumns->Count() && to >= 0 && to < FColumns->Count())
+          (*FColumns)[from]->SetIndex(to);
+      },
+      [&] { FSTFilter->EndUpdate(); });
   if (OnColumnMoved)
     OnColumnMoved(this, from, to);
+  if (filtered && FFilterEditMode) {
+    FFilterCol = filtered->Index();
+    RepositionFilterEditor();
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -121,6 +143,7 @@ void TCustomDBGridXo::StopTracking() {
 }
 
 void TCustomDBGridXo::CancelMode() {
+  FPendingSelectionDrag = false;
   TCustomGridXo::CancelMode();
   StopTracking();
   if (FMouseState != dgsNormalXo)
@@ -293,7 +316,7 @@ bool TCustomDBGridXo::TitleMouseDown(TMouseButton& button, TShiftState shift, In
     StartColumnSelecting(shift, dataCol);
     return false;
   }
-  if (dataColumn && !IsDesigning()) {
+  if (dataColumn && !IsDesigning() && OnOwnTitlePart(this, cell.X, y)) {
     if (button == mbRight && FOptionsXo.Contains(dghColumnMove)) {
       button = mbLeft;
       FRightColumnMove = true;
@@ -364,6 +387,12 @@ void TCustomDBGridXo::DataMouseDown(TMouseButton button, TShiftState shift, TGri
         if (!indicatorColumn && dataCol >= 0)
           SelectDataColumn(dataCol, 0, false);
         if (!MouseCapture()) {
+          endedEarly = true;
+          return;
+        }
+        if (FAutoDragPress && button == mbLeft && !shift.Contains(ssShift) && !indicatorColumn &&
+            dataCol >= 0 && IsCellInSelection(dataCol, FDataLink->DataSet()->Bookmark())) {
+          FPendingSelectionDrag = true;
           endedEarly = true;
           return;
         }
@@ -450,6 +479,11 @@ void TCustomDBGridXo::RowSelectDown(TMouseButton button, TShiftState shift, TGri
 
 void TCustomDBGridXo::MouseMove(TShiftState shift, Integer x, Integer y) {
   FLastMousePos = {x, y};
+  if (FPendingSelectionDrag) {
+    FPendingSelectionDrag = false;
+    BeginDrag(true);
+    return;
+  }
   if (FMouseState == dgsRecordDraggingXo) {
     RecordsDragMove(TPoint{x, y}, CellAtPos(x, y).Y);
     return;
@@ -502,7 +536,8 @@ void TCustomDBGridXo::MouseMove(TShiftState shift, Integer x, Integer y) {
 
 void TCustomDBGridXo::TitleButtonMove(Integer x, Integer y) {
   const TGridCoord cell = TitleCellAt(x, y);
-  const bool over = cell.X == FPressedTitleCol && cell.Y == 0;
+  const bool over =
+      cell.X == FPressedTitleCol && cell.Y == 0 && OnOwnTitlePart(this, FPressedTitleCol, y);
   if (over != FPressedTitleDown) {
     FPressedTitleDown = over;
     InvalidateCell(FRowPanel->Active() ? FIndicatorOffset : FPressedTitleCol, 0);
@@ -720,6 +755,14 @@ void TCustomDBGridXo::MouseUp(TMouseButton button, TShiftState shift, Integer x,
     TCustomControl::MouseUp(button, shift, x, y);
     return;
   }
+  if (FPendingSelectionDrag) {
+    // No drag came of the press on the selection: it was a click there.
+    FPendingSelectionDrag = false;
+    if (shift.Contains(ssCtrl) && FOptions.Contains(dgRowSelect))
+      FSelectedRows->SetCurrentRowSelected(!FSelectedRows->CurrentRowSelected());
+    else
+      AutoClearSelection();
+  }
   FMouseState = dgsNormalXo;
   FShiftSelecting = false;
   if (FTracking && FPressedTitleCol >= 0) {
@@ -784,7 +827,7 @@ bool TCustomDBGridXo::TitleButtonUp(Integer x, Integer y) {
   const Integer pressed = FPressedTitleCol;
   const TGridCoord cell = TitleCellAt(x, y);
   const bool click = x >= 0 && y >= 0 && x < ClientWidth() && y < ClientHeight() &&
-                     cell.X == pressed && cell.Y == 0;
+                     cell.X == pressed && cell.Y == 0 && OnOwnTitlePart(this, pressed, y);
   StopTracking();
   if (!click)
     return true;

@@ -595,6 +595,24 @@ void TCustomDBGridXo::CalcSizingState(Integer x, Integer y, TGridStateXo& state,
                                       const TGridDrawInfoXo& drawInfo) {
   if (!FRowPanel->Active()) {
     TCustomGridXo::CalcSizingState(x, y, state, index, sizingPos, sizingOfs, drawInfo);
+    if (state != gsNormal || !SizingOptions().Contains(goColSizing) || IsRightToLeft() ||
+        y < drawInfo.Vert.FrozenStart)
+      return;
+    // Below the titles the lines right of the frozen columns size them too:
+    // the line, widened to 7 pixels about it when it is thinner.
+    const Integer line = GridLineWidth();
+    const Integer zone = line <= 6 ? 7 : line;
+    const Integer lead = line <= 6 ? (7 - line) / 2 : 0;
+    for (Integer col = FIndicatorOffset; col < FixedCols(); ++col) {
+      const Integer end = CellRect(col, 0).Right;
+      if (x < end - lead || x > end - lead + zone)
+        continue;
+      state = gsColSizing;
+      index = col;
+      sizingPos = end;
+      sizingOfs = end - x;
+      return;
+    }
     return;
   }
   state = gsNormal;

@@ -107,8 +107,12 @@ void TSTDBGridXoFilter::SetLocation(TSTFilterLocationXo value) {
   if (FLocation == value)
     return;
   FLocation = value;
-  if (FGrid)
-    FGrid->LayoutChanged();
+  if (!FGrid)
+    return;
+  FGrid->LayoutChanged();
+  // Without the filter row its editor has no cell left.
+  if (FGrid->FilterEditMode())
+    FGrid->UpdateFilterEditor(false);
 }
 
 // ---------------------------------------------------------------------------
@@ -248,8 +252,14 @@ void TSTColumnFilterXo::SetExpressionText(const AnsiString& text) {
 
 void TSTColumnFilterXo::SetFilterText(const AnsiString& text) {
   SetExpressionText(text);
-  if (TCustomDBGridXo* grid = FColumn->Grid())
-    grid->Invalidate();
+  TCustomDBGridXo* grid = FColumn->Grid();
+  if (!grid)
+    return;
+  grid->Invalidate();
+  // An editor open on this column shows the condition just set.
+  if (TInplaceFilterEditXo* editor = grid->FilterEditor();
+      editor && editor->Visible() && editor->Column() == FColumn)
+    grid->UpdateFilterEditor(true);
 }
 
 AnsiString TSTColumnFilterXo::GetExpressionText() const {

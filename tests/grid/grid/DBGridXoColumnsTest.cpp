@@ -101,6 +101,43 @@ TEST_F(GridColumnsTest, MultiSortMarkingNumbersTheMarkedColumns) {
   EXPECT_EQ(columns[1]->Title()->SortMarker(), smNoneXo);
 }
 
+// A marked column that goes leaves the sort order without a hole: the
+// column left is sorted first, and the next one marked comes second.
+TEST_F(GridColumnsTest, AMarkedColumnThatGoesLeavesNoHoleInTheOrder) {
+  Grid->SetOptionsXo(Grid->OptionsXo() + TDBGridXoOptions{dghMultiSortMarking});
+  TDBGridColumnsXo& columns = *Grid->Columns();
+  columns[0]->Title()->SetSortMarker(smDownXo);
+  columns[1]->Title()->SetSortMarker(smDownXo);
+  delete columns[0];
+  TColumnXo* sum = columns[0];
+  TColumnXo* note = columns[1];
+  EXPECT_EQ(Grid->SortMarkedColumns(), TColumnsXoList{sum});
+  EXPECT_EQ(sum->Title()->SortIndex(), 1);
+  note->Title()->SetSortMarker(smUpXo);
+  EXPECT_EQ(note->Title()->SortIndex(), 2);
+  EXPECT_EQ(Grid->SortMarkedColumns(), (TColumnsXoList{sum, note}));
+  columns.Delete(0);
+  EXPECT_EQ(note->Title()->SortIndex(), 1);
+  EXPECT_EQ(Grid->SortMarkedColumns(), TColumnsXoList{note});
+}
+
+// The titles' default alignment is centred under multi-line titles; a
+// title image, its alignment and its orientation lay the titles out anew.
+TEST_F(GridColumnsTest, TitleDefaultsFollowTheMultiLineTitles) {
+  TColumnTitleXo* title = (*Grid->Columns())[0]->Title();
+  EXPECT_EQ(title->Alignment(), taLeftJustify);
+  Grid->SetUseMultiTitle(true);
+  EXPECT_EQ(title->Alignment(), taCenter);
+  title->SetAlignment(taRightJustify);
+  EXPECT_EQ(title->Alignment(), taRightJustify);
+  Grid->ColumnDefValues()->Title()->SetAlignment(taLeftJustify);
+  EXPECT_EQ((*Grid->Columns())[1]->Title()->Alignment(), taLeftJustify);
+  // A vertical title is as tall as its caption written upwards.
+  const Integer flat = Grid->RowHeights(0);
+  Grid->ColumnDefValues()->Title()->SetOrientation(tohVertical);
+  EXPECT_GT(Grid->RowHeights(0), flat);
+}
+
 TEST_F(GridColumnsTest, SingleSortMarkingAndToggling) {
   TColumnTitleXo* first = (*Grid->Columns())[0]->Title();
   TColumnTitleXo* second = (*Grid->Columns())[1]->Title();

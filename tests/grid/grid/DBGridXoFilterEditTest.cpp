@@ -664,6 +664,44 @@ TEST_F(GridFilterEditTest, TheFilterEditorFollowsItsCellWhenTheGridScrolls) {
   EXPECT_EQ(editor->Left(), after + 1);
 }
 
+// A column moved by its title while its filter is edited keeps the editor:
+// it stands on the column's filter cell at its new place, and the text
+// typed there is the moved column's condition.
+TEST_F(GridFilterEditTest, TheFilterEditorGoesWithItsColumnMovedByTheTitle) {
+  Grid->SetBounds(0, 0, 430, 260);
+  Grid->SetOptionsXo(Grid->OptionsXo().Include(dghColumnMove));
+  Application->ProcessMessages();
+  const TPoint p = FilterCell(0);
+  ClickAt(Grid->Handle(), p.X, p.Y);
+  ASSERT_TRUE(Grid->FilterEditMode());
+  TInplaceFilterEditXo* editor = Grid->FilterEditor();
+  TColumnXo* name = Column(0);
+  HWND handle = Grid->Handle();
+  auto mouse = [&](QEvent::Type type, TPoint at) {
+    SystemMouse(handle, type, handle->ClientRectInWidget().topLeft() + QPoint(at.X, at.Y));
+    Application->ProcessMessages();
+  };
+  const TRect from = Grid->CellRect(1, 0);
+  const TRect to = Grid->CellRect(3, 0);
+  const TPoint start{(from.Left + from.Right) / 2, (from.Top + from.Bottom) / 2};
+  const TPoint end{(to.Left + to.Right) / 2 + 10, start.Y};
+  mouse(QEvent::MouseMove, start);
+  mouse(QEvent::MouseButtonPress, start);
+  for (Integer i = 1; i <= 12; ++i)
+    mouse(QEvent::MouseMove, {start.X + (end.X - start.X) * i / 12, start.Y});
+  mouse(QEvent::MouseButtonRelease, end);
+  QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval + 1;
+  ASSERT_EQ(name->Index(), 2);
+  ASSERT_TRUE(Grid->FilterEditMode());
+  EXPECT_EQ(editor->Column(), name);
+  EXPECT_EQ(Grid->FilterCol(), 2);
+  EXPECT_EQ(editor->Left(), Grid->CellRect(3, Grid->GetTopDataOffset() - 1).Left + 1);
+  Type("ром");
+  PressKey(VK_RETURN);
+  EXPECT_EQ(name->STFilter()->FilterText(), "ром"_a);
+  EXPECT_EQ(Column(0)->STFilter()->FilterText(), "");
+}
+
 // The column's own event fills its list after the grid's, which may leave
 // it to the column.
 TEST_F(GridFilterEditTest, TheColumnsEventFillsItsTitleList) {

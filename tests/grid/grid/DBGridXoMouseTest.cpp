@@ -339,6 +339,134 @@ TEST_F(GridMouseTest, CursorsShowWhereAPressSelects) {
   EXPECT_EQ(Grid->Cursor(), crDefault);
 }
 
+// A double click on the line right of a title fits the width to the texts:
+// of the column and of the columns selected with it. It is no double click
+// on the grid.
+TEST_F(GridMouseTest, ADoubleClickOnATitlesRightLineFitsItsWidth) {
+  Grid->SetOptions(Grid->Options().Include(dgMultiSelect));
+  Grid->SetOptionsXo(Grid->OptionsXo().Include(dghDblClickOptimizeColWidth));
+  Integer doubleClicks = 0;
+  Grid->OnDblClick = [&](TObject*) { ++doubleClicks; };
+  TDBGridColumnsXo& columns = *Grid->Columns();
+  for (bool selectAll : {false, true}) {
+    SCOPED_TRACE(selectAll);
+    for (Integer i = 0; i < 3; ++i)
+      columns[i]->SetWidth(20);
+    Grid->ClearSelection();
+    if (selectAll)
+      for (Integer i = 0; i < 3; ++i)
+        Grid->Selection()->Columns()->Select(columns[i], true);
+    Application->ProcessMessages();
+    const TRect title = Grid->CellRect(1, 0);
+    DoubleClick({title.Right, (title.Top + title.Bottom) / 2});
+    EXPECT_GT(columns[0]->Width(), 60) << "the column under the line";
+    EXPECT_EQ(columns[1]->Width() > 40, selectAll) << "a column selected with it";
+  }
+  EXPECT_EQ(doubleClicks, 0);
+}
+
+// The line right of a frozen column sizes it in the data too: a double
+// click there fits its width, a drag sizes it.
+TEST_F(GridMouseTest, AFrozenColumnsLineInTheDataSizesIt) {
+  Grid->SetOptionsXo(Grid->OptionsXo().Include(dghDblClickOptimizeColWidth));
+  Grid->SetFrozenCols(1);
+  (*Grid->Columns())[0]->SetWidth(20);
+  Application->ProcessMessages();
+  const TRect cell = Grid->CellRect(1, DataRow(2));
+  const TPoint line{cell.Right, (cell.Top + cell.Bottom) / 2};
+  Down(line);
+  MoveThrough(line, {line.X + 15, line.Y});
+  Up({line.X + 15, line.Y});
+  EXPECT_EQ((*Grid->Columns())[0]->Width(), 35);
+  const TPoint moved{line.X + 15, line.Y};
+  DoubleClick(moved);
+  EXPECT_GT((*Grid->Columns())[0]->Width(), 60);
+}
+
+// The band over two titles is no part of either title: a click on it is no
+// click on the title button below it, nor is a press there released on it.
+TEST_F(GridMouseTest, TheBandAboveATitleButtonIsNoButton) {
+  Grid->SetUseMultiTitle(true);
+  (*Grid->Columns())[0]->Title()->SetCaption("Клиент|Наименование"_a);
+  (*Grid->Columns())[1]->Title()->SetCaption("Клиент|Сумма"_a);
+  (*Grid->Columns())[0]->Title()->SetTitleButton(true);
+  Grid->SetOptionsXo(Grid->OptionsXo().Include(dghAutoSortMarking));
+  Integer clicks = 0;
+  Grid->OnTitleBtnClick = [&](TObject*, Integer, TColumnXo*) { ++clicks; };
+  Application->ProcessMessages();
+  const TRect title = Grid->CellRect(1, 0);
+  ASSERT_GT(title.Height(), Grid->HeadTree()->Child->Height + 10);
+  Click({title.Left + 10, title.Top + 4});
+  EXPECT_EQ(clicks, 0) << "a click on the band";
+  EXPECT_EQ((*Grid->Columns())[0]->Title()->SortMarker(), smNoneXo);
+  Click({title.Left + 10, title.Bottom - 5});
+  EXPECT_EQ(clicks, 1) << "a click on the title itself";
+  Grid->SetOptionsXo(Grid->OptionsXo() - TDBGridXoOptions{dghColumnMove});
+  Down({title.Left + 10, title.Bottom - 5});
+  MoveThrough({title.Left + 10, title.Bottom - 5}, {title.Left + 11, title.Top + 4});
+  Up({title.Left + 11, title.Top + 4});
+  EXPECT_EQ(clicks, 1) << "a press on the title released on the band";
+}
+
+// With automatic dragging the grid still takes its presses: a click moves
+// the record; a press on a selected row drags once the pointer moves.
+TEST_F(GridMouseTest, AutomaticDraggingStartsFromTheSelectedRows) {
+  Grid->SetOptions(Grid->Options().Include(dgMultiSelect).Include(dgRowSelect));
+  Grid->SetDragMode(dmAutomatic);
+  Click(Middle(1, DataRow(4)));
+  EXPECT_EQ(Data->RecNo(), 4);
+  EXPECT_FALSE(Grid->Dragging());
+  ASSERT_TRUE(Grid->SelectedRows()->CurrentRowSelected());
+  Down(Middle(1, DataRow(4)));
+  MoveThrough(Middle(1, DataRow(4)), Middle(1, DataRow(7)));
+  EXPECT_TRUE(Grid->Dragging());
+  Up(Middle(1, DataRow(7)));
+  EXPECT_FALSE(Grid->Dragging());
+  EXPECT_EQ(Grid->SelectedRows()->Count(), 1) << "the drag selected nothing more";
+}
+
+// A title dragged with the right button moves its column as with the left.
+TEST_F(GridMouseTest, ATitleDraggedWithTheRightButtonMovesItsColumn) {
+  Grid->SetBounds(0, 0, 520, 260);
+  Grid->SetOptionsXo(Grid->OptionsXo().Include(dghColumnMove));
+  Application->ProcessMessages();
+  HWND handle = Grid->Handle();
+  auto right = [&](QEvent::Type type, TPoint p) {
+    SystemMouse(handle, type, handle->ClientRectInWidget().topLeft() + QPoint(p.X, p.Y),
+                Qt::RightButton, Qt::NoModifier);
+    Application->ProcessMessages();
+  };
+  const TPoint from = Middle(1, 0);
+  const TPoint to = Middle(3, 0);
+  right(QEvent::MouseMove, from);
+  right(QEvent::MouseButtonPress, from);
+  for (Integer i = 1; i <= 12; ++i)
+    right(QEvent::MouseMove, {from.X + (to.X + 10 - from.X) * i / 12, from.Y});
+  right(QEvent::MouseButtonRelease, {to.X + 10, to.Y});
+  QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval + 1;
+  EXPECT_EQ((*Grid->Columns())[2]->FieldName(), "NAME");
+  EXPECT_FALSE(Grid->MouseCapture());
+}
+
+// Titles selected by a drag beyond the right edge: the grid scrolls a column
+// a tick and the selection reaches the columns that come into view.
+TEST_F(GridMouseTest, SelectingTitlesBeyondTheRightEdgeScrollsThemIn) {
+  Grid->SetOptions(Grid->Options().Include(dgMultiSelect));
+  for (Integer i = 0; i < 3; ++i)
+    (*Grid->Columns())[i]->SetWidth(180);
+  Application->ProcessMessages();
+  const TRect title = Grid->CellRect(1, 0);
+  const TPoint start{title.Left + 5, title.Bottom - 2};
+  Down(start);
+  const TPoint beyond{Grid->ClientWidth() + 15, start.Y};
+  MoveThrough(start, beyond);
+  for (Integer i = 0; i < 4; ++i)
+    FireGestureTimer();
+  EXPECT_EQ(Grid->Selection()->Columns()->Count(), 3);
+  EXPECT_GT(Grid->LeftCol(), 1);
+  Up(beyond);
+}
+
 }  // namespace
 
 // A grid of whole rows, as the book's: a click picks a row alone, a Shift

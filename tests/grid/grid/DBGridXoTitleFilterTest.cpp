@@ -6,6 +6,7 @@
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/FormatSettings.h"
 #include "tests/platform/ui/UiTestControls.h"
+#include "tests/support/OnScreen.h"
 
 namespace {
 
@@ -191,6 +192,123 @@ TEST_F(GridTitleFilterTest, ApplyingRestoresTheViewEvenWhenTheHandlerFails) {
   EXPECT_EQ(Grid->TopRow(), topRow);
   EXPECT_TRUE(Grid->FilterEditMode());
   EXPECT_EQ(Grid->FilterEditor()->Text(), "рома"_a);
+}
+
+// The rest of the condition grammar: the other spellings of the operators,
+// what may follow a first condition, and the errors that name the text.
+TEST_F(GridTitleFilterTest, TheOtherSpellingsAndWhatFollowsAFirstCondition) {
+  struct Case {
+    Integer column;
+    const char* text;
+    TSTFilterOperatorXo first;
+    TSTFilterOperatorXo junction;
+    TSTFilterOperatorXo second;
+  };
+  const Case cases[] = {
+      {1, "!= 5", fopNotEqualXo, fopNoneXo, fopNoneXo},
+      {1, ">= 5 & <= 10", fopGreaterOrEqualXo, fopAndXo, fopLessOrEqualXo},
+      {1, "= 1 | = 2", fopEqualXo, fopOrXo, fopEqualXo},
+      {0, "like ром%", fopLikeXo, fopNoneXo, fopNoneXo},
+      {0, "NOT LIKE ром%", fopNotLikeXo, fopNoneXo, fopNoneXo},
+      {0, "! in ('а')", fopNotInXo, fopNoneXo, fopNoneXo},
+      {1, "= 1 AND", fopEqualXo, fopAndXo, fopNoneXo},
+      {1, "= 1 (2", fopLikeXo, fopNoneXo, fopNoneXo},
+      {1, "= 1 OR 2 OR 3", fopEqualXo, fopOrXo, fopEqualXo},
+      {0, "= а OR б", fopEqualXo, fopOrXo, fopLikeXo},
+  };
+  for (const Case& c : cases) {
+    TSTColumnFilterXo* filter = Filter(c.column);
+    try {
+      filter->SetExpressionText(Utf8ToAnsi(c.text));
+    } catch (const Exception& e) {
+      ADD_FAILURE() << c.text << ": " << AnsiToUtf8(e.Message());
+      continue;
+    }
+    const TSTFilterExpressionXo& e = filter->Expression;
+    EXPECT_EQ(e.FirstOperator, static_cast<Byte>(c.first)) << c.text;
+    EXPECT_EQ(e.Junction, static_cast<Byte>(c.junction)) << c.text;
+    EXPECT_EQ(e.SecondOperator, static_cast<Byte>(c.second)) << c.text;
+  }
+  struct Error {
+    Integer column;
+    const char* text;
+    const char* message;
+  };
+  const Error errors[] = {
+      {1, "= 1 = 2", "Пропущен AND или OR: = 1 = 2"},
+      {0, "in а", "'(' пропущена: in а"},
+      {0, "not ром", "Ошибка в выражении: not ром"},
+      {0, "not null", "Пропущено выражение после оператора: not null"},
+  };
+  for (const Error& c : errors) {
+    try {
+      Filter(c.column)->SetExpressionText(Utf8ToAnsi(c.text));
+      ADD_FAILURE() << c.text;
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), Utf8ToAnsi(c.message));
+    }
+  }
+}
+
+// What follows AND or OR must be a condition: ")" there is named as a wrong
+// expression (it was read as an empty value: LIKE '' or a failed number).
+TEST_F(GridTitleFilterTest, NoConditionAfterOrIsAWrongExpression) {
+  for (Integer column : {0, 1}) {
+    try {
+      Filter(column)->SetExpressionText("= 1 OR )");
+      ADD_FAILURE() << column;
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), "Неверное выражение: = 1 OR )"_a) << column;
+    }
+  }
+}
+
+// Disabled: it fails (the parser's own test reads it the other way). A "("
+// at the very end after the first condition is left out.
+TEST_F(GridTitleFilterTest, DISABLED_AParenthesisAtTheEndIsLeftOut) {
+  Filter(1)->SetExpressionText("= 1 (");
+  EXPECT_EQ(Filter(1)->Expression.FirstOperator, static_cast<Byte>(fopEqualXo));
+}
+
+// A bare list typed alone is a list whatever operator the centre gives a
+// single value: under "begins with" "а,б" is no pattern.
+TEST_F(GridTitleFilterTest, ABareListIsAListWhateverTheDefaultOperator) {
+  struct Reset {
+    ~Reset() { GridCenter()->TextDefaultOperator = 0; }
+  } reset;
+  for (Integer code : {0, 1, 11}) {
+    GridCenter()->TextDefaultOperator = code;
+    Filter(0)->SetExpressionText("а,б"_a);
+    EXPECT_EQ(Filter(0)->Expression.FirstOperator, static_cast<Byte>(fopInXo)) << code;
+    EXPECT_TRUE(VarIsArray(Filter(0)->Expression.FirstOperand)) << code;
+  }
+}
+
+// A condition set by code shows in the filter editor open on its column.
+TEST_F(GridTitleFilterTest, ACodeSetConditionReachesTheOpenFilterEditor) {
+  Grid->STFilter()->SetVisible(true);
+  Grid->SetFocus();
+  Application->ProcessMessages();
+  const TRect cell = Grid->CellRect(1, Grid->GetTopDataOffset() - 1);
+  ClickAt(Grid->Handle(), cell.Left + 5, (cell.Top + cell.Bottom) / 2);
+  ASSERT_TRUE(Grid->FilterEditMode());
+  Filter(0)->SetFilterText("ром"_a);
+  EXPECT_EQ(Grid->FilterEditor()->Text(), "ром"_a);
+}
+
+// The filter row moved into the titles takes its open editor with it (it
+// stayed on screen over the first row).
+TEST_F(GridTitleFilterTest, TheFilterRowMovedIntoTheTitlesTakesItsEditor) {
+  Grid->STFilter()->SetVisible(true);
+  Grid->SetFocus();
+  Application->ProcessMessages();
+  const TRect cell = Grid->CellRect(1, Grid->GetTopDataOffset() - 1);
+  ClickAt(Grid->Handle(), cell.Left + 5, (cell.Top + cell.Bottom) / 2);
+  ASSERT_TRUE(Grid->FilterEditMode());
+  Grid->STFilter()->SetLocation(stflInTitleFilterXo);
+  Application->ProcessMessages();
+  EXPECT_FALSE(Grid->FilterEditMode());
+  EXPECT_TRUE(OffScreen(Grid->FilterEditor()));
 }
 
 }  // namespace

@@ -141,6 +141,18 @@ TEST_F(DBGridTitlesTest, CaptionsSplitIntoBandsOfNeighbours) {
   EXPECT_EQ((*Grid->Columns())[1]->Title()->Caption(), "A|y|1");
 }
 
+// Neighbours whose second parts agree under different first parts get a
+// band each: the layout must not fail on them.
+TEST_F(DBGridTitlesTest, EqualSubCaptionsUnderOtherBandsStayApart) {
+  Grid->SetUseMultiTitle(true);
+  try {
+    Titles({"Доход|Сумма|Нал"_a, "Расход|Сумма|Нал"_a});
+  } catch (const Exception& e) {
+    FAIL() << e.Message();
+  }
+  EXPECT_EQ(Shape(Grid->HeadTree()), "Доход(Сумма(Нал)),Расход(Сумма(Нал))"_a);
+}
+
 TEST_F(DBGridTitlesTest, BandWidthsHeightsAndTreeErrors) {
   Grid->SetUseMultiTitle(true);
   Titles({"Сумма|Доход"_a, "Сумма|Расход"_a, "Итог"_a});
