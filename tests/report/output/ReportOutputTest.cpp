@@ -14,6 +14,7 @@
 #include "db/dataset/pTRMDataSet.h"
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/runtime/DateTime.h"
+#include "platform/runtime/MathUtils.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Messages.h"
