@@ -320,8 +320,7 @@ TEST(DockState, WindowsAndToolbarsComeBackToTheSitesTheyWereSavedIn) {
 
 // The splitter's grip shows on the screen: the grip colour with seven white
 // dots, each with its grey shadow.
-// Disabled: the dots land outside the splitter; only the fill shows.
-TEST(DockState, DISABLED_TheSplittersGripShowsItsDots) {
+TEST(DockState, TheSplittersGripShowsItsDots) {
   TTwoSites shown;
   ASSERT_TRUE(ManualDock(shown.Tool.get(), shown.Left));
   Application->ProcessMessages();
