@@ -246,8 +246,7 @@ TEST(PageSettings, DISABLED_OkWithoutChangesKeepsThePaperOfTheVirtualPrinter) {
 // A page on a paper the printer does not list prints on that paper's size:
 // B5 (13) of the paper table on its table size, another printer's own paper on
 // the size the page gives.
-// Disabled: a paper outside the table stops the printing with an error.
-TEST(Printers, DISABLED_APageOnAPaperThePrinterDoesNotKnowPrintsOnItsOwnSize) {
+TEST(Printers, APageOnAPaperThePrinterDoesNotKnowPrintsOnItsOwnSize) {
   OwnPrinters printers{{"PDF"}, "PDF"};
   for (Integer paper : {13, 48, 300}) {
     SCOPED_TRACE(paper);
