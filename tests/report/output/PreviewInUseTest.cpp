@@ -224,23 +224,39 @@ TEST(PageSettings, ACustomPageTurnsBackAndATypedWidthPicksTheCustomSize) {
   EXPECT_NEAR(100, page.PaperWidth, 1e-6);
 }
 
-// Without a printer installed, OK on an A4 page changes nothing.
-// Disabled: the virtual printer's papers have no names, and the paper is
-// taken by the name shown: the page becomes Letter.
-TEST(PageSettings, DISABLED_OkWithoutChangesKeepsThePaperOfTheVirtualPrinter) {
+// Without a printer installed, OK on an A4 page changes nothing; A3 chosen
+// in the list shows and gives the A3 sizes.
+TEST(PageSettings, OkWithoutChangesKeepsThePaperOfTheVirtualPrinter) {
   OwnPrinters none({}, "");
   TktxReportPage page(nullptr);
   page.SetPaperSize(DMPAPER_A4);
-  std::unique_ptr<TktxPageSettingsForm> form(new TktxPageSettingsForm(nullptr, &page, nullptr));
-  const TNotifyEvent show = form->OnShow;
-  form->OnShow = [&](TObject* sender) {
-    show(sender);
-    PostInput([] { UserKey(Qt::Key_Return); });
-  };
-  ASSERT_EQ(mrOk, form->ShowModal());
-  EXPECT_EQ(DMPAPER_A4, page.PaperSize);
-  EXPECT_NEAR(210, page.PaperWidth, 1e-6);
-  EXPECT_NEAR(297, page.PaperHeight, 1e-6);
+  AnsiString width, height;
+  for (const bool pickA3 : {false, true}) {
+    std::unique_ptr<TktxPageSettingsForm> form(new TktxPageSettingsForm(nullptr, &page, nullptr));
+    const TNotifyEvent show = form->OnShow;
+    form->OnShow = [&](TObject* sender) {
+      show(sender);
+      PostInput([&] {
+        if (pickA3) {
+          form->SizeCB->SetItemIndex(ktxGetPrinters()->GetPrinter()->IndexOfPaper(DMPAPER_A3));
+          form->SizeCB->OnClick(form->SizeCB);
+          width = form->WidthE->Text();
+          height = form->HeightE->Text();
+        }
+        UserKey(Qt::Key_Return);
+      });
+    };
+    ASSERT_EQ(mrOk, form->ShowModal());
+    if (!pickA3) {
+      EXPECT_EQ(DMPAPER_A4, page.PaperSize);
+      EXPECT_NEAR(210, page.PaperWidth, 1e-6);
+      EXPECT_NEAR(297, page.PaperHeight, 1e-6);
+    }
+  }
+  EXPECT_EQ(FloatToStrTwoPlaces(29.7), width);
+  EXPECT_EQ(FloatToStrTwoPlaces(42), height);
+  EXPECT_EQ(DMPAPER_A3, page.PaperSize);
+  EXPECT_NEAR(420, page.PaperHeight, 1e-6);
 }
 
 // A page on a paper the printer does not list prints on that paper's size:
