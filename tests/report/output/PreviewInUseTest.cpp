@@ -364,7 +364,7 @@ TEST(DialogPageWindow, RefusesClosingAndTellsTheUsersMove) {
   window->OnModify = [&](TObject*) { ++modified; };
   window->SetBounds(100, 100, 300, 200);
   window->Show();
-  Application->ProcessMessages();
+  ASSERT_TRUE(ShownOnScreen(window.get(), "the dialog page's window"));
   modified = 0;
   ASSERT_TRUE(XMoveByTitleBar(window->Handle()->windowHandle(), QPoint(40, 30)));
   Application->ProcessMessages();
