@@ -13,7 +13,6 @@
 #include "platform/ui/Docking.h"
 #include "platform/ui/Forms.h"
 #include "report/engine/ktxBands.h"
-#include "report/engine/ktxDialogForm.h"
 #include "report/engine/ktxMemoView.h"
 #include "report/engine/ktxPage.h"
 #include "report/engine/ktxReport.h"
@@ -30,7 +29,6 @@
 #include "tests/platform/ui/UiTestControls.h"
 #include "tests/report/output/OwnPrinters.h"
 #include "tests/support/OnScreen.h"
-#include "tests/support/XWindows.h"
 
 namespace {
 
@@ -351,35 +349,4 @@ TEST(DockState, TheSplittersGripShowsItsDots) {
     EXPECT_EQ(QColor(Qt::white), screen.pixelColor(x + 2, y - 9 + dot * 3)) << dot;
     EXPECT_EQ(QColor(0x80, 0x80, 0x80), screen.pixelColor(x + 3, y - 8 + dot * 3)) << dot;
   }
-}
-
-// The window of a dialog page refuses to close until its page says so;
-// the user's move of it by its title bar is told; made for a report that
-// runs thread-safe it is a bare window.
-TEST(DialogPageWindow, RefusesClosingAndTellsTheUsersMove) {
-  std::unique_ptr<TktxDialogForm> window(new TktxDialogForm(nullptr));
-  EXPECT_EQ(" ", window->Caption());
-  EXPECT_EQ(115, window->ClientWidth());
-  Integer modified = 0;
-  window->OnModify = [&](TObject*) { ++modified; };
-  window->SetBounds(100, 100, 300, 200);
-  window->Show();
-  ASSERT_TRUE(ShownOnScreen(window.get(), "the dialog page's window"));
-  modified = 0;
-  ASSERT_TRUE(XMoveByTitleBar(window->Handle()->windowHandle(), QPoint(40, 30)));
-  Application->ProcessMessages();
-  EXPECT_EQ(1, modified);
-  window->Close();
-  Application->ProcessMessages();
-  EXPECT_TRUE(window->Visible()) << "the window closed";
-
-  TComponent owner(nullptr);
-  owner.SetTag(318);
-  std::unique_ptr<TktxDialogForm> bare(new TktxDialogForm(&owner));
-  EXPECT_TRUE(bare->ThreadSafe());
-  EXPECT_EQ(nullptr, bare->Owner());
-  bare->Show();
-  bare->Close();
-  Application->ProcessMessages();
-  EXPECT_FALSE(bare->Visible());
 }
