@@ -1063,9 +1063,10 @@ TColor TCanvas::Pixels(Integer x, Integer y) {
 void TCanvas::SetPixels(Integer x, Integer y, TColor color) {
   Changing();
   QPainter& p = *Painter();
-  QPoint d = ToDevice(TPoint{x, y});
+  // One device pixel: the point is mapped to the device already, the
+  // painter's own offset (a graphic control's place in its parent) included.
+  const QPoint d = ToDevice(TPoint{x, y});
   p.resetTransform();
-  p.setTransform(FBaseTransform);
   p.fillRect(QRect(d, QSize(1, 1)), ColorToQColor(color));
   Changed();
 }

@@ -2,6 +2,8 @@
 
 #include <QImage>
 
+#include <cstdint>
+
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/IniFiles.h"
 #include "platform/ui/ControlPlacing.h"
@@ -18,6 +20,15 @@ template <class C>
 C* PlaceSetting(TWinControl* parent, Integer left, Integer top, Integer width, Integer height,
                 const AnsiString& caption = "") {
   return PlaceControl<C>(parent, parent, left, top, width, height, caption);
+}
+
+// The paper of the entry chosen in the list, by its number: two papers may
+// share a name (those of the paper table have none).
+Integer ChosenPaper(TComboBox* sizes) {
+  const Integer index = sizes->ItemIndex();
+  if (index < 0)
+    return ktxGetPrinters()->GetPrinter()->PaperNumberByName(sizes->Text());
+  return Integer(reinterpret_cast<std::intptr_t>(sizes->Items()->Objects(index)));
 }
 
 }  // namespace
@@ -178,7 +189,7 @@ void TktxPageSettingsForm::SizeCBClick(TObject*) {
     return;
   FUpdating = true;
   TktxCustomPrinter* printer = ktxGetPrinters()->GetPrinter();
-  const Integer paper = printer->PaperNumberByName(SizeCB->Text());
+  const Integer paper = ChosenPaper(SizeCB);
   const Extended w = Typed(WidthE), h = Typed(HeightE);
   const TPrinterOrientation orientation = PortraitRB->Checked() ? poPortrait : poLandscape;
   if (paper == 256)
@@ -222,7 +233,7 @@ void TktxPageSettingsForm::FormHide(TObject*) {
   FPage->SetOrientation(PortraitRB->Checked() ? poPortrait : poLandscape);
   FPage->SetPaperWidth(Typed(WidthE));
   FPage->SetPaperHeight(Typed(HeightE));
-  FPage->SetPaperSize(ktxGetPrinters()->GetPrinter()->PaperNumberByName(SizeCB->Text()));
+  FPage->SetPaperSize(ChosenPaper(SizeCB));
   FPage->LeftMargin = Typed(MarginLeftE);
   FPage->RightMargin = Typed(MarginRightE);
   FPage->TopMargin = Typed(MarginTopE);

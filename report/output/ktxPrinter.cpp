@@ -281,7 +281,8 @@ void TktxPrinter::ReadBins() {
 }
 
 // Sets the device's paper: a paper of the table the device does not list
-// is set by its size.
+// is set by its size, and a number outside the table (another printer's own
+// paper) by the size given with it.
 void TktxPrinter::SetPaper(Integer paperSize, Extended paperWidth, Extended paperHeight,
                            TPrinterOrientation orientation) {
   FDevice->SetOrientation(orientation);
@@ -295,9 +296,12 @@ void TktxPrinter::SetPaper(Integer paperSize, Extended paperWidth, Extended pape
     FDevice->SetPaperSize(paperSize);
   } catch (const EPrinter&) {
     Extended width = 0, height = 0;
-    if (!ktxGetPaperSize(paperSize, width, height))
+    if (ktxGetPaperSize(paperSize, width, height))
+      FDevice->SetCustomPaperSize(Integer(Round(width * 10)), Integer(Round(height * 10)));
+    else if (paperWidth > 0 && paperHeight > 0)
+      SetPaper(DMPAPER_USER, paperWidth, paperHeight, orientation);
+    else
       throw;
-    FDevice->SetCustomPaperSize(Integer(Round(width * 10)), Integer(Round(height * 10)));
   }
 }
 
