@@ -19,6 +19,7 @@
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/runtime/DateTime.h"
+#include "platform/runtime/MathUtils.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/Graphics.h"
 #include "report/engine/ktxBands.h"
