@@ -493,14 +493,7 @@ bool WidgetBridge::UpdateScrollBars() {
   return changed;
 }
 
-void WidgetBridge::RaiseScrollBars() {
-  for (QScrollBar* bar : FBars)
-    if (bar)
-      bar->raise();
-}
-
 void WidgetBridge::LayoutScrollBars() {
-  RaiseScrollBars();
   const QRect client = ClientRectInWidget();
   const Integer s = GetSystemMetrics(SM_CXVSCROLL);
   if (FBars[SB_VERT] && FBarShown[SB_VERT])
@@ -652,9 +645,6 @@ void WidgetBridge::Guarded(Call call) {
 
 bool WidgetBridge::HandleEvent(QEvent* e) {
   switch (e->type()) {
-    case QEvent::ChildAdded:
-      RaiseScrollBars();
-      return QWidget::event(e);
     case QEvent::KeyPress:
     case QEvent::ShortcutOverride:
       if (e->type() == QEvent::KeyPress)

@@ -59,9 +59,6 @@ class WidgetBridge : public QWidget {
   // Shows or hides the bars by their range and style; true when the client
   // area changed.
   bool UpdateScrollBars();
-  // Puts the bars above the child windows: the window system clips a child
-  // to its parent's client area, so no child may cover them.
-  void RaiseScrollBars();
 
   // Caret drawing: the caret bar in client coordinates (empty: none).
   void SetCaretRect(const QRect& rect);

@@ -36,8 +36,6 @@ void PlaceInZOrder(TWinControl* control, HWND insertAfter) {
     if (!control->Parent())
       SetStaysOnTop(handle, insertAfter == HWND_TOPMOST);
     handle->raise();
-    if (control->Parent() && control->Parent()->HandleAllocated())
-      control->Parent()->WindowHandle()->RaiseScrollBars();
   } else if (IsWindow(insertAfter)) {
     handle->stackUnder(insertAfter);
   }
