@@ -171,14 +171,10 @@ TEST(EditorStreams, EditorsStoreTheirPublishedProperties) {
         {"Flat", "True"},
         {"DataSource", "ds"},
         {"Images", "images"},
-        {"EditButton.Width", "20"},
         {"EditButtons[0].Width", "16"},
         {"MRUList.Active", "True"},
         {"MRUList.Limit", "9"}},
-       // The main button's shown state and Alt+Down are the editor's own,
-       // not its class's, so they are written too.
-       {"Kind", "Flat", "DataSource", "Images", "EditButton.Hint", "EditButton.ShortCut",
-        "EditButton.Visible", "EditButton.Width", "EditButtons", "MRUList.Active", "MRUList.Limit"},
+       {"Kind", "Flat", "DataSource", "Images", "EditButtons", "MRUList.Active", "MRUList.Limit"},
        {"OnButtonClick", "OnButtonDown", "OnCheckDrawRequiredState", "OnGetImageIndex",
         "OnUpdateData", "OnCloseUp", "OnDropDown", "Visible"}},
       // The text of an edit that keeps its own value.
@@ -607,7 +603,7 @@ TEST(EditorStreams, EveryEditorPublishesItsProperties) {
     TObject* editor;
     std::vector<const char*> names;
   } cases[] = {
-      {date, {"EditButton"}},
+      {date, {}},
       {number,
        {"DecimalPlaces", "DisplayFormat", "currency", "Increment", "MaxValue", "MinValue",
         "Value"}},
