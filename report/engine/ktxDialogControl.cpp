@@ -35,6 +35,10 @@ Integer Rounded(Extended value) {
 // windowed control with its child windows, another by its erase and paint
 // messages.
 void PaintControlInto(TControl& control, TBitmap& bitmap) {
+  // A control of no size has nothing to show, and an empty bitmap cannot
+  // be painted on.
+  if (bitmap.Width() <= 0 || bitmap.Height() <= 0)
+    return;
   QPainter* painter = bitmap.Canvas()->Painter();
   if (auto* window = dynamic_cast<TWinControl*>(&control)) {
     window->HandleNeeded();
