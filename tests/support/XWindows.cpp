@@ -48,6 +48,12 @@ void DragOnScreen(const QPoint& from, const QPoint& to) {
   XButton(1, false);
 }
 
+// A drag whose press reaches the window manager while it is still busy with
+// the window (mapping it, moving the focus) does nothing; a user drags
+// again, and so does a test, a few times at most.
+constexpr int kDragAttempts = 3;
+constexpr std::chrono::milliseconds kDragWait{10000};
+
 // Waits for the frame the window manager draws around the window (Qt learns
 // its size after the window is shown).
 testing::AssertionResult Framed(QWindow* window) {
@@ -110,21 +116,32 @@ bool XStackedAbove(QWindow* upper, QWindow* lower) {
 testing::AssertionResult XMoveByTitleBar(QWindow* window, const QPoint& by) {
   if (const testing::AssertionResult framed = Framed(window); !framed)
     return framed;
-  const QRect before = window->geometry();
-  const QRect frame = window->frameGeometry();
-  const QPoint title(frame.center().x(), (frame.top() + before.top()) / 2);
-  DragOnScreen(title, title + by);
-  return WaitUntil("the window moved by its title bar",
-                   [&] { return window->geometry().topLeft() == before.topLeft() + by; });
+  const QPoint target = window->geometry().topLeft() + by;
+  testing::AssertionResult moved = testing::AssertionFailure();
+  for (int attempt = 0; attempt < kDragAttempts && !moved; ++attempt) {
+    const QRect frame = window->frameGeometry();
+    const QPoint title(frame.center().x(), (frame.top() + window->geometry().top()) / 2);
+    DragOnScreen(title, title + target - window->geometry().topLeft());
+    moved = WaitUntil(
+        "the window moved by its title bar", [&] { return window->geometry().topLeft() == target; },
+        kDragWait);
+  }
+  return moved;
 }
 
 testing::AssertionResult XSizeByFrameCorner(QWindow* window, const QSize& by, const QSize& endsAt) {
   if (const testing::AssertionResult framed = Framed(window); !framed)
     return framed;
   const QSize before = window->size();
-  const QPoint corner = window->frameGeometry().bottomRight() - QPoint(1, 1);
-  DragOnScreen(corner, corner + QPoint(by.width(), by.height()));
   const QSize size = endsAt.isValid() ? endsAt : before + by;
-  return WaitUntil("the window sized by its frame's corner",
-                   [&] { return window->size() == size; });
+  testing::AssertionResult sized = testing::AssertionFailure();
+  for (int attempt = 0; attempt < kDragAttempts && !sized; ++attempt) {
+    const QPoint corner = window->frameGeometry().bottomRight() - QPoint(1, 1);
+    const QSize left = by - (window->size() - before);
+    DragOnScreen(corner, corner + QPoint(left.width(), left.height()));
+    sized = WaitUntil(
+        "the window sized by its frame's corner", [&] { return window->size() == size; },
+        kDragWait);
+  }
+  return sized;
 }
