@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <cstdlib>
+
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/runtime/IniFiles.h"
@@ -124,6 +126,16 @@ struct TTwoSites {
   std::unique_ptr<TToolWindow> Tool;
 };
 
+// The user picks an entry of a drop-down list by keys: the click opens the
+// list, Esc closes it, and the arrows walk to the entry.
+void PickByKeys(TComboBox* box, Integer index) {
+  UserClick(box, 8);
+  UserKey(Qt::Key_Escape);
+  const Integer steps = index - box->ItemIndex();
+  for (Integer i = 0; i < std::abs(steps); ++i)
+    UserKey(steps > 0 ? Qt::Key_Down : Qt::Key_Up);
+}
+
 }  // namespace
 
 // Every record holding the text is found once, page after page, and its
@@ -204,8 +216,7 @@ TEST(PageSettings, ACustomPageTurnsBackAndATypedWidthPicksTheCustomSize) {
       note();
       UserClick(form->PortraitRB, 4, 4);
       note();
-      form->SizeCB->SetItemIndex(ktxGetPrinters()->GetPrinter()->IndexOfPaper(DMPAPER_A4));
-      form->SizeCB->OnClick(form->SizeCB);
+      PickByKeys(form->SizeCB, ktxGetPrinters()->GetPrinter()->IndexOfPaper(DMPAPER_A4));
       note();
       UserReplaceText(form->WidthE, "15");
       afterTyping = form->SizeCB->Text();
@@ -236,8 +247,7 @@ TEST(PageSettings, OkWithoutChangesKeepsThePaperOfTheVirtualPrinter) {
       show(sender);
       PostInput([&] {
         if (pickA3) {
-          form->SizeCB->SetItemIndex(ktxGetPrinters()->GetPrinter()->IndexOfPaper(DMPAPER_A3));
-          form->SizeCB->OnClick(form->SizeCB);
+          PickByKeys(form->SizeCB, ktxGetPrinters()->GetPrinter()->IndexOfPaper(DMPAPER_A3));
           width = form->WidthE->Text();
           height = form->HeightE->Text();
         }
