@@ -94,12 +94,17 @@ class ServerServicesTest : public testing::Test {
     if (!server)
       GTEST_SKIP() << TestServer::SkipReason();
     SetNowSource([] { return EncodeDate(2024, 3, 5) + EncodeTime(9, 30, 0, 0); });
-    database = folder.File("served/orvek.fdb");
-    ForceDirectories(ExtractFileDir(database));
+    ConnectTo("served/orvek.fdb");
+  }
+  // Puts a copy of the template ledger at relative (a UTF-8 path) in the
+  // program folder, names it in the settings and starts the program on it.
+  void ConnectTo(const std::string& relative) {
+    database = folder.File(relative);
+    ForceDirectories(Utf8ToAnsi(ExtractFileDir(database)));
     ASSERT_TRUE(
         QFile::copy(QString::fromStdString(templateFile), QString::fromStdString(database)));
     folder.WriteIni("[db]\r\nmode=\r\nserver=127.0.0.1/" + IntToStr(server->Port()) +
-                    "\r\npath=" + database + "\r\n");
+                    "\r\npath=" + Utf8ToAnsi(database) + "\r\n");
     modules = std::make_unique<DataModules>(folder.Path(), true);
     DialogAnswerer answerer;
     ASSERT_TRUE(QZDm->ConnectDatabase());
@@ -197,17 +202,8 @@ TEST_F(ServerServicesTest, CopiesComeFromTheServerAndRestoreOnlyThisProgramsData
 // restored through the server like any other.
 TEST_F(ServerServicesTest, ALedgerInARussianFolderIsCopiedAndRestored) {
   modules.reset();
-  database = folder.File("Фирма/orvek.fdb");
-  ForceDirectories(Utf8ToAnsi(ExtractFileDir(database)));
-  ASSERT_TRUE(QFile::copy(QString::fromStdString(templateFile), QString::fromStdString(database)));
-  folder.WriteIni("[db]\r\nmode=\r\nserver=127.0.0.1/" + IntToStr(server->Port()) +
-                  "\r\npath=" + Utf8ToAnsi(database) + "\r\n");
-  modules = std::make_unique<DataModules>(folder.Path(), true);
-  {
-    DialogAnswerer answerer;
-    ASSERT_TRUE(QZDm->ConnectDatabase());
-  }
-  ForceDirectories(QZDm->GetBackupDir());
+  ConnectTo("Фирма/orvek.fdb");
+  ASSERT_FALSE(HasFatalFailure());
   Exec("update S_OFFIC set NAMEP = 'ООО Ромашка'"_a);
   auto list = List();
   EXPECT_EQ(Backup(list.get(), "good"),
