@@ -5,6 +5,8 @@
 // parameters, actions, and handlers that throw.
 #include "grid/grid/DBGridXoInplaceEdit.h"
 
+#include <QTimer>
+
 #include "DBGridTestSupport.h"
 #include "grid/editors/DropDownListsXo.h"
 #include "grid/editors/EditButtonsXo.h"
@@ -17,6 +19,7 @@
 #include "platform/ui/Buttons.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Menus.h"
 #include "tests/platform/ui/UiTestControls.h"
 #include "tests/support/OnScreen.h"
 
@@ -511,25 +514,60 @@ TEST_F(GridEditPathsTest, ANotInListHandlerThatThrowsKeepsTheEdit) {
   EXPECT_TRUE(focus == Grid->WindowHandle() || focus == Editor()->WindowHandle());
 }
 
-// The indicator title's menu of visible columns hides and shows columns,
-// but never the last one shown.
+// The indicator title's menu of visible columns, as the user works it: a
+// click on the title button opens the menu, the arrow keys go into the
+// columns' entries and Enter hides or shows one; the last column shown is
+// never hidden.
 TEST_F(GridEditPathsTest, TheVisibleColumnsMenuKeepsTheLastColumn) {
+  auto* grid = new TDBGridXo(Form);
+  grid->SetParent(Form);
+  grid->SetBounds(0, 0, 400, 260);
+  grid->SetDataSource(Source);
+  grid->SetOptions(grid->Options().Include(dgIndicator));
+  grid->IndicatorTitle()->TitleButton = true;
+  for (const char* field : {"NAME", "SUMMA", "NOTE"})
+    grid->Columns()->Add()->SetFieldName(field);
+  Grid->SetVisible(false);
+  grid->SetFocus();
+  Application->ProcessMessages();
+  const auto chooseColumn = [&](const AnsiString& title) {
+    bool chosen = false;
+    QTimer choose;
+    QObject::connect(&choose, &QTimer::timeout, [&] {
+      if (chosen || !MenuTracking())
+        return;
+      chosen = true;
+      const auto goTo = [](const AnsiString& caption) {
+        for (Integer i = 0;
+             i < 8 && (!TrackedMenuItem() || TrackedMenuItem()->Caption() != caption); ++i)
+          RealKey(GetFocus(), Qt::Key_Down, Qt::NoModifier);
+        return TrackedMenuItem() && TrackedMenuItem()->Caption() == caption;
+      };
+      const bool found = goTo("Видимые столбцы"_a) &&
+                         (RealKey(GetFocus(), Qt::Key_Right, Qt::NoModifier), goTo(title));
+      EXPECT_TRUE(found) << title;
+      for (Integer i = 0; i < (found ? 1 : 2); ++i)
+        RealKey(GetFocus(), found ? Qt::Key_Return : Qt::Key_Escape, Qt::NoModifier);
+    });
+    choose.start(5);
+    const TRect title00 = grid->CellRect(0, 0);
+    RealClickAt(grid->Handle(), (title00.Left + title00.Right) / 2,
+                (title00.Top + title00.Bottom) / 2);
+    Application->ProcessMessages();
+    EXPECT_TRUE(chosen) << "the indicator title's menu never opened";
+  };
+  for (const char* title : {"NAME", "SUMMA", "NOTE"})
+    chooseColumn(title);
+  EXPECT_FALSE((*grid->Columns())[0]->Visible());
+  EXPECT_FALSE((*grid->Columns())[1]->Visible());
+  EXPECT_TRUE((*grid->Columns())[2]->Visible()) << "the last visible column stays";
   TPopupMenu* menu = nullptr;
-  Grid->DefaultBuildIndicatorTitleMenu(menu);
-  ASSERT_TRUE(menu);
+  grid->DefaultBuildIndicatorTitleMenu(menu);
   TMenuItem* columns = menu->Items()->Items(0);
-  ASSERT_EQ(columns->Count(), 3);
-  for (Integer i = 0; i < 3; ++i)
-    columns->Items(i)->Click();
-  EXPECT_FALSE((*Grid->Columns())[0]->Visible());
-  EXPECT_FALSE((*Grid->Columns())[1]->Visible());
-  EXPECT_TRUE((*Grid->Columns())[2]->Visible()) << "the last visible column stays";
-  Grid->DefaultBuildIndicatorTitleMenu(menu);
-  columns = menu->Items()->Items(0);
   EXPECT_FALSE(columns->Items(0)->Checked());
   EXPECT_TRUE(columns->Items(2)->Checked());
-  columns->Items(0)->Click();
-  EXPECT_TRUE((*Grid->Columns())[0]->Visible());
+  chooseColumn("NAME");
+  EXPECT_TRUE((*grid->Columns())[0]->Visible());
 }
 
 // Shift with the long moves: to the end of the data, a page, a column edge;
