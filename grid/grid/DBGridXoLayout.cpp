@@ -125,14 +125,8 @@ void TCustomDBGridXo::WndProc(TMessage& message) {
     // A double click on a column's line fits the widths; it is no double
     // click on the grid.
     const TPoint p = PointFromLParam(message.LParam);
-    TGridDrawInfoXo info;
-    CalcDrawInfo(info);
-    TGridStateXo sizing = gsNormal;
-    Integer index = -1;
-    Integer position = 0;
-    Integer offset = 0;
-    CalcSizingState(p.X, p.Y, sizing, index, position, offset, info);
-    const Integer dataCol = sizing == gsColSizing ? RawToDataColumn(index) : -1;
+    const TSizingHitXo hit = SizingHitAt(p.X, p.Y);
+    const Integer dataCol = hit.State == gsColSizing ? RawToDataColumn(hit.Index) : -1;
     if (dataCol >= 0 && dataCol < FColumns->Count()) {
       OptimizeSelectedColsWidth((*FColumns)[dataCol]);
       if (OnMouseDown)

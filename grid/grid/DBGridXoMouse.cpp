@@ -221,19 +221,13 @@ void TCustomDBGridXo::MouseDown(TMouseButton button, TShiftState shift, Integer 
     DoubleClickDown(shift, x, y);
     return;
   }
-  TGridDrawInfoXo info;
-  CalcDrawInfo(info);
-  TGridStateXo sizing = gsNormal;
-  Integer index = -1;
-  Integer pos = 0;
-  Integer ofs = 0;
-  CalcSizingState(x, y, sizing, index, pos, ofs, info);
-  if (sizing != gsNormal) {
+  const TSizingHitXo sizing = SizingHitAt(x, y);
+  if (sizing.State != gsNormal) {
     FDataLink->UpdateRecord();
-    if (FOptionsXo.Contains(dghTraceColSizing) && button == mbLeft && sizing == gsColSizing) {
+    if (FOptionsXo.Contains(dghTraceColSizing) && button == mbLeft && sizing.State == gsColSizing) {
       // The widths follow the pointer; the core draws no sizing line.
-      FTraceSizingCol = index;
-      FTraceSizingOfs = ofs;
+      FTraceSizingCol = sizing.Index;
+      FTraceSizingOfs = sizing.Ofs;
       return;
     }
     TCustomGridXo::MouseDown(button, shift, x, y);

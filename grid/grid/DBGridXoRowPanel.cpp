@@ -709,16 +709,10 @@ void TCustomDBGridXo::EndRowPanelWidthSizing(TColumnXo* column, Integer right, T
 }
 
 bool TCustomDBGridXo::FitRowPanelCellAt(Integer x, Integer y) {
-  TGridDrawInfoXo info;
-  CalcDrawInfo(info);
-  TGridStateXo state = gsNormal;
-  Integer index = -1;
-  Integer position = 0;
-  Integer offset = 0;
-  CalcSizingState(x, y, state, index, position, offset, info);
-  if (state != gsColSizing || index < 0 || index >= FColumns->Count())
+  const TSizingHitXo hit = SizingHitAt(x, y);
+  if (hit.State != gsColSizing || hit.Index < 0 || hit.Index >= FColumns->Count())
     return false;
-  TColumnXo* column = (*FColumns)[index];
+  TColumnXo* column = (*FColumns)[hit.Index];
   const TRect cell = column->PanelCell();
   const Integer right = cell.Right + (FOptions.Contains(dgColLines) ? GridLineWidth() : 0);
   const Integer firstLine = column->PanelLine();

@@ -581,6 +581,15 @@ class TCustomGridXo : public TCustomControl {
   virtual void CalcSizingState(Integer x, Integer y, TGridStateXo& state, Integer& index,
                                Integer& sizingPos, Integer& sizingOfs,
                                const TGridDrawInfoXo& drawInfo);
+  // What a press at the point would size, by CalcSizingState over the
+  // grid as it is drawn now (State gsNormal: nothing).
+  struct TSizingHitXo {
+    TGridStateXo State = gsNormal;
+    Integer Index = -1;
+    Integer Pos = 0;
+    Integer Ofs = 0;
+  };
+  TSizingHitXo SizingHitAt(Integer x, Integer y);
   virtual void CancelMode();
   virtual void CellMouseClick(TGridCoord cell, TMouseButton button, TShiftState shift, Integer x,
                               Integer y);

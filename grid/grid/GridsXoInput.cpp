@@ -606,14 +606,7 @@ void TCustomGridXo::Dispatch(TMessage& message) {
       if (FGridState != gsNormal)
         return;
       const TPoint p = PointFromLParam(message.LParam);
-      TGridDrawInfoXo info;
-      CalcDrawInfo(info);
-      TGridStateXo state = gsNormal;
-      Integer index = -1;
-      Integer sizingPos = 0;
-      Integer sizingOfs = 0;
-      CalcSizingState(p.X, p.Y, state, index, sizingPos, sizingOfs, info);
-      message.Result = state != gsNormal ? 1 : 0;
+      message.Result = SizingHitAt(p.X, p.Y).State != gsNormal ? 1 : 0;
       return;
     }
     case WM_SETCURSOR:

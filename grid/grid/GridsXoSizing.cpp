@@ -340,16 +340,18 @@ bool TCustomGridXo::StartSizing(Integer x, Integer y, const TGridDrawInfoXo& dra
   return true;
 }
 
+TCustomGridXo::TSizingHitXo TCustomGridXo::SizingHitAt(Integer x, Integer y) {
+  TGridDrawInfoXo info;
+  CalcDrawInfo(info);
+  TSizingHitXo hit;
+  CalcSizingState(x, y, hit.State, hit.Index, hit.Pos, hit.Ofs, info);
+  return hit;
+}
+
 bool TCustomGridXo::ShowSizingCursor() {
   TGridStateXo state = FGridState;
-  if (state == gsNormal) {
-    TGridDrawInfoXo info;
-    CalcDrawInfo(info);
-    Integer index = -1;
-    Integer sizingPos = 0;
-    Integer sizingOfs = 0;
-    CalcSizingState(FHitPoint.X, FHitPoint.Y, state, index, sizingPos, sizingOfs, info);
-  }
+  if (state == gsNormal)
+    state = SizingHitAt(FHitPoint.X, FHitPoint.Y).State;
   if (state != gsRowSizing && state != gsColSizing)
     return false;
   ShowWindowCursor(WindowHandle(), state == gsRowSizing ? crVSplit : crHSplit);
