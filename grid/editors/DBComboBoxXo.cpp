@@ -42,9 +42,7 @@ TCustomDBComboBoxXo::TCustomDBComboBoxXo(TComponent* owner)
   FKeyItems->OnChange = [this](TObject* sender) { KeyItemsChanged(sender); };
   FKeyValue = Null();
   FDropDownBox.reset(CreateDropDownBox());
-  // The base constructor made its own button: give it the combo's look.
-  EditButton()->SetVisible(true);
-  EditButton()->SetShortCut(kDropDownShortCut);
+  ReplaceEditButton(std::make_unique<TVisibleEditButtonXo>(this));
 }
 
 TCustomDBComboBoxXo::~TCustomDBComboBoxXo() {
@@ -56,10 +54,6 @@ TDropDownBoxXo* TCustomDBComboBoxXo::CreateDropDownBox() {
   auto box = std::make_unique<TDropDownBoxXo>();
   box->SetRows(7);
   return box.release();
-}
-
-TEditButtonXo* TCustomDBComboBoxXo::CreateEditButton() {
-  return new TVisibleEditButtonXo(this);
 }
 
 Integer TCustomDBComboBoxXo::ItemCount() const {

@@ -110,7 +110,6 @@ class TCustomDBComboBoxXo : public TCustomDBEditXo {
   // A descendant may drop down a list of its own class.
   virtual TPopupListboxXo* CreatePopupList();
 
-  TEditButtonXo* CreateEditButton() override;
   TAlignment DefaultAlignment() const override;
   Integer GetDefaultImageIndex() const override { return FImageIndex; }
   AnsiString GetDisplayText() override;

@@ -238,11 +238,8 @@ TCustomDBEditXo::TCustomDBEditXo(TComponent* owner) : TCustomMaskEdit(owner) {
   FDataLink->OnUpdateData = [this](TObject*) { UpdateData(); };
   FDataLink->OnActiveChange = [this](TObject*) { ActiveChanged(); };
 
-  FEditButton.reset(CreateEditButton());
-  FEditButton->OnButtonChanged = [this](TObject*) { EditButtonChanged(); };
-  FEditButton->OnImagesChanged = [this](TObject*, TCustomImageList* images) {
-    EditButtonImagesChanged(images);
-  };
+  FEditButton = std::make_unique<TEditButtonXo>(this);
+  HookEditButton();
   FEditButtons =
       std::make_unique<TEditButtonsXo>(this, CollectionItemClass<TVisibleEditButtonXo>());
   FEditButtons->OnChanged = [this](TCollection*, TCollectionItem*) { EditButtonChanged(); };
@@ -285,8 +282,19 @@ TFieldDataLinkXo* TCustomDBEditXo::CreateDataLink() {
   return new TFieldDataLinkXo();
 }
 
-TEditButtonXo* TCustomDBEditXo::CreateEditButton() {
-  return new TEditButtonXo(this);
+void TCustomDBEditXo::HookEditButton() {
+  FEditButton->OnButtonChanged = [this](TObject*) { EditButtonChanged(); };
+  FEditButton->OnImagesChanged = [this](TObject*, TCustomImageList* images) {
+    EditButtonImagesChanged(images);
+  };
+}
+
+void TCustomDBEditXo::ReplaceEditButton(std::unique_ptr<TEditButtonXo> button) {
+  FEditButton->OnButtonChanged = nullptr;
+  FEditButton->OnImagesChanged = nullptr;
+  FEditButton = std::move(button);
+  HookEditButton();
+  EditButtonChanged();
 }
 
 // --- Data --------------------------------------------------------------------------------------

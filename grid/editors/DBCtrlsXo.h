@@ -314,7 +314,10 @@ class TCustomDBEditXo : public TCustomMaskEdit, public IDropDownOwnerXo, public 
 
  protected:
   virtual TFieldDataLinkXo* CreateDataLink();
-  virtual TEditButtonXo* CreateEditButton();
+  // A class's own kind of main button in place of the plain one the base
+  // made before the class existed: the stream leaves out what a button of
+  // that kind starts with.
+  void ReplaceEditButton(std::unique_ptr<TEditButtonXo> button);
   virtual bool IsDataIndependent() const { return FDataLink->DataIndependent(); }
   virtual TAlignment DefaultAlignment() const;
   virtual AnsiString DefaultEditMask() const;
@@ -403,6 +406,7 @@ class TCustomDBEditXo : public TCustomMaskEdit, public IDropDownOwnerXo, public 
     TEditButtonControlXo* Control;
     TShape* Separator;
   };
+  void HookEditButton();
   void LinkDataChange();
   void ChangeData(const std::function<void()>& show);
   void EditButtonChanged();

@@ -9,10 +9,7 @@
 #include "platform/ui/WindowPos.h"
 
 TCustomDBDateTimeEditXo::TCustomDBDateTimeEditXo(TComponent* owner) : TCustomDBEditXo(owner) {
-  // The base made its own button before this class existed: it gets the
-  // settings of a visible drop-down button here.
-  EditButton()->SetVisible(true);
-  EditButton()->SetShortCut(kDropDownShortCut);
+  ReplaceEditButton(std::make_unique<TVisibleEditButtonXo>(this));
   FValue = Null();
   FFourDigitYear = LocaleHasFourDigitYear();
   UpdateFormat();

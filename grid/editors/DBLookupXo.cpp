@@ -188,10 +188,7 @@ TCustomDBLookupComboboxXo::TCustomDBLookupComboboxXo(TComponent* owner)
   FListLink = std::make_unique<TListSourceLinkXo>(this);
   FDropDownBox = std::make_unique<TLookupComboboxDropDownBoxXo>(this);
   FDropDownBox->Rows = 7;
-  // The base constructor made its own button: the drop-down button shows,
-  // and Alt+Down presses it.
-  EditButton()->SetVisible(true);
-  EditButton()->SetShortCut(kDropDownShortCut);
+  ReplaceEditButton(std::make_unique<TVisibleEditButtonXo>(this));
   UpdateEditReadOnly();
 }
 

@@ -139,12 +139,8 @@ TCustomDBNumberEditXo::TCustomDBNumberEditXo(TComponent* owner) : TCustomDBEditX
   SetControlStyle(style.Exclude(csSetCaption));
   FValue = Null();
   SetMaxLength(0);
-  EditButton()->SetShortCut(kDropDownShortCut);
+  ReplaceEditButton(std::make_unique<TDropDownEditButtonXo>(this));
   DataChanged();
-}
-
-TEditButtonXo* TCustomDBNumberEditXo::CreateEditButton() {
-  return new TDropDownEditButtonXo(this);
 }
 
 TAlignment TCustomDBNumberEditXo::DefaultAlignment() const {

@@ -63,7 +63,6 @@ class TCustomDBNumberEditXo : public TCustomDBEditXo {
   std::function<void(TObject* sender, bool accept)> OnCloseUp;
 
  protected:
-  TEditButtonXo* CreateEditButton() override;
   TAlignment DefaultAlignment() const override;
   Variant GetVariantValue() override { return FValue; }
   bool IsValidChar(char key) const override;

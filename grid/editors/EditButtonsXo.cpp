@@ -292,7 +292,9 @@ bool TEditButtonXo::IsEnabledStored() const {
 }
 
 bool TEditButtonXo::IsHintStored() const {
-  return !FActionLink || !FActionLink->IsHintLinked();
+  // Without an action an empty hint is what every button starts with; with
+  // one it is kept, so that reading does not take the action's hint instead.
+  return FActionLink ? !FActionLink->IsHintLinked() : !FHint.empty();
 }
 
 bool TEditButtonXo::IsShortCutStored() const {

@@ -125,6 +125,7 @@ bool RegisterDataEditProperties() {
 [[maybe_unused]] const bool kTDBDateTimeEditXoObjectProperties = RegisterProperties<
     TDBDateTimeEditXo>(
     Property("DataSource", &TDBDateTimeEditXo::DataSource, &TDBDateTimeEditXo::SetDataSource),
+    Property("EditButton", &TDBDateTimeEditXo::EditButton),
     Property("EditButtons", &TDBDateTimeEditXo::EditButtons),
     Property("Images", &TDBDateTimeEditXo::Images, &TDBDateTimeEditXo::SetImages),
     Property("MRUList", &TDBDateTimeEditXo::MRUList),

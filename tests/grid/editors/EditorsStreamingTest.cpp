@@ -171,10 +171,14 @@ TEST(EditorStreams, EditorsStoreTheirPublishedProperties) {
         {"Flat", "True"},
         {"DataSource", "ds"},
         {"Images", "images"},
+        {"EditButton.Width", "20"},
         {"EditButtons[0].Width", "16"},
         {"MRUList.Active", "True"},
         {"MRUList.Limit", "9"}},
-       {"Kind", "Flat", "DataSource", "Images", "EditButtons", "MRUList.Active", "MRUList.Limit"},
+       // The main button is shown and Alt+Down presses it, as its class
+       // starts: only its width is written.
+       {"Kind", "Flat", "DataSource", "Images", "EditButton.Width", "EditButtons", "MRUList.Active",
+        "MRUList.Limit"},
        {"OnButtonClick", "OnButtonDown", "OnCheckDrawRequiredState", "OnGetImageIndex",
         "OnUpdateData", "OnCloseUp", "OnDropDown", "Visible"}},
       // The text of an edit that keeps its own value.
@@ -603,7 +607,7 @@ TEST(EditorStreams, EveryEditorPublishesItsProperties) {
     TObject* editor;
     std::vector<const char*> names;
   } cases[] = {
-      {date, {}},
+      {date, {"EditButton"}},
       {number,
        {"DecimalPlaces", "DisplayFormat", "currency", "Increment", "MaxValue", "MinValue",
         "Value"}},
