@@ -609,6 +609,10 @@ TTRMXSQLDA* TTRMQuery::InputArea() {
 
 // Held blob contents become new blobs; the parameters then carry their ids.
 void TTRMQuery::WriteBlobParams() {
+  // Values set before the first prepare take the server's types first: a
+  // long text held for a blob is then in the connection's encoding.
+  if (FUserParams->HasPending())
+    FUserParams->ApplyPendingSettings();
   if (!FHasBlobData)
     return;
   TTRMTransaction* tr = Transaction();

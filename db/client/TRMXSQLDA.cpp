@@ -69,6 +69,15 @@ bool IsUnicodeId(TTRMDatabase* db, Integer id) {
   return db && id >= 0 && id < 256 && db->GetUnicodeCharsets().Contains(static_cast<Byte>(id));
 }
 
+// A text for a text blob parameter goes as UTF-8: to a Unicode column, and
+// over a Unicode connection to any text column of a character set, which the
+// server then converts.
+bool TextBlobTakesUtf8(TTRMDatabase* db, Integer subtype, Integer scale) {
+  return db && ((db->GetTextBlobCharsetSupport() && db->IsUnicodeCharset() && subtype == 1 &&
+                 scale >= 2) ||
+                IsUnicodeId(db, scale & 0xFF));
+}
+
 AnsiString TrimRightControl(AnsiString s) {
   while (!s.empty() && static_cast<unsigned char>(s.back()) <= 32)
     s.pop_back();
@@ -982,9 +991,7 @@ void TTRMXSQLVAR::SetText(const AnsiString& ansi, const WideString& wide, TextIn
       utf8 = unicodeText();
       FSetBeforePrepare = false;
     } else if (type == SQL_BLOB) {
-      utf8 = (db->GetTextBlobCharsetSupport() && db->IsUnicodeCharset() && subtype == 1 &&
-              scale >= 2) ||
-             IsUnicodeId(db, scale & 0xFF);
+      utf8 = TextBlobTakesUtf8(db, subtype, scale);
       FSetBeforePrepare = false;
     }
   } else {
@@ -1437,8 +1444,8 @@ void TTRMXSQLDA::ApplyPendingSettings() {
       var->SetAsBoolean(var->AsInteger() != 0);
     } else if (IsNumericSqlType(type) && type != SQL_D_FLOAT && IsDateType(var->ServerType())) {
       var->SetAsDateTime(var->AsDouble());
-    } else if (type == SQL_BLOB && var->ServerSubtype() == 1 && db &&
-               db->GetTextBlobCharsetSupport() && IsUnicodeId(db, var->ServerScale() & 0xFF)) {
+    } else if (type == SQL_BLOB &&
+               TextBlobTakesUtf8(db, var->ServerSubtype(), var->ServerScale())) {
       var->SetText(var->AsString(), WideString(), TTRMXSQLVAR::TextInput::Ansi, true);
     }
   }

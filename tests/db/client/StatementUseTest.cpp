@@ -385,3 +385,35 @@ TEST(StatementText, ACommentRightAfterAParameterName) {
     EXPECT_NE(executable.find(c.Comment), AnsiString::npos) << executable;
   }
 }
+
+// A Russian text longer than a string parameter can hold, set before the
+// statement is prepared, goes into a text blob as it goes after: over a UTF8
+// connection as UTF-8, for a WIN1251 and for a UTF8 column alike.
+TEST_F(StatementUse, ALongRussianTextSetBeforePreparingReachesTextBlobs) {
+  Query(
+      "create table L (ID integer, W blob sub_type text character set WIN1251, "
+      "U blob sub_type text character set UTF8)")
+      ->ExecQuery();
+  tr->Commit();
+  tr->StartTransaction();
+  for (const char* charset : {"WIN1251", "UTF8"}) {
+    SCOPED_TRACE(charset);
+    Reconnect(charset);
+    Query("delete from L")->ExecQuery();
+    for (const std::size_t length : {std::size_t(32767), std::size_t(40000)}) {
+      SCOPED_TRACE(length);
+      const AnsiString text(length, "ж"_a[0]);
+      auto insert = Query("insert into L values (1, :W, :U)");
+      insert->ParamByName("W")->SetAsString(text);
+      insert->ParamByName("U")->SetAsString(text);
+      EXPECT_NO_THROW(insert->ExecQuery());
+      auto select = Query("select W, U from L");
+      select->ExecQuery();
+      ASSERT_FALSE(select->Eof());
+      EXPECT_EQ(select->FieldByName("W")->AsString(), text);
+      EXPECT_EQ(select->FieldByName("U")->AsString(), text);
+      select->Close();
+      Query("delete from L")->ExecQuery();
+    }
+  }
+}
