@@ -200,4 +200,26 @@ TEST_F(FilterExpressionTest, HandlerRunsAfterTheExpressionOnItsSurvivors) {
     EXPECT_TRUE(nmr == 7 || nmr == 8) << nmr;
 }
 
+
+// Shows that a constant LIKE a field is turned round into the field LIKE the
+// constant, so the field's value no longer serves as the pattern.
+TEST_F(FilterExpressionTest, DISABLED_ConstantLikeFieldTakesTheFieldAsPattern) {
+  TpTRMDataSet patterns;
+  Attach(&patterns);
+  OpenWith(&patterns, "select NMR, substring(NAME from 1 for 2) || '%' PAT from PEOPLE");
+  patterns.SetFilter("'Ивановы' LIKE PAT"_a);
+  patterns.SetFiltered(true);
+  std::set<Integer> kept;
+  for (patterns.First(); !patterns.Eof(); patterns.Next())
+    kept.insert(patterns.FieldByName("NMR")->AsInteger());
+  EXPECT_EQ(kept, (std::set<Integer>{1, 5}));
+}
+
+// Shows that DATE of a null value raises a conversion error on the record
+// instead of giving Null as the other functions do.
+TEST_F(FilterExpressionTest, DISABLED_DateOfANullValueIsNull) {
+  EXPECT_EQ(Kept("DATE(STAMP) = '01.01.2024'"), std::set<Integer>{1});
+  EXPECT_EQ(Kept("DATE(STAMP) IS NULL"), std::set<Integer>{3});
+}
+
 }  // namespace
