@@ -855,7 +855,8 @@ Integer TFilterExpr::PutNode(TExprNode* node, bool underLogic) {
     FCompiled[index].FLeft = PutNode(node->FLeft, logic);
     return index;
   }
-  if ((IsComparison(op) || op == coLIKE) && node->FRight->FKind == TExprNodeKind::enField &&
+  // Only comparisons turn round: LIKE keeps its pattern on the right.
+  if (IsComparison(op) && node->FRight->FKind == TExprNodeKind::enField &&
       node->FLeft->FKind != TExprNodeKind::enField) {
     std::swap(node->FLeft, node->FRight);
     op = node->FOperator = Mirrored(op);

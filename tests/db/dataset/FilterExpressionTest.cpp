@@ -201,9 +201,8 @@ TEST_F(FilterExpressionTest, HandlerRunsAfterTheExpressionOnItsSurvivors) {
 }
 
 
-// Shows that a constant LIKE a field is turned round into the field LIKE the
-// constant, so the field's value no longer serves as the pattern.
-TEST_F(FilterExpressionTest, DISABLED_ConstantLikeFieldTakesTheFieldAsPattern) {
+// A constant LIKE a field takes the field's value as the pattern.
+TEST_F(FilterExpressionTest, ConstantLikeFieldTakesTheFieldAsPattern) {
   TpTRMDataSet patterns;
   Attach(&patterns);
   OpenWith(&patterns, "select NMR, substring(NAME from 1 for 2) || '%' PAT from PEOPLE");
