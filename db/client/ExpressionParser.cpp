@@ -1218,8 +1218,10 @@ AnsiString Substring(const std::vector<Variant>& args) {
 Variant TExpressionParser::EvaluateFunction(const TCompiledNode& node) {
   AnsiString name = UpperCase(node.FName);
   std::vector<Variant> args = EvaluateList(node.FRight);
-  // A function of a Null value is Null, as in SQL.
-  if (name != "GETDATE" && name != "DATE" && !args.empty() && IsNullValue(args[0]))
+  // A function of a Null value is Null, as in SQL (the first argument of the
+  // two-argument DATE is its format).
+  if (name != "GETDATE" && (name != "DATE" || args.size() == 1) && !args.empty() &&
+      IsNullValue(args[0]))
     return Null();
   auto text = [&args] { return VarToStr(args.at(0)); };
   auto datePart = [&args](Integer part) {

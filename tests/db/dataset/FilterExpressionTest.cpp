@@ -214,9 +214,8 @@ TEST_F(FilterExpressionTest, ConstantLikeFieldTakesTheFieldAsPattern) {
   EXPECT_EQ(kept, (std::set<Integer>{1, 5}));
 }
 
-// Shows that DATE of a null value raises a conversion error on the record
-// instead of giving Null as the other functions do.
-TEST_F(FilterExpressionTest, DISABLED_DateOfANullValueIsNull) {
+// DATE of a null value is Null, as the other functions of a Null are.
+TEST_F(FilterExpressionTest, DateOfANullValueIsNull) {
   EXPECT_EQ(Kept("DATE(STAMP) = '01.01.2024'"), std::set<Integer>{1});
   EXPECT_EQ(Kept("DATE(STAMP) IS NULL"), std::set<Integer>{3});
 }
