@@ -855,7 +855,8 @@ Integer TFilterExpr::PutNode(TExprNode* node, bool underLogic) {
     FCompiled[index].FLeft = PutNode(node->FLeft, logic);
     return index;
   }
-  if ((IsComparison(op) || op == coLIKE) && node->FRight->FKind == TExprNodeKind::enField &&
+  // Only comparisons turn round: LIKE keeps its pattern on the right.
+  if (IsComparison(op) && node->FRight->FKind == TExprNodeKind::enField &&
       node->FLeft->FKind != TExprNodeKind::enField) {
     std::swap(node->FLeft, node->FRight);
     op = node->FOperator = Mirrored(op);
@@ -1217,8 +1218,10 @@ AnsiString Substring(const std::vector<Variant>& args) {
 Variant TExpressionParser::EvaluateFunction(const TCompiledNode& node) {
   AnsiString name = UpperCase(node.FName);
   std::vector<Variant> args = EvaluateList(node.FRight);
-  // A function of a Null value is Null, as in SQL.
-  if (name != "GETDATE" && name != "DATE" && !args.empty() && IsNullValue(args[0]))
+  // A function of a Null value is Null, as in SQL (the first argument of the
+  // two-argument DATE is its format).
+  if (name != "GETDATE" && (name != "DATE" || args.size() == 1) && !args.empty() &&
+      IsNullValue(args[0]))
     return Null();
   auto text = [&args] { return VarToStr(args.at(0)); };
   auto datePart = [&args](Integer part) {

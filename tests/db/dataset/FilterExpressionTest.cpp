@@ -200,4 +200,24 @@ TEST_F(FilterExpressionTest, HandlerRunsAfterTheExpressionOnItsSurvivors) {
     EXPECT_TRUE(nmr == 7 || nmr == 8) << nmr;
 }
 
+
+// A constant LIKE a field takes the field's value as the pattern.
+TEST_F(FilterExpressionTest, ConstantLikeFieldTakesTheFieldAsPattern) {
+  TpTRMDataSet patterns;
+  Attach(&patterns);
+  OpenWith(&patterns, "select NMR, substring(NAME from 1 for 2) || '%' PAT from PEOPLE");
+  patterns.SetFilter("'Ивановы' LIKE PAT"_a);
+  patterns.SetFiltered(true);
+  std::set<Integer> kept;
+  for (patterns.First(); !patterns.Eof(); patterns.Next())
+    kept.insert(patterns.FieldByName("NMR")->AsInteger());
+  EXPECT_EQ(kept, (std::set<Integer>{1, 5}));
+}
+
+// DATE of a null value is Null, as the other functions of a Null are.
+TEST_F(FilterExpressionTest, DateOfANullValueIsNull) {
+  EXPECT_EQ(Kept("DATE(STAMP) = '01.01.2024'"), std::set<Integer>{1});
+  EXPECT_EQ(Kept("DATE(STAMP) IS NULL"), std::set<Integer>{3});
+}
+
 }  // namespace
