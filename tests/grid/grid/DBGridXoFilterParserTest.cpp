@@ -158,6 +158,19 @@ TEST_F(GridFilterTextTest, JoinsTheColumnsConditions) {
             "( [NAME] Like 'ab%' OR [NAME] IS NULL) AND  [KOL] = 5 ");
 }
 
+// Disabled: "ab% AND" (no second condition) writes " AND [NAME]  ''" into the filter text.
+TEST_F(GridFilterTextTest, DISABLED_AJunctionWithoutASecondConditionAddsNothing) {
+  TExchangeGrid& g = *Source;
+  TSTFilterExpressionXo& name = g.Column(0)->STFilter()->Expression;
+  name.ValueKind = fvkTextXo;
+  for (const char* text : {"ab% AND", "ab% OR"}) {
+    SCOPED_TRACE(text);
+    ParseFilterExpression(text, name, 0);
+    ASSERT_NE(name.Junction, 0);
+    EXPECT_EQ(GridFilterText(g.Grid, FormatFilterCondition, true, false), " [NAME] Like 'ab%' ");
+  }
+}
+
 // The field a condition names: the filter's DataField, else the field's
 // Origin when asked for, else the column's field.
 TEST_F(GridFilterTextTest, NamesTheFilterFieldOrTheFieldsOrigin) {

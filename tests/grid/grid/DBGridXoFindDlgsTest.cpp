@@ -344,4 +344,43 @@ TEST_F(FindFromTheGridTest, TheButtonsSearchAndClose) {
   EXPECT_EQ(GetFocus(), Grid->Handle());
 }
 
+// Disabled: after a search in a column picked by keys, Esc undoes the pick and stays open.
+TEST_F(FindFromTheGridTest, DISABLED_EscClosesAfterASearchInAColumnPickedByKeys) {
+  Grid->SetSelectedIndex(0);
+  Data->SetRecNo(1);
+  FindWith([&](TDBGridXoFindDlg* dialog) {
+    UserType("ромашк"_a);
+    UserKey(Qt::Key_Tab);
+    ASSERT_EQ(GetFocus(), dialog->cbFindIn->Handle());
+    PressKey(VK_DOWN);
+    PressKey(VK_DOWN);
+    ASSERT_EQ(dialog->cbFindIn->Text(), "Примечание"_a);
+    PressKey(VK_RETURN);
+    EXPECT_EQ(Data->RecNo(), 22);
+    PressKey(VK_ESCAPE);
+    EXPECT_EQ(dialog->cbFindIn->Text(), "Примечание"_a);
+  });
+  EXPECT_EQ(GetFocus(), Grid->Handle());
+}
+
+// Ctrl held on the keyboard while the button is clicked turns "Вниз" upward.
+TEST_F(FindFromTheGridTest, CtrlClickOnTheButtonSearchesTheOtherWay) {
+  Grid->SetSelectedIndex(0);
+  Data->SetRecNo(10);
+  FindWith([&](TDBGridXoFindDlg* dialog) {
+    UserType("ромашк"_a);
+    dialog->cbFindDirection->SetItemIndex(1);  // down
+    HWND button = dialog->bFind->Handle();
+    const QPoint middle = button->ClientRectInWidget().topLeft() +
+                          QPoint(dialog->bFind->Width() / 2, dialog->bFind->Height() / 2);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+      SystemMouse(button, type, middle, Qt::LeftButton, Qt::ControlModifier);
+    Application->ProcessMessages();
+    EXPECT_EQ(Data->RecNo(), 7);
+    UserClick(dialog->bFind);
+    EXPECT_EQ(Data->RecNo(), 15);
+    UserClick(dialog->bCancel);
+  });
+}
+
 }  // namespace

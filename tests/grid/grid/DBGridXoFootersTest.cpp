@@ -9,7 +9,9 @@
 #include "platform/runtime/FormatSettings.h"
 #include "platform/runtime/Streams.h"
 #include "platform/ui/Forms.h"
+#include "tests/app/UserInput.h"
 #include "tests/platform/data/MemoryDataSet.h"
+#include "tests/platform/ui/UiTestControls.h"
 #include "tests/support/OnScreen.h"
 
 namespace {
@@ -233,6 +235,23 @@ TEST_F(DBGridFootersTest, ASumListTakenFromAnotherGridKeepsTheGridsOwnSums) {
   Qty->Footer()->SetValueType(fvtNon);
   Amount->Footer()->SetValueType(fvtSum);
   EXPECT_EQ(FooterText(Amount), FloatToStr(10005.0));
+}
+
+// Disabled: Ctrl+Delete on a row with a typed, unposted value leaves the footer at 1, not 8.
+TEST_F(DBGridFootersTest, DISABLED_ARowDeletedWithItsEditUnpostedLeavesTheSumOfTheRest) {
+  Qty->Footer()->SetValueType(fvtSum);
+  Grid->SetOptions(Grid->Options().Exclude(dgConfirmDelete));
+  Grid->SetFocus();
+  Data->SetRecNo(2);
+  Grid->SetSelectedIndex(0);
+  Application->ProcessMessages();
+  UserType("9");
+  PressKey(VK_TAB);
+  ASSERT_EQ(Data->State(), dsEdit);
+  ASSERT_EQ(Data->FieldByName("QTY")->AsInteger(), 9);
+  PressKey(VK_DELETE, {ssCtrl});
+  ASSERT_EQ(Data->RecordCount(), 3);
+  EXPECT_EQ(FooterText(Qty), "8");
 }
 
 // A sum or average footer on a text column shows 0, and the dataset still posts.
