@@ -237,8 +237,9 @@ TEST_F(DBGridFootersTest, ASumListTakenFromAnotherGridKeepsTheGridsOwnSums) {
   EXPECT_EQ(FooterText(Amount), FloatToStr(10005.0));
 }
 
-// Disabled: Ctrl+Delete on a row with a typed, unposted value leaves the footer at 1, not 8.
-TEST_F(DBGridFootersTest, DISABLED_ARowDeletedWithItsEditUnpostedLeavesTheSumOfTheRest) {
+// A row whose typed value is not yet posted, deleted with Ctrl+Delete,
+// leaves the footer summing the rows that are left.
+TEST_F(DBGridFootersTest, ARowDeletedWithItsEditUnpostedLeavesTheSumOfTheRest) {
   Qty->Footer()->SetValueType(fvtSum);
   Grid->SetOptions(Grid->Options().Exclude(dgConfirmDelete));
   Grid->SetFocus();

@@ -371,8 +371,9 @@ TEST(DBSumListTest, VirtualRecordNumbersFollowInsertsAndDeletes) {
   EXPECT_TRUE(engine.IsVirtualSequenced());
 }
 
-// Disabled: a row deleted while edited takes its unposted value out of the sums.
-TEST(DBSumListTest, DISABLED_ARowDeletedWhileEditedTakesOutWhatTheSumsHeld) {
+// A row deleted in the middle of its edit takes out what the sums held for it,
+// not its unposted values.
+TEST(DBSumListTest, ARowDeletedWhileEditedTakesOutWhatTheSumsHeld) {
   auto table = MakeAmounts({10.0, 20.0, Null()});
   TDBSumListProducer engine;
   TDBSum* sum = engine.SumCollection()->Add();
