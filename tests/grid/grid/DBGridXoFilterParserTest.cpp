@@ -158,8 +158,9 @@ TEST_F(GridFilterTextTest, JoinsTheColumnsConditions) {
             "( [NAME] Like 'ab%' OR [NAME] IS NULL) AND  [KOL] = 5 ");
 }
 
-// Disabled: "ab% AND" (no second condition) writes " AND [NAME]  ''" into the filter text.
-TEST_F(GridFilterTextTest, DISABLED_AJunctionWithoutASecondConditionAddsNothing) {
+// A junction typed without a second condition ("ab% AND") adds nothing to
+// the filter text: the column's condition stands alone.
+TEST_F(GridFilterTextTest, AJunctionWithoutASecondConditionAddsNothing) {
   TExchangeGrid& g = *Source;
   TSTFilterExpressionXo& name = g.Column(0)->STFilter()->Expression;
   name.ValueKind = fvkTextXo;
