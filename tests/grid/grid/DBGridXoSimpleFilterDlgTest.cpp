@@ -77,7 +77,7 @@ TEST_F(SimpleFilterDialogTest, BuildsConditionsFromTheChoices) {
   Dialog->SelectItem(Dialog->ComboBox2, sfiEmpty);
   Dialog->DBComboBoxXo2->SetText("что угодно"_a);
   Dialog->rbOr->SetChecked(true);
-  EXPECT_EQ(Dialog->BuildExpressionText(), "~%'a(1)'% OR =Null");
+  EXPECT_EQ(Dialog->BuildExpressionText(), "~'%a(1)%' OR =Null");
 
   Dialog->SelectItem(Dialog->ComboBox1, sfiInList);
   Dialog->DBComboBoxXo1->SetText("a,b");
@@ -236,8 +236,10 @@ TEST_F(KeyedColumnFilterTest, TheDialogShowsAndTakesTextsAndTheFilterFindsTheRow
   EXPECT_EQ(Names(), (std::vector<AnsiString>{"Выручка за март"_a, "Проценты банка"_a}));
 }
 
-// Disabled: values with brackets under "содержит" find no row; "равно" with a comma raises.
-TEST_F(KeyedColumnFilterTest, DISABLED_ValuesWithBracketsOrACommaFindTheirRows) {
+// A value typed as the user writes it, with brackets or a comma, under the
+// operator picked by keys: the filter keeps the rows that hold it, and the
+// dialog shows the condition again.
+TEST_F(KeyedColumnFilterTest, ValuesWithBracketsOrACommaFindTheirRows) {
   Operations->AppendRecord({"Связь (офис)"_a, "Р"_a});
   Operations->AppendRecord({"Ромашка, ООО"_a, "Д"_a});
   TColumnXo* name = (*Grid->Columns())[0];
