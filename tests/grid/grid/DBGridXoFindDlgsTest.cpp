@@ -344,8 +344,9 @@ TEST_F(FindFromTheGridTest, TheButtonsSearchAndClose) {
   EXPECT_EQ(GetFocus(), Grid->Handle());
 }
 
-// Disabled: after a search in a column picked by keys, Esc undoes the pick and stays open.
-TEST_F(FindFromTheGridTest, DISABLED_EscClosesAfterASearchInAColumnPickedByKeys) {
+// The column picked by keys in "Поиск в" is searched with Enter; Esc then
+// closes the dialog at once and the pick is not undone before it.
+TEST_F(FindFromTheGridTest, EscClosesAfterASearchInAColumnPickedByKeys) {
   Grid->SetSelectedIndex(0);
   Data->SetRecNo(1);
   FindWith([&](TDBGridXoFindDlg* dialog) {
