@@ -10,6 +10,9 @@
 #include "tests/grid/grid/RowAccessDataSet.h"
 #include "tests/platform/ui/FormLayoutCheck.h"
 #include "tests/platform/ui/UiTestControls.h"
+#include "tests/support/WaitUntil.h"
+#include "tests/support/XInput.h"
+#include "tests/support/XWindows.h"
 
 namespace {
 
@@ -215,6 +218,29 @@ TEST_F(FindDialogTest, EnterSearchesAndEscClosesAModelessDialog) {
   key = VK_ESCAPE;
   Dialog->FormKeyDown(Dialog, key, {});
   EXPECT_FALSE(Dialog->Visible());
+}
+
+// Shown without a modal loop, the dialog is on the screen above the grid's
+// form, also after a click on that form; its Enter searches and Esc hides it.
+TEST_F(FindDialogTest, AModelessDialogStaysAboveTheGridAndTakesItsKeys) {
+  if (!XInputActive())
+    GTEST_SKIP() << "needs the X server";
+  Data->SetRecNo(1);
+  Grid->SetSelectedIndex(0);
+  Open("Ромашк"_a);
+  QWindow* dialog = SystemWindowOf(Dialog->Handle());
+  QWindow* form = SystemWindowOf(Form->Handle());
+  ASSERT_TRUE(WaitUntil("the find dialog on screen", [&] { return XInputWindowShown(dialog); }));
+  ClickAt(Form->Handle(), 420, 280);
+  EXPECT_TRUE(WaitUntil("the dialog above the form", [&] { return XStackedAbove(dialog, form); }));
+  UserClick(Dialog->cbText);
+  PressKey(VK_RETURN);
+  EXPECT_EQ(Data->RecNo(), 7);
+  PressKey(VK_RETURN);
+  EXPECT_EQ(Data->RecNo(), 15);
+  PressKey(VK_ESCAPE);
+  EXPECT_FALSE(Dialog->Visible());
+  EXPECT_TRUE(WaitUntil("the find dialog gone", [&] { return XInputWindowWithdrawn(dialog); }));
 }
 
 TEST_F(FindDialogTest, ForgetsAGridThatIsDestroyed) {
