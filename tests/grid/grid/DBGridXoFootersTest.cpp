@@ -255,6 +255,36 @@ TEST_F(DBGridFootersTest, ARowDeletedWithItsEditUnpostedLeavesTheSumOfTheRest) {
   EXPECT_EQ(FooterText(Qty), "8");
 }
 
+// Another dataset given to the grid's source is summed from then on; the
+// one before is left alone, keeps its own handlers, and either may go first.
+TEST_F(DBGridFootersTest, TheSumsFollowTheDatasetTheSourceIsGiven) {
+  Qty->Footer()->SetValueType(fvtSum);
+  ASSERT_EQ(FooterText(Qty), "10");
+  Integer posts = 0;
+  Data->AfterPost = [&](TDataSet*) { ++posts; };
+  auto* other = new TMemoryDataSet(Form);
+  other->FieldDefs()->Add("QTY", ftInteger);
+  other->FieldDefs()->Add("AMOUNT", ftFloat);
+  other->Open();
+  other->AppendRecord({Variant(5), Variant(1.0)});
+  other->AppendRecord({Variant(6), Variant(2.0)});
+  Source->SetDataSet(other);
+  EXPECT_EQ(FooterText(Qty), "11");
+  Data->Edit();
+  Data->FieldByName("QTY")->SetAsInteger(100);
+  Data->Post();
+  EXPECT_EQ(posts, 1);
+  EXPECT_EQ(FooterText(Qty), "11");
+  other->Edit();
+  other->FieldByName("QTY")->SetAsInteger(7);
+  other->Post();
+  EXPECT_EQ(FooterText(Qty), "12");
+  delete other;
+  EXPECT_EQ(FooterText(Qty), "0");
+  Source->SetDataSet(Data);
+  EXPECT_EQ(FooterText(Qty), "109");
+}
+
 // A sum or average footer on a text column shows 0, and the dataset still posts.
 TEST_F(DBGridFootersTest, ASumOfATextColumnShowsZero) {
   TColumnXo* payer = Grid->Columns()->Add();
