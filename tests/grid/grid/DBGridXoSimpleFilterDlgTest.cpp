@@ -274,4 +274,24 @@ TEST_F(KeyedColumnFilterTest, ValuesWithBracketsOrACommaFindTheirRows) {
   }
 }
 
+// Enter in a value box with its list closed is the OK button's; with the
+// list open it takes the picked value and the dialog stays.
+TEST_F(KeyedColumnFilterTest, EnterPicksFromAnOpenListAndOtherwiseIsOk) {
+  Kind->STFilter()->SetFilterText("=Расход"_a);
+  const bool ok = ShowDialogWith([](TDBGridXoSimpleFilterDialog* dialog) {
+    UserClick(dialog->DBComboBoxXo1);
+    PressKey(VK_DOWN, {ssAlt});
+    ASSERT_TRUE(dialog->DBComboBoxXo1->ListShown());
+    PressKey(VK_UP);
+    PressKey(VK_RETURN);
+    EXPECT_FALSE(dialog->DBComboBoxXo1->ListShown());
+    EXPECT_TRUE(dialog->Visible());
+    EXPECT_EQ(dialog->DBComboBoxXo1->Text(), "Доход"_a);
+    PressKey(VK_RETURN);
+  });
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(Kind->STFilter()->FilterText(), "=Доход"_a);
+  EXPECT_EQ(Names(), (std::vector<AnsiString>{"Выручка за март"_a, "Проценты банка"_a}));
+}
+
 }  // namespace
