@@ -77,6 +77,15 @@ TEST_F(FindDialogTest, OpensOnTheCurrentColumnWithoutTheTreeRow) {
   EXPECT_EQ(Dialog->cbFindIn->Text(), "<All>");
 }
 
+// Of two columns with the current column's caption the first is chosen.
+TEST_F(FindDialogTest, OfTwoColumnsWithOneCaptionTheFirstIsChosen) {
+  AddColumn("NOTE", "Наименование"_a);
+  Grid->SetSelectedIndex(3);
+  Open("x");
+  EXPECT_EQ(Dialog->cbFindIn->ItemIndex(), 0);
+  EXPECT_EQ(Dialog->cbFindIn->Items()->Count(), 5);
+}
+
 // Records offered as a tree (or, with Tree off, as a plain list) through
 // the in-memory table interface.
 class TTreeData : public TRowAccessDataSet {
