@@ -137,6 +137,19 @@ TEST_F(SimpleFilterDialogTest, DatesAndNumbersWithACommaComeBackAsWritten) {
   }
 }
 
+// A column without a field counts as of unknown kind: every operator is
+// offered, no value is, and what is chosen is written as for a text.
+TEST_F(SimpleFilterDialogTest, AColumnWithoutAFieldOffersEveryOperator) {
+  TColumnXo* bare = Source->Grid->Columns()->Add();
+  bare->Title()->SetCaption("Пусто"_a);
+  Dialog->Prepare(bare);
+  EXPECT_EQ(Dialog->ComboBox1->Items()->Count(), 19);
+  EXPECT_EQ(Dialog->DBComboBoxXo1->Items()->Count(), 0);
+  Dialog->SelectItem(Dialog->ComboBox1, sfiBeginsWith);
+  Dialog->DBComboBoxXo1->SetText("ab");
+  EXPECT_EQ(CloseWithOk(), "~ab%");
+}
+
 // Operations whose kind the book stores as a key and the grid shows as a
 // text; applying the filter keeps the rows whose stored values meet the
 // columns' conditions.
