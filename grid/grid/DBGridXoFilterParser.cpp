@@ -646,7 +646,8 @@ AnsiString GridFilterText(TCustomDBGridXo* grid, const TFormatFilterConditionXo&
     const AnsiString fieldName = FilterFieldName(column, useOrigin);
     AnsiString condition =
         formatCondition(expression.FirstOperator, expression.FirstOperand, fieldName, useLike);
-    if (expression.Junction != fopNoneXo) {
+    // "x AND" parses to a junction without a second condition: nothing to join.
+    if (expression.Junction != fopNoneXo && expression.SecondOperator != fopNoneXo) {
       condition +=
           " " + FilterOperatorWord(expression.Junction) +
           formatCondition(expression.SecondOperator, expression.SecondOperand, fieldName, useLike);

@@ -221,12 +221,14 @@ void TDBGridXoFindDlg::FormKeyDown(TObject*, Word& key, TShiftState) {
     bFindClick(bFind);
   }
   key = 0;
-  // The typed sample becomes the box's stored value, as leaving the box
-  // would make it: the box shows that value again when the focus leaves
-  // it, and a box left modified would take the next Esc to undo the typing
-  // instead of letting it close the dialog.
-  cbText->DataLink()->UpdateRecord();
-  cbText->SetModified(false);
+  // The typed sample and the choices picked by keys become the boxes'
+  // stored values, as leaving a box would make them: a box shows that value
+  // again when the focus leaves it, and a box left modified would take the
+  // next Esc to undo the change instead of letting it close the dialog.
+  for (TDBComboBoxXo* box : {cbText, cbFindIn, cbMatchinType, cbFindDirection, dbcTreeFindRange}) {
+    box->DataLink()->UpdateRecord();
+    box->SetModified(false);
+  }
 }
 
 TDBGridXoFindDlg* DBGridXoFindDlg() {

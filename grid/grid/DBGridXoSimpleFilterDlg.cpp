@@ -259,16 +259,25 @@ void TDBGridXoSimpleFilterDialog::Prepare(TColumnXo* column) {
 AnsiString TDBGridXoSimpleFilterDialog::ConditionText(const TComboBox* list,
                                                       const TDBComboBoxXo* valueBox) const {
   const TSimpleFilterItemXo item = SelectedItem(list);
-  AnsiString value = valueBox->Text();
-  if ((FValueKind == fvkTextXo && !value.empty() && value[0] == ' ') ||
-      value.find_first_of("()") != AnsiString::npos)
-    value = AnsiQuotedStr(value, '\'');
+  const AnsiString typed = valueBox->Text();
+  const bool inList = item == sfiInList || item == sfiNotInList;
+  const bool listAllowed = inList || item == sfiNone;
+  // Brackets, a leading space of a text or (where no list is meant) a comma
+  // would end or split an unquoted value when the filter text is read back.
+  const bool quoted =
+      (FValueKind == fvkTextXo && !typed.empty() && typed[0] == ' ') ||
+      typed.find_first_of("()") != AnsiString::npos ||
+      (!listAllowed && FValueKind != fvkNumberXo && typed.find(',') != AnsiString::npos);
+  AnsiString value = typed;
   if (item == sfiBeginsWith || item == sfiNotBeginsWith || item == sfiContains ||
       item == sfiNotContains)
     value += '%';
   if (item >= sfiEndsWith && item <= sfiNotContains)
     value = "%" + value;
-  if (item == sfiInList || item == sfiNotInList)
+  // The wildcards go inside the quotes: the value reads back whole.
+  if (quoted)
+    value = AnsiQuotedStr(value, '\'');
+  if (inList)
     value = "(" + value + ")";
   AnsiString text = ItemText(item).Operator;
   if (item != sfiEmpty && item != sfiNotEmpty && !valueBox->Text().empty())

@@ -559,20 +559,26 @@ void TDBSumListProducer::InsertVirtualBookmark(const TBookmarkStr& bookmark) {
 void TDBSumListProducer::HandleBeforeDelete() {
   if (!FActive)
     return;
+  // A row deleted in the middle of its edit holds unposted values: the
+  // sums hold what it had when the edit began.
+  const bool editing = FDataSet->State() == dsEdit;
   ForEachTakingPart([&](TDBSum* sum) {
     TField* field = FieldOf(sum);
     switch (sum->GroupOperation()) {
       case goSum:
-        sum->SumValue -= ValueOf(field);
+        sum->SumValue -= editing ? sum->OldValue : ValueOf(field);
         break;
-      case goAvg:
-        sum->AvgTotal -= ValueOf(field);
-        if (!field->IsNull())
+      case goAvg: {
+        sum->AvgTotal -= editing ? sum->OldValue : ValueOf(field);
+        const bool filled = editing ? !VarIsNull(sum->OldVariant) && !VarIsEmpty(sum->OldVariant)
+                                    : !field->IsNull();
+        if (filled)
           --sum->AvgCount;
         sum->SumValue = Average(sum->AvgTotal, sum->AvgCount);
         break;
+      }
       case goCount:
-        sum->SumValue -= CountOf(field);
+        sum->SumValue -= editing ? sum->OldValue : CountOf(field);
         break;
     }
   });

@@ -61,6 +61,16 @@ TEST(FilterParserTest, ParsesConditionsOperatorsAndLists) {
       {"ов", fvkTextXo, 14, false, fopNotLikeXo, "%ов", 0, 0, "Null"},
       {"ом", fvkTextXo, 15, false, fopLikeXo, "%ом%", 0, 0, "Null"},
       {"7", fvkNumberXo, 5, false, fopGreaterOrEqualXo, "7", 0, 0, "Null"},
+      {"ов", fvkTextXo, 13, false, fopLikeXo, "%ов", 0, 0, "Null"},
+      {"ом", fvkTextXo, 16, false, fopNotLikeXo, "%ом%", 0, 0, "Null"},
+      {"%ом", fvkTextXo, 11, false, fopLikeXo, "%ом", 0, 0, "Null"},
+      // Operator words and signs.
+      {"!=5", fvkNumberXo, 0, false, fopNotEqualXo, "5", 0, 0, "Null"},
+      {"not like а% & <>Null", fvkTextXo, 0, true, fopNotLikeXo, "а%", fopAndXo, fopIsNotNullXo,
+       "Null"},
+      {"Иван OR Пётр", fvkTextXo, 0, true, fopLikeXo, "Иван", fopOrXo, fopLikeXo, "Пётр"},
+      {"in(a,b", fvkTextXo, 0, false, fopLikeXo, "in(a,b", 0, 0, "Null"},
+      {"NOT IN (1,2)", fvkNumberXo, 0, false, fopNotInXo, "[1|2]", 0, 0, "Null"},
   };
   for (const ParseCase& c : cases) {
     SCOPED_TRACE(c.Text);
@@ -112,6 +122,7 @@ TEST(FilterParserTest, ReportsErrorsWithTheExpression) {
       {"=1 AND (", "Неверное выражение: =1 AND ("},
       {"'abc", "Отсутствует кавычка: 'abc"},
       {"in a", "'(' пропущена: in a"},
+      {"a b,c", "Пропущен AND или OR: a b,c"},
   };
   for (const auto& [text, message] : cases) {
     SCOPED_TRACE(text);
@@ -156,6 +167,20 @@ TEST_F(GridFilterTextTest, JoinsTheColumnsConditions) {
   ParseFilterExpression("ab% OR =Null", name, 0);
   EXPECT_EQ(GridFilterText(g.Grid, FormatFilterCondition, true, false),
             "( [NAME] Like 'ab%' OR [NAME] IS NULL) AND  [KOL] = 5 ");
+}
+
+// A junction typed without a second condition ("ab% AND") adds nothing to
+// the filter text: the column's condition stands alone.
+TEST_F(GridFilterTextTest, AJunctionWithoutASecondConditionAddsNothing) {
+  TExchangeGrid& g = *Source;
+  TSTFilterExpressionXo& name = g.Column(0)->STFilter()->Expression;
+  name.ValueKind = fvkTextXo;
+  for (const char* text : {"ab% AND", "ab% OR"}) {
+    SCOPED_TRACE(text);
+    ParseFilterExpression(text, name, 0);
+    ASSERT_NE(name.Junction, 0);
+    EXPECT_EQ(GridFilterText(g.Grid, FormatFilterCondition, true, false), " [NAME] Like 'ab%' ");
+  }
 }
 
 // The field a condition names: the filter's DataField, else the field's

@@ -10,6 +10,9 @@
 #include "tests/grid/grid/RowAccessDataSet.h"
 #include "tests/platform/ui/FormLayoutCheck.h"
 #include "tests/platform/ui/UiTestControls.h"
+#include "tests/support/WaitUntil.h"
+#include "tests/support/XInput.h"
+#include "tests/support/XWindows.h"
 
 namespace {
 
@@ -72,6 +75,15 @@ TEST_F(FindDialogTest, OpensOnTheCurrentColumnWithoutTheTreeRow) {
   Dialog->cbFindIn->SetItemIndex(-1);
   Dialog->cbFindInChange(Dialog->cbFindIn);
   EXPECT_EQ(Dialog->cbFindIn->Text(), "<All>");
+}
+
+// Of two columns with the current column's caption the first is chosen.
+TEST_F(FindDialogTest, OfTwoColumnsWithOneCaptionTheFirstIsChosen) {
+  AddColumn("NOTE", "Наименование"_a);
+  Grid->SetSelectedIndex(3);
+  Open("x");
+  EXPECT_EQ(Dialog->cbFindIn->ItemIndex(), 0);
+  EXPECT_EQ(Dialog->cbFindIn->Items()->Count(), 5);
 }
 
 // Records offered as a tree (or, with Tree off, as a plain list) through
@@ -217,6 +229,29 @@ TEST_F(FindDialogTest, EnterSearchesAndEscClosesAModelessDialog) {
   EXPECT_FALSE(Dialog->Visible());
 }
 
+// Shown without a modal loop, the dialog is on the screen above the grid's
+// form, also after a click on that form; its Enter searches and Esc hides it.
+TEST_F(FindDialogTest, AModelessDialogStaysAboveTheGridAndTakesItsKeys) {
+  if (!XInputActive())
+    GTEST_SKIP() << "needs the X server";
+  Data->SetRecNo(1);
+  Grid->SetSelectedIndex(0);
+  Open("Ромашк"_a);
+  QWindow* dialog = SystemWindowOf(Dialog->Handle());
+  QWindow* form = SystemWindowOf(Form->Handle());
+  ASSERT_TRUE(WaitUntil("the find dialog on screen", [&] { return XInputWindowShown(dialog); }));
+  ClickAt(Form->Handle(), 420, 280);
+  EXPECT_TRUE(WaitUntil("the dialog above the form", [&] { return XStackedAbove(dialog, form); }));
+  UserClick(Dialog->cbText);
+  PressKey(VK_RETURN);
+  EXPECT_EQ(Data->RecNo(), 7);
+  PressKey(VK_RETURN);
+  EXPECT_EQ(Data->RecNo(), 15);
+  PressKey(VK_ESCAPE);
+  EXPECT_FALSE(Dialog->Visible());
+  EXPECT_TRUE(WaitUntil("the find dialog gone", [&] { return XInputWindowWithdrawn(dialog); }));
+}
+
 TEST_F(FindDialogTest, ForgetsAGridThatIsDestroyed) {
   Open("Ромашк"_a);
   Grid->SetParent(nullptr);
@@ -342,6 +377,46 @@ TEST_F(FindFromTheGridTest, TheButtonsSearchAndClose) {
   });
   EXPECT_EQ(Data->RecNo(), 30);
   EXPECT_EQ(GetFocus(), Grid->Handle());
+}
+
+// The column picked by keys in "Поиск в" is searched with Enter; Esc then
+// closes the dialog at once and the pick is not undone before it.
+TEST_F(FindFromTheGridTest, EscClosesAfterASearchInAColumnPickedByKeys) {
+  Grid->SetSelectedIndex(0);
+  Data->SetRecNo(1);
+  FindWith([&](TDBGridXoFindDlg* dialog) {
+    UserType("ромашк"_a);
+    UserKey(Qt::Key_Tab);
+    ASSERT_EQ(GetFocus(), dialog->cbFindIn->Handle());
+    PressKey(VK_DOWN);
+    PressKey(VK_DOWN);
+    ASSERT_EQ(dialog->cbFindIn->Text(), "Примечание"_a);
+    PressKey(VK_RETURN);
+    EXPECT_EQ(Data->RecNo(), 22);
+    PressKey(VK_ESCAPE);
+    EXPECT_EQ(dialog->cbFindIn->Text(), "Примечание"_a);
+  });
+  EXPECT_EQ(GetFocus(), Grid->Handle());
+}
+
+// Ctrl held on the keyboard while the button is clicked turns "Вниз" upward.
+TEST_F(FindFromTheGridTest, CtrlClickOnTheButtonSearchesTheOtherWay) {
+  Grid->SetSelectedIndex(0);
+  Data->SetRecNo(10);
+  FindWith([&](TDBGridXoFindDlg* dialog) {
+    UserType("ромашк"_a);
+    dialog->cbFindDirection->SetItemIndex(1);  // down
+    HWND button = dialog->bFind->Handle();
+    const QPoint middle = button->ClientRectInWidget().topLeft() +
+                          QPoint(dialog->bFind->Width() / 2, dialog->bFind->Height() / 2);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+      SystemMouse(button, type, middle, Qt::LeftButton, Qt::ControlModifier);
+    Application->ProcessMessages();
+    EXPECT_EQ(Data->RecNo(), 7);
+    UserClick(dialog->bFind);
+    EXPECT_EQ(Data->RecNo(), 15);
+    UserClick(dialog->bCancel);
+  });
 }
 
 }  // namespace

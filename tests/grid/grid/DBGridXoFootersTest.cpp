@@ -9,7 +9,9 @@
 #include "platform/runtime/FormatSettings.h"
 #include "platform/runtime/Streams.h"
 #include "platform/ui/Forms.h"
+#include "tests/app/UserInput.h"
 #include "tests/platform/data/MemoryDataSet.h"
+#include "tests/platform/ui/UiTestControls.h"
 #include "tests/support/OnScreen.h"
 
 namespace {
@@ -233,6 +235,54 @@ TEST_F(DBGridFootersTest, ASumListTakenFromAnotherGridKeepsTheGridsOwnSums) {
   Qty->Footer()->SetValueType(fvtNon);
   Amount->Footer()->SetValueType(fvtSum);
   EXPECT_EQ(FooterText(Amount), FloatToStr(10005.0));
+}
+
+// A row whose typed value is not yet posted, deleted with Ctrl+Delete,
+// leaves the footer summing the rows that are left.
+TEST_F(DBGridFootersTest, ARowDeletedWithItsEditUnpostedLeavesTheSumOfTheRest) {
+  Qty->Footer()->SetValueType(fvtSum);
+  Grid->SetOptions(Grid->Options().Exclude(dgConfirmDelete));
+  Grid->SetFocus();
+  Data->SetRecNo(2);
+  Grid->SetSelectedIndex(0);
+  Application->ProcessMessages();
+  UserType("9");
+  PressKey(VK_TAB);
+  ASSERT_EQ(Data->State(), dsEdit);
+  ASSERT_EQ(Data->FieldByName("QTY")->AsInteger(), 9);
+  PressKey(VK_DELETE, {ssCtrl});
+  ASSERT_EQ(Data->RecordCount(), 3);
+  EXPECT_EQ(FooterText(Qty), "8");
+}
+
+// Another dataset given to the grid's source is summed from then on; the
+// one before is left alone, keeps its own handlers, and either may go first.
+TEST_F(DBGridFootersTest, TheSumsFollowTheDatasetTheSourceIsGiven) {
+  Qty->Footer()->SetValueType(fvtSum);
+  ASSERT_EQ(FooterText(Qty), "10");
+  Integer posts = 0;
+  Data->AfterPost = [&](TDataSet*) { ++posts; };
+  auto* other = new TMemoryDataSet(Form);
+  other->FieldDefs()->Add("QTY", ftInteger);
+  other->FieldDefs()->Add("AMOUNT", ftFloat);
+  other->Open();
+  other->AppendRecord({Variant(5), Variant(1.0)});
+  other->AppendRecord({Variant(6), Variant(2.0)});
+  Source->SetDataSet(other);
+  EXPECT_EQ(FooterText(Qty), "11");
+  Data->Edit();
+  Data->FieldByName("QTY")->SetAsInteger(100);
+  Data->Post();
+  EXPECT_EQ(posts, 1);
+  EXPECT_EQ(FooterText(Qty), "11");
+  other->Edit();
+  other->FieldByName("QTY")->SetAsInteger(7);
+  other->Post();
+  EXPECT_EQ(FooterText(Qty), "12");
+  delete other;
+  EXPECT_EQ(FooterText(Qty), "0");
+  Source->SetDataSet(Data);
+  EXPECT_EQ(FooterText(Qty), "109");
 }
 
 // A sum or average footer on a text column shows 0, and the dataset still posts.

@@ -3,6 +3,7 @@
 #include "GridExchangeSupport.h"
 #include "grid/grid/DBGridXoFilterParser.h"
 #include "grid/grid/DBGridXoTitleFilter.h"
+#include "platform/runtime/FormatSettings.h"
 #include "tests/app/UserInput.h"
 #include "tests/platform/ui/FormLayoutCheck.h"
 #include "tests/platform/ui/UiTestControls.h"
@@ -76,7 +77,7 @@ TEST_F(SimpleFilterDialogTest, BuildsConditionsFromTheChoices) {
   Dialog->SelectItem(Dialog->ComboBox2, sfiEmpty);
   Dialog->DBComboBoxXo2->SetText("что угодно"_a);
   Dialog->rbOr->SetChecked(true);
-  EXPECT_EQ(Dialog->BuildExpressionText(), "~%'a(1)'% OR =Null");
+  EXPECT_EQ(Dialog->BuildExpressionText(), "~'%a(1)%' OR =Null");
 
   Dialog->SelectItem(Dialog->ComboBox1, sfiInList);
   Dialog->DBComboBoxXo1->SetText("a,b");
@@ -104,6 +105,49 @@ TEST_F(SimpleFilterDialogTest, NumberColumnsLackTheTextOperators) {
   EXPECT_EQ(Dialog->SelectedItem(Dialog->ComboBox2), sfiLessOrEqual);
   EXPECT_TRUE(Dialog->rbAnd->Checked());
   EXPECT_EQ(CloseWithOk(), ">=100 AND <=20000");
+}
+
+// Two conditions on dates written "dd.mm.yyyy" and on numbers with a ","
+// come back into the controls and are written back as they were.
+TEST_F(SimpleFilterDialogTest, DatesAndNumbersWithACommaComeBackAsWritten) {
+  ASSERT_EQ(FormatSettings.DecimalSeparator, ',');
+  struct Case {
+    Integer Column;
+    const char* Filter;
+    TSimpleFilterItemXo First;
+    const char* FirstValue;
+    TSimpleFilterItemXo Second;
+    const char* SecondValue;
+  };
+  const Case cases[] = {
+      {2, ">=01.03.2026 AND <=15.03.2026", sfiGreaterOrEqual, "01.03.2026", sfiLessOrEqual,
+       "15.03.2026"},
+      {1, ">1500,25 OR =Null", sfiGreater, "1500,25", sfiEmpty, ""},
+      {1, "in(1,5)", sfiInList, "1,5", sfiNone, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Filter);
+    TColumnXo* column = FilteredColumn(c.Column, c.Filter);
+    Dialog->Prepare(column);
+    EXPECT_EQ(Dialog->SelectedItem(Dialog->ComboBox1), c.First);
+    EXPECT_EQ(Dialog->DBComboBoxXo1->Text(), A(c.FirstValue));
+    EXPECT_EQ(Dialog->SelectedItem(Dialog->ComboBox2), c.Second);
+    EXPECT_EQ(Dialog->DBComboBoxXo2->Text(), A(c.SecondValue));
+    EXPECT_EQ(CloseWithOk(), A(c.Filter));
+  }
+}
+
+// A column without a field counts as of unknown kind: every operator is
+// offered, no value is, and what is chosen is written as for a text.
+TEST_F(SimpleFilterDialogTest, AColumnWithoutAFieldOffersEveryOperator) {
+  TColumnXo* bare = Source->Grid->Columns()->Add();
+  bare->Title()->SetCaption("Пусто"_a);
+  Dialog->Prepare(bare);
+  EXPECT_EQ(Dialog->ComboBox1->Items()->Count(), 19);
+  EXPECT_EQ(Dialog->DBComboBoxXo1->Items()->Count(), 0);
+  Dialog->SelectItem(Dialog->ComboBox1, sfiBeginsWith);
+  Dialog->DBComboBoxXo1->SetText("ab");
+  EXPECT_EQ(CloseWithOk(), "~ab%");
 }
 
 // Operations whose kind the book stores as a key and the grid shows as a
@@ -156,7 +200,8 @@ struct KeyedColumnFilterTest : ExchangeFixture {
   // Shows the column's dialog modally as the title filter's "(Условие...)"
   // does, with the user's steps run in its loop; a step that went wrong
   // leaves the dialog to be cancelled.
-  bool ShowDialogWith(std::function<void(TDBGridXoSimpleFilterDialog*)> steps) {
+  bool ShowDialogWith(std::function<void(TDBGridXoSimpleFilterDialog*)> steps,
+                      TColumnXo* column = nullptr) {
     PostInput([steps] {
       TDBGridXoSimpleFilterDialog* dialog = nullptr;
       for (Integer i = 0; i < Screen->FormCount(); ++i)
@@ -168,7 +213,7 @@ struct KeyedColumnFilterTest : ExchangeFixture {
       if (dialog->ModalResult() == mrNone)
         dialog->SetModalResult(mrCancel);
     });
-    const bool ok = ShowSimpleFilterDialog(Kind);
+    const bool ok = ShowSimpleFilterDialog(column ? column : Kind);
     if (ok)
       Grid->ApplyFilterAndRefresh();
     return ok;
@@ -201,6 +246,64 @@ TEST_F(KeyedColumnFilterTest, TheDialogShowsAndTakesTextsAndTheFilterFindsTheRow
   EXPECT_EQ(filter->FilterText(), "=Доход"_a);
   EXPECT_EQ(VarToStr(filter->Expression.FirstOperand), "Д"_a);
   EXPECT_EQ(filter->GetExpressionText(), "= 'Доход'"_a);
+  EXPECT_EQ(Names(), (std::vector<AnsiString>{"Выручка за март"_a, "Проценты банка"_a}));
+}
+
+// A value typed as the user writes it, with brackets or a comma, under the
+// operator picked by keys: the filter keeps the rows that hold it, and the
+// dialog shows the condition again.
+TEST_F(KeyedColumnFilterTest, ValuesWithBracketsOrACommaFindTheirRows) {
+  Operations->AppendRecord({"Связь (офис)"_a, "Р"_a});
+  Operations->AppendRecord({"Ромашка, ООО"_a, "Д"_a});
+  TColumnXo* name = (*Grid->Columns())[0];
+  struct Case {
+    TSimpleFilterItemXo Item;
+    const char* Value;
+    const char* Found;
+  };
+  for (const Case& c :
+       {Case{sfiContains, "(офис)", "Связь (офис)"}, Case{sfiEndsWith, "(офис)", "Связь (офис)"},
+        Case{sfiEqual, "Ромашка, ООО", "Ромашка, ООО"}}) {
+    SCOPED_TRACE(c.Value);
+    name->STFilter()->SetFilterText("");
+    auto choose = [&c](TDBGridXoSimpleFilterDialog* dialog) {
+      UserClick(dialog->DBComboBoxXo1);
+      UserType(A(c.Value));
+      UserClick(dialog->ComboBox1);
+      for (Integer i = dialog->ComboBox1->ItemIndex(); i < static_cast<Integer>(c.Item); ++i)
+        PressKey(VK_DOWN);
+      PressKey(VK_RETURN);
+      ASSERT_EQ(dialog->SelectedItem(dialog->ComboBox1), c.Item);
+      UserClick(dialog->bOk);
+    };
+    ASSERT_TRUE(ShowDialogWith(choose, name));
+    EXPECT_EQ(Names(), std::vector<AnsiString>{A(c.Found)});
+    ShowDialogWith(
+        [&c](TDBGridXoSimpleFilterDialog* dialog) {
+          EXPECT_EQ(dialog->SelectedItem(dialog->ComboBox1), c.Item);
+          EXPECT_EQ(dialog->DBComboBoxXo1->Text(), A(c.Value));
+        },
+        name);
+  }
+}
+
+// Enter in a value box with its list closed is the OK button's; with the
+// list open it takes the picked value and the dialog stays.
+TEST_F(KeyedColumnFilterTest, EnterPicksFromAnOpenListAndOtherwiseIsOk) {
+  Kind->STFilter()->SetFilterText("=Расход"_a);
+  const bool ok = ShowDialogWith([](TDBGridXoSimpleFilterDialog* dialog) {
+    UserClick(dialog->DBComboBoxXo1);
+    PressKey(VK_DOWN, {ssAlt});
+    ASSERT_TRUE(dialog->DBComboBoxXo1->ListShown());
+    PressKey(VK_UP);
+    PressKey(VK_RETURN);
+    EXPECT_FALSE(dialog->DBComboBoxXo1->ListShown());
+    EXPECT_TRUE(dialog->Visible());
+    EXPECT_EQ(dialog->DBComboBoxXo1->Text(), "Доход"_a);
+    PressKey(VK_RETURN);
+  });
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(Kind->STFilter()->FilterText(), "=Доход"_a);
   EXPECT_EQ(Names(), (std::vector<AnsiString>{"Выручка за март"_a, "Проценты банка"_a}));
 }
 

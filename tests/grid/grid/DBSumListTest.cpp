@@ -370,3 +370,38 @@ TEST(DBSumListTest, VirtualRecordNumbersFollowInsertsAndDeletes) {
   EXPECT_EQ(table->FieldByName("AMOUNT")->AsFloat(), 1.0);
   EXPECT_TRUE(engine.IsVirtualSequenced());
 }
+
+// A row deleted in the middle of its edit takes out what the sums held for it,
+// not its unposted values.
+TEST(DBSumListTest, ARowDeletedWhileEditedTakesOutWhatTheSumsHeld) {
+  auto table = MakeAmounts({10.0, 20.0, Null()});
+  TDBSumListProducer engine;
+  TDBSum* sum = engine.SumCollection()->Add();
+  sum->SetFieldName("AMOUNT");
+  TDBSum* avg = engine.SumCollection()->Add();
+  avg->SetGroupOperation(goAvg);
+  avg->SetFieldName("AMOUNT");
+  TDBSum* filled = engine.SumCollection()->Add();
+  filled->SetGroupOperation(goCount);
+  filled->SetFieldName("AMOUNT");
+  engine.BindDataSet(table.get());
+  ASSERT_EQ(sum->SumValue, Curr(30));
+
+  table->Next();
+  table->Edit();
+  table->FieldByName("AMOUNT")->SetAsFloat(100);
+  table->Delete();
+  EXPECT_EQ(sum->SumValue, Curr(10));
+  EXPECT_EQ(avg->SumValue, Curr(10));
+  EXPECT_EQ(avg->AvgCount, 1);
+  EXPECT_EQ(filled->SumValue, Curr(1));
+
+  // The empty row, given a value and deleted unposted, counted nowhere.
+  table->Last();
+  table->Edit();
+  table->FieldByName("AMOUNT")->SetAsFloat(5);
+  table->Delete();
+  EXPECT_EQ(sum->SumValue, Curr(10));
+  EXPECT_EQ(avg->AvgCount, 1);
+  EXPECT_EQ(filled->SumValue, Curr(1));
+}
