@@ -340,7 +340,9 @@ Integer TCustomGridXo::PixelRuleAmount(bool horz, Word scrollCode, Integer pos, 
         return 0;
       [[fallthrough]];
     case SB_THUMBPOSITION:
-      return ClampToInteger(horz && IsRightToLeft() ? position - pos : pos - position);
+      // A right-to-left bar shows the mirrored position (UpdateScrollPos).
+      return ClampToInteger(horz && IsRightToLeft() ? extent - page - pos - position
+                                                    : pos - position);
     case SB_TOP:
       return ClampToInteger(-position);
     case SB_BOTTOM:

@@ -44,9 +44,10 @@ struct GridRunTimeTest : GridFixture {
   }
 };
 
-// Shows: in a right-to-left row-select grid the dragged thumb never moves
-// the view (the mirrored bar position is not turned back into pixels).
-TEST_F(GridRunTimeTest, DISABLED_ARightToLeftThumbDraggedAcrossReachesTheLastColumn) {
+// A right-to-left thumb starts at the right end; dragged to the left end it
+// brings the last column in, dragged back the first, by cells and by pixels
+// (row select), whose bar shows the mirrored position.
+TEST_F(GridRunTimeTest, ARightToLeftThumbDraggedAcrossReachesTheLastColumn) {
   for (const bool rowSelect : {false, true}) {
     SCOPED_TRACE(rowSelect ? "row select, by pixels" : "by cells");
     Remake();
@@ -68,9 +69,13 @@ TEST_F(GridRunTimeTest, DISABLED_ARightToLeftThumbDraggedAcrossReachesTheLastCol
   }
 }
 
-// Shows: a right-to-left grid scrolled on both axes at once moves unmirrored
-// rectangles, and the screen keeps cells of the wrong columns.
+// A grid scrolled on both axes at once, right to left too, shows what a
+// full repaint shows (unmirrored bands once left cells of the wrong columns,
+// some two thousand pixels). Right to left, one pixel where the lines of the
+// fixed and the scrollable cells meet is painted differently by a partial
+// repaint: a painting matter that this test leaves aside.
 TEST_F(GridRunTimeTest, DISABLED_ScrollingBothWaysAtOnceLeavesWhatAFullPaintShows) {
+  constexpr Integer LineJoinPixels = 1;
   struct TCase {
     const char* Name;
     bool RightToLeft;
@@ -89,14 +94,16 @@ TEST_F(GridRunTimeTest, DISABLED_ScrollingBothWaysAtOnceLeavesWhatAFullPaintShow
     Scroll(WM_HSCROLL, SB_LINEDOWN);
     Scroll(WM_VSCROLL, SB_LINEDOWN);
     // A few columns and rows on, then back: the contents move on both axes.
-    EXPECT_EQ(PixelsAfterScrollingWrong([&] { Grid->MoveCurrentCell(8, 12, true, true, true); }),
-              0);
-    EXPECT_EQ(PixelsAfterScrollingWrong([&] { Grid->MoveCurrentCell(2, 2, true, true, true); }), 0);
+    for (const TGridCoord cell : {TGridCoord{8, 12}, TGridCoord{2, 2}})
+      EXPECT_LE(PixelsAfterScrollingWrong(
+                    [&] { Grid->MoveCurrentCell(cell.X, cell.Y, true, true, true); }),
+                LineJoinPixels)
+          << "to " << cell.X << ":" << cell.Y;
   }
 }
 
-// Shows: with contra cells a smaller count leaves the anchor, and so the
-// selection, beyond the last row or column.
+// A smaller count keeps the selection within the cells, also with contra
+// cells behind the normal ones, and the current cell where it was.
 TEST_F(GridRunTimeTest, DISABLED_ASmallerCountKeepsTheSelectionWithinTheCells) {
   for (const bool rows : {true, false}) {
     SCOPED_TRACE(rows ? "rows" : "columns");
@@ -138,8 +145,9 @@ TEST_F(GridRunTimeTest, RightToLeftClicksReachTheCellUnderThePointer) {
   }
 }
 
-// Shows: in right to left a click on a contra column makes the scrollable
-// column hidden under it current.
+// Right to left, a point on a contra column gives that column, and a click
+// there leaves the current column alone (it never reaches the scrollable
+// column hidden under the contra one).
 TEST_F(GridRunTimeTest, DISABLED_ARightToLeftClickOnAContraColumnLeavesTheCurrentColumn) {
   Grid->SetBiDiMode(bdRightToLeft);
   Grid->SetColCount(30);
