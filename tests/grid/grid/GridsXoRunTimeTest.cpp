@@ -74,7 +74,7 @@ TEST_F(GridRunTimeTest, ARightToLeftThumbDraggedAcrossReachesTheLastColumn) {
 // some two thousand pixels). Right to left, one pixel where the lines of the
 // fixed and the scrollable cells meet is painted differently by a partial
 // repaint: a painting matter that this test leaves aside.
-TEST_F(GridRunTimeTest, DISABLED_ScrollingBothWaysAtOnceLeavesWhatAFullPaintShows) {
+TEST_F(GridRunTimeTest, ScrollingBothWaysAtOnceLeavesWhatAFullPaintShows) {
   constexpr Integer LineJoinPixels = 1;
   struct TCase {
     const char* Name;
