@@ -104,7 +104,7 @@ TEST_F(GridRunTimeTest, ScrollingBothWaysAtOnceLeavesWhatAFullPaintShows) {
 
 // A smaller count keeps the selection within the cells, also with contra
 // cells behind the normal ones, and the current cell where it was.
-TEST_F(GridRunTimeTest, DISABLED_ASmallerCountKeepsTheSelectionWithinTheCells) {
+TEST_F(GridRunTimeTest, ASmallerCountKeepsTheSelectionWithinTheCells) {
   for (const bool rows : {true, false}) {
     SCOPED_TRACE(rows ? "rows" : "columns");
     Remake();
