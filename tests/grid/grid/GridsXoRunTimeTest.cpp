@@ -148,7 +148,7 @@ TEST_F(GridRunTimeTest, RightToLeftClicksReachTheCellUnderThePointer) {
 // Right to left, a point on a contra column gives that column, and a click
 // there leaves the current column alone (it never reaches the scrollable
 // column hidden under the contra one).
-TEST_F(GridRunTimeTest, DISABLED_ARightToLeftClickOnAContraColumnLeavesTheCurrentColumn) {
+TEST_F(GridRunTimeTest, ARightToLeftClickOnAContraColumnLeavesTheCurrentColumn) {
   Grid->SetBiDiMode(bdRightToLeft);
   Grid->SetColCount(30);
   Grid->SetContraColCount(1);
