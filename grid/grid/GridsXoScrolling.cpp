@@ -301,9 +301,12 @@ Integer TCustomGridXo::CellRuleStep(bool horz, Word scrollCode, Integer pos, Int
     case SB_LINEDOWN:
       return oldPos + direction;
     case SB_PAGEUP:
-      return oldPos - direction * std::max(1, oldPos - MaxTopLeftAxis(axis, oldPos));
     case SB_PAGEDOWN:
-      return oldPos + direction * std::max(1, axis.LastFullCell - oldPos);
+      // A right-to-left bar (direction -1) pages on from its left groove:
+      // the page is the one the view moves towards.
+      if ((scrollCode == SB_PAGEDOWN) == (direction > 0))
+        return oldPos + std::max(1, axis.LastFullCell - oldPos);
+      return oldPos - std::max(1, oldPos - MaxTopLeftAxis(axis, oldPos));
     case SB_THUMBTRACK:
       if (!FGridOptions.Contains(goThumbTracking))
         return oldPos;

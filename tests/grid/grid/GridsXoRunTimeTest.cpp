@@ -102,6 +102,33 @@ TEST_F(GridRunTimeTest, ScrollingBothWaysAtOnceLeavesWhatAFullPaintShows) {
   }
 }
 
+// A click on the groove away from the thumb pages a whole view on, and one
+// on the other side pages back, left to right and right to left alike.
+TEST_F(GridRunTimeTest, TheGrooveAwayFromTheThumbPagesAWholeViewOn) {
+  for (const bool rightToLeft : {false, true}) {
+    SCOPED_TRACE(rightToLeft ? "right to left" : "left to right");
+    Remake();
+    Grid->SetBiDiMode(rightToLeft ? bdRightToLeft : bdLeftToRight);
+    Grid->SetColCount(30);
+    Settle();
+    QScrollBar* bar = SystemScrollBarOf(Grid->Handle(), Qt::Horizontal);
+    ASSERT_TRUE(bar);
+    TGridDrawInfoXo info;
+    Grid->CalcDrawInfo(info);
+    const Integer lastShown = info.Horz.LastFullCell;
+    ASSERT_GT(lastShown, 3);
+    const QPoint farGroove(rightToLeft ? bar->width() / 3 : bar->width() * 2 / 3,
+                           bar->height() / 2);
+    const QPoint nearGroove(rightToLeft ? bar->width() - 30 : 30, bar->height() / 2);
+    SystemClick(bar, farGroove);
+    Settle();
+    EXPECT_EQ(Grid->LeftCol(), lastShown);
+    SystemClick(bar, nearGroove);
+    Settle();
+    EXPECT_EQ(Grid->LeftCol(), 1);
+  }
+}
+
 // A smaller count keeps the selection within the cells, also with contra
 // cells behind the normal ones, and the current cell where it was.
 TEST_F(GridRunTimeTest, ASmallerCountKeepsTheSelectionWithinTheCells) {
