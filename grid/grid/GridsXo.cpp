@@ -522,6 +522,9 @@ void TCustomGridXo::ChangeCountAt(Integer index, Integer delta, bool isRow) {
   (isRow ? newCurrent.Y : newCurrent.X) = current;
   if (!(newCurrent == FCurrent) || FCurrent.X >= FColCount || FCurrent.Y >= FRowCount)
     MoveCurrent(newCurrent.X, newCurrent.Y, true, true, true);
+  // The selection keeps within the cells; the grid has been repainted.
+  FAnchor.X = std::min(FAnchor.X, FColCount - 1);
+  FAnchor.Y = std::min(FAnchor.Y, FRowCount - 1);
   UpdateScrollRange();
 }
 

@@ -110,13 +110,17 @@ TGridCoord TCustomGridXo::CalcCoordFromPoint(Integer x, Integer y,
                                              const TGridDrawInfoXo& drawInfo) const {
   TGridCoord result;
   if (IsRightToLeft()) {
-    // Mirrored; the left margin and the contra columns are not considered.
+    // Mirrored; the left margin is not considered. The contra columns are,
+    // so that a click on one never reaches a column hidden under it.
     const TGridAxisDrawInfoXo& h = drawInfo.Horz;
     const Integer position = ClientWidth() - x;
     if (position < 0)
       result.X = -1;
     else if (position < h.FixedEnd)
       result.X = SearchCells(h, position, 0, h.FixedCount - 1, 0);
+    else if (position > h.ContraStart)
+      result.X =
+          SearchCells(h, position, h.CellCount, h.FullCount - 1, h.ContraStart + h.LineWidth);
     else
       result.X = SearchCells(h, position, h.FirstScrollCell, h.CellCount - 1, h.ScrollStart);
   } else {

@@ -140,7 +140,14 @@ void TCustomGridXo::ScrollDataByInfo(Integer dx, Integer dy, const TGridDrawInfo
   const UINT flags = SW_INVALIDATE | (FDefaultCellDrawing ? 0 : SW_ERASE);
   const TGridAxisDrawInfoXo& h = drawInfo.Horz;
   const TGridAxisDrawInfoXo& v = drawInfo.Vert;
-  auto scroll = [&](const TRect& r, Integer x, Integer y) {
+  // Right to left every band lies mirrored and moves the other way.
+  const bool mirrored = IsRightToLeft();
+  const Integer width = ClientWidth();
+  auto scroll = [&](TRect r, Integer x, Integer y) {
+    if (mirrored) {
+      r = Rect(width - r.Right, r.Top, width - r.Left, r.Bottom);
+      x = -x;
+    }
     ScrollWindowEx(WindowHandle(), x, y, &r, &r, nullptr, nullptr, flags);
   };
   if (dx != 0 && dy != 0) {
@@ -152,12 +159,7 @@ void TCustomGridXo::ScrollDataByInfo(Integer dx, Integer dy, const TGridDrawInfo
   } else if (dy != 0) {
     scroll(Rect(h.NearMargin, v.FixedEnd, h.FarLimit, v.CellsLimit), 0, dy);
   } else if (dx != 0) {
-    if (IsRightToLeft()) {
-      const Integer width = ClientWidth();
-      scroll(Rect(width - h.CellsLimit, v.NearMargin, width - h.FixedEnd, v.FarLimit), -dx, 0);
-    } else {
-      scroll(Rect(h.FixedEnd, v.NearMargin, h.CellsLimit, v.FarLimit), dx, 0);
-    }
+    scroll(Rect(h.FixedEnd, v.NearMargin, h.CellsLimit, v.FarLimit), dx, 0);
   }
   if (FGridOptions.Contains(goRowSelect))
     InvalidateGridRect(Selection());
@@ -299,9 +301,12 @@ Integer TCustomGridXo::CellRuleStep(bool horz, Word scrollCode, Integer pos, Int
     case SB_LINEDOWN:
       return oldPos + direction;
     case SB_PAGEUP:
-      return oldPos - direction * std::max(1, oldPos - MaxTopLeftAxis(axis, oldPos));
     case SB_PAGEDOWN:
-      return oldPos + direction * std::max(1, axis.LastFullCell - oldPos);
+      // A right-to-left bar (direction -1) pages on from its left groove:
+      // the page is the one the view moves towards.
+      if ((scrollCode == SB_PAGEDOWN) == (direction > 0))
+        return oldPos + std::max(1, axis.LastFullCell - oldPos);
+      return oldPos - std::max(1, oldPos - MaxTopLeftAxis(axis, oldPos));
     case SB_THUMBTRACK:
       if (!FGridOptions.Contains(goThumbTracking))
         return oldPos;
@@ -340,7 +345,9 @@ Integer TCustomGridXo::PixelRuleAmount(bool horz, Word scrollCode, Integer pos, 
         return 0;
       [[fallthrough]];
     case SB_THUMBPOSITION:
-      return ClampToInteger(horz && IsRightToLeft() ? position - pos : pos - position);
+      // A right-to-left bar shows the mirrored position (UpdateScrollPos).
+      return ClampToInteger(horz && IsRightToLeft() ? extent - page - pos - position
+                                                    : pos - position);
     case SB_TOP:
       return ClampToInteger(-position);
     case SB_BOTTOM:
