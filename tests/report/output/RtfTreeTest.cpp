@@ -116,4 +116,24 @@ TEST(RtfTreeTest, DetachedWordsAndSubRangesMakeANewGroup) {
   EXPECT_EQ(3u, rtf.Root()->FindAll("", 3).size());
 }
 
+// DISABLED: a plain byte 0x81 or 0x82 of the text is read as a backslash or an opening brace.
+TEST(RtfTreeTest, DISABLED_EightBitCharactersOfTheTextAreText) {
+  // "‚" (0x82) and "Ѓ" (0x81) in Windows-1251, written without escapes.
+  for (const AnsiString text : {"{\\rtf1 \x82\xf6\xe8\xf2\xe0\xf2\xe0\x91}", "{\\rtf1 \x81x}"}) {
+    TGmlRtf rtf(text);
+    EXPECT_EQ(text, Written(rtf.Root())) << text;
+  }
+}
+
+// DISABLED: a damaged text of deeply nested groups overflows the stack.
+TEST(RtfTreeTest, DISABLED_DeeplyNestedGroupsAreRefusedOrParsedWithoutACrash) {
+  const size_t depth = 1000000;
+  const AnsiString text = AnsiString(depth, '{') + "x" + AnsiString(depth, '}');
+  try {
+    TGmlRtf rtf(text);
+    EXPECT_EQ(1, rtf.Root()->SubCount());
+  } catch (const EGmlError&) {
+  }
+}
+
 }  // namespace
