@@ -335,8 +335,8 @@ TEST_F(ExportMatrixTest, DISABLED_ACellOfAClearedMatrixIsEmpty) {
   EXPECT_EQ(nullptr, M.ObjectAt(0, 0));
 }
 
-// DISABLED: on a full disk the cell map's file takes no room and its first write dies of SIGBUS.
-TEST_F(ExportMatrixTest, DISABLED_OnAFullDiskTheCellMapStaysInMemory) {
+// On a full disk the cell map cannot take room in a file: it stays in memory.
+TEST_F(ExportMatrixTest, OnAFullDiskTheCellMapStaysInMemory) {
   QTemporaryDir folder;
   TktxIEMatrix m(true, FromQPath(folder.path()));
   m.ShowProgressWindow = false;
