@@ -800,7 +800,8 @@ void TktxIEMatrix::RemoveDuplicateBorders() {
 // Reading
 
 Integer TktxIEMatrix::CellAt(Integer column, Integer row) const {
-  if (column < 0 || row < 0 || column >= FColumnCount || row >= FRowCount)
+  // Clear empties the map but keeps the counts.
+  if (FCells.Empty() || column < 0 || row < 0 || column >= FColumnCount || row >= FRowCount)
     return -1;
   return FCells[size_t(row) * size_t(FColumnCount) + size_t(column)];
 }

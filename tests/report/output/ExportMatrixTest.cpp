@@ -325,8 +325,8 @@ TEST_F(ExportMatrixTest, TheFileCacheKeepsTheCellMapInATemporaryFile) {
   }
 }
 
-// DISABLED: reading a cleared matrix touches the emptied cell map and crashes.
-TEST_F(ExportMatrixTest, DISABLED_ACellOfAClearedMatrixIsEmpty) {
+// A cleared matrix keeps its counts but no cells.
+TEST_F(ExportMatrixTest, ACellOfAClearedMatrixIsEmpty) {
   M.AddObject(Memo(0, 0, 100, 20, u"Выручка"));
   M.Prepare();
   ASSERT_EQ(0, M.CellAt(0, 0));
