@@ -8,10 +8,12 @@
 namespace {
 
 // The reader's codes of an unescaped backslash and braces, so that they
-// never equal the characters that \\, \{ and \} stand for.
-constexpr int kBackslash = 0x81;
-constexpr int kOpenBrace = 0x82;
-constexpr int kCloseBrace = 0x83;
+// never equal the characters that \\, \{ and \} stand for, nor any 8-bit
+// character of the text (0x81 and 0x82 are letters and quotes of
+// Windows-1251).
+constexpr int kBackslash = 0x181;
+constexpr int kOpenBrace = 0x182;
+constexpr int kCloseBrace = 0x183;
 
 bool IsLetter(int c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');

@@ -116,8 +116,8 @@ TEST(RtfTreeTest, DetachedWordsAndSubRangesMakeANewGroup) {
   EXPECT_EQ(3u, rtf.Root()->FindAll("", 3).size());
 }
 
-// DISABLED: a plain byte 0x81 or 0x82 of the text is read as a backslash or an opening brace.
-TEST(RtfTreeTest, DISABLED_EightBitCharactersOfTheTextAreText) {
+// Bytes 0x81 and 0x82 of the text are characters, not a backslash or a brace.
+TEST(RtfTreeTest, EightBitCharactersOfTheTextAreText) {
   // "‚" (0x82) and "Ѓ" (0x81) in Windows-1251, written without escapes.
   for (const AnsiString text : {"{\\rtf1 \x82\xf6\xe8\xf2\xe0\xf2\xe0\x91}", "{\\rtf1 \x81x}"}) {
     TGmlRtf rtf(text);
