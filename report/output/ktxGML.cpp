@@ -14,6 +14,9 @@ namespace {
 constexpr int kBackslash = 0x181;
 constexpr int kOpenBrace = 0x182;
 constexpr int kCloseBrace = 0x183;
+// Groups nested deeper than this are refused: each level is one more
+// recursion of the parser.
+constexpr Integer kMaxGroupDepth = 1000;
 
 bool IsLetter(int c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -314,6 +317,8 @@ TGmlNode* TGmlRtf::ParseGroup() {
     PopPos(false);
     return nullptr;
   }
+  if (Integer(FStack.size()) > kMaxGroupDepth)
+    throw EGmlError(Format("RTF groups are nested deeper than %d levels", {kMaxGroupDepth}));
   auto* group = NewNode<TGmlRtfGroup>();
   group->BodySlice.Position = FPos;
   group->SubNodes = ParseList();

@@ -125,8 +125,8 @@ TEST(RtfTreeTest, EightBitCharactersOfTheTextAreText) {
   }
 }
 
-// DISABLED: a damaged text of deeply nested groups overflows the stack.
-TEST(RtfTreeTest, DISABLED_DeeplyNestedGroupsAreRefusedOrParsedWithoutACrash) {
+// A damaged text of deeply nested groups does not overflow the stack.
+TEST(RtfTreeTest, DeeplyNestedGroupsAreRefusedOrParsedWithoutACrash) {
   const size_t depth = 1000000;
   const AnsiString text = AnsiString(depth, '{') + "x" + AnsiString(depth, '}');
   try {
