@@ -1,5 +1,7 @@
 #include "report/output/ktxExportMatrix.h"
 
+#include <fcntl.h>
+
 #include <QDir>
 
 #include <algorithm>
@@ -103,7 +105,10 @@ void TktxIEMCellMap::Assign(size_t count, Integer value) {
     const QString folder = FTempDir.empty() ? QDir::tempPath() : ToQPath(FTempDir);
     auto file = std::make_unique<QTemporaryFile>(QDir(folder).filePath("ktxmatrix-XXXXXX"));
     const qint64 bytes = qint64(count * sizeof(Integer));
-    if (file->open() && file->resize(bytes)) {
+    // The file's blocks are taken now: a file only grown would be mapped
+    // over a disk without room, and the first write into it would end the
+    // program.
+    if (file->open() && file->resize(bytes) && posix_fallocate(file->handle(), 0, bytes) == 0) {
       if (uchar* data = file->map(0, bytes)) {
         FFile = std::move(file);
         FData = reinterpret_cast<Integer*>(data);
@@ -795,7 +800,8 @@ void TktxIEMatrix::RemoveDuplicateBorders() {
 // Reading
 
 Integer TktxIEMatrix::CellAt(Integer column, Integer row) const {
-  if (column < 0 || row < 0 || column >= FColumnCount || row >= FRowCount)
+  // Clear empties the map but keeps the counts.
+  if (FCells.Empty() || column < 0 || row < 0 || column >= FColumnCount || row >= FRowCount)
     return -1;
   return FCells[size_t(row) * size_t(FColumnCount) + size_t(column)];
 }

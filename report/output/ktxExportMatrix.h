@@ -125,6 +125,7 @@ class TktxIEMCellMap {
   Integer& operator[](size_t index) { return FData[index]; }
   Integer operator[](size_t index) const { return FData[index]; }
   Integer* Data() { return FData; }
+  bool Empty() const { return FData == nullptr; }
   // The file holding the cells; empty while they are in memory. (The file
   // may be nameless in its folder until this asks for its name.)
   AnsiString FileName() const;

@@ -8,10 +8,15 @@
 namespace {
 
 // The reader's codes of an unescaped backslash and braces, so that they
-// never equal the characters that \\, \{ and \} stand for.
-constexpr int kBackslash = 0x81;
-constexpr int kOpenBrace = 0x82;
-constexpr int kCloseBrace = 0x83;
+// never equal the characters that \\, \{ and \} stand for, nor any 8-bit
+// character of the text (0x81 and 0x82 are letters and quotes of
+// Windows-1251).
+constexpr int kBackslash = 0x181;
+constexpr int kOpenBrace = 0x182;
+constexpr int kCloseBrace = 0x183;
+// Groups nested deeper than this are refused: each level is one more
+// recursion of the parser.
+constexpr Integer kMaxGroupDepth = 1000;
 
 bool IsLetter(int c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -312,6 +317,8 @@ TGmlNode* TGmlRtf::ParseGroup() {
     PopPos(false);
     return nullptr;
   }
+  if (Integer(FStack.size()) > kMaxGroupDepth)
+    throw EGmlError(Format("RTF groups are nested deeper than %d levels", {kMaxGroupDepth}));
   auto* group = NewNode<TGmlRtfGroup>();
   group->BodySlice.Position = FPos;
   group->SubNodes = ParseList();

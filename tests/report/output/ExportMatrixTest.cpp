@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/runtime/CodePages.h"
@@ -316,6 +323,51 @@ TEST_F(ExportMatrixTest, TheFileCacheKeepsTheCellMapInATemporaryFile) {
     EXPECT_EQ("", m.CellMapFile());
     EXPECT_EQ(0, m.CellAt(0, 0));
   }
+}
+
+// A cleared matrix keeps its counts but no cells.
+TEST_F(ExportMatrixTest, ACellOfAClearedMatrixIsEmpty) {
+  M.AddObject(Memo(0, 0, 100, 20, u"Выручка"));
+  M.Prepare();
+  ASSERT_EQ(0, M.CellAt(0, 0));
+  M.Clear();
+  EXPECT_EQ(-1, M.CellAt(0, 0));
+  EXPECT_EQ(nullptr, M.ObjectAt(0, 0));
+}
+
+// On a full disk the cell map cannot take room in a file: it stays in memory.
+TEST_F(ExportMatrixTest, OnAFullDiskTheCellMapStaysInMemory) {
+  QTemporaryDir folder;
+  TktxIEMatrix m(true, FromQPath(folder.path()));
+  m.ShowProgressWindow = false;
+  m.AddObject(Memo(0, 0, 100, 20, u"Выручка"));
+  m.AddObject(Memo(100, 0, 50, 20, u"1 234,50"));
+  // The child fills a small disk of its own mounted over the folder, then
+  // prepares the matrix there.
+  constexpr int kNoDisk = 77;
+  const pid_t child = fork();
+  if (child == 0) {
+    std::signal(SIGBUS, SIG_DFL);  // the death is the parent's to report
+    const std::string path = ToNativePath(FromQPath(folder.path()));
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) ||
+        mount("none", path.c_str(), "tmpfs", 0, "size=64k") != 0)
+      _exit(kNoDisk);
+    if (FILE* filler = std::fopen((path + "/filler").c_str(), "w")) {
+      const std::string block(4096, 'x');
+      while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() &&
+             std::fflush(filler) == 0) {
+      }
+      std::fclose(filler);
+    }
+    m.Prepare();
+    _exit(m.CellAt(1, 0) == 1 && m.CellMapFile().empty() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  if (WIFEXITED(status) && WEXITSTATUS(status) == kNoDisk)
+    GTEST_SKIP() << "no disk of its own can be mounted here";
+  ASSERT_FALSE(WIFSIGNALED(status)) << "died of signal " << WTERMSIG(status);
+  EXPECT_EQ(0, WEXITSTATUS(status));
 }
 
 }  // namespace

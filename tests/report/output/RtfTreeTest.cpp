@@ -116,4 +116,24 @@ TEST(RtfTreeTest, DetachedWordsAndSubRangesMakeANewGroup) {
   EXPECT_EQ(3u, rtf.Root()->FindAll("", 3).size());
 }
 
+// Bytes 0x81 and 0x82 of the text are characters, not a backslash or a brace.
+TEST(RtfTreeTest, EightBitCharactersOfTheTextAreText) {
+  // "‚" (0x82) and "Ѓ" (0x81) in Windows-1251, written without escapes.
+  for (const AnsiString text : {"{\\rtf1 \x82\xf6\xe8\xf2\xe0\xf2\xe0\x91}", "{\\rtf1 \x81x}"}) {
+    TGmlRtf rtf(text);
+    EXPECT_EQ(text, Written(rtf.Root())) << text;
+  }
+}
+
+// A damaged text of deeply nested groups does not overflow the stack.
+TEST(RtfTreeTest, DeeplyNestedGroupsAreRefusedOrParsedWithoutACrash) {
+  const size_t depth = 1000000;
+  const AnsiString text = AnsiString(depth, '{') + "x" + AnsiString(depth, '}');
+  try {
+    TGmlRtf rtf(text);
+    EXPECT_EQ(1, rtf.Root()->SubCount());
+  } catch (const EGmlError&) {
+  }
+}
+
 }  // namespace
