@@ -11,6 +11,7 @@
 #include "report/engine/ktxPreviewPages.h"
 #include "report/engine/ktxReport.h"
 #include "report/engine/ktxRes.h"
+#include "report/engine/ktxUtils.h"
 #include "report/engine/ktxXMLSerializer.h"
 
 void RaiseDamagedPreparedReport(const AnsiString& what) {
@@ -120,8 +121,7 @@ void TktxPreviewPages::SaveToStream(TStream* stream) {
 }
 
 void TktxPreviewPages::SaveToFile(const AnsiString& fileName) {
-  TFileStream stream(fileName, fmCreate);
-  SaveToStream(&stream);
+  WriteFileInPlaceOf(fileName, [this](TStream* stream) { SaveToStream(stream); });
 }
 
 void TktxPreviewPages::LoadFromStream(TStream* stream, bool allowPartialLoading) {

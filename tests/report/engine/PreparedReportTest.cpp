@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <functional>
@@ -457,7 +458,7 @@ TEST(PreparedReport, DISABLED_TheReportNameComesBackAsItWas) {
 
 // A save that fails for want of room (here a limit on the size of files)
 // leaves the file saved before as it was.
-TEST(PreparedReport, DISABLED_ASaveThatFailsLeavesTheFileSavedBefore) {
+TEST(PreparedReport, ASaveThatFailsLeavesTheFileSavedBefore) {
   QTemporaryDir dir;
   const AnsiString name = AnsiString(dir.path().toStdString()) + "/книга.kp3"_a;
   TPreparedBook book;
@@ -475,4 +476,5 @@ TEST(PreparedReport, DISABLED_ASaveThatFailsLeavesTheFileSavedBefore) {
   TktxPreviewPages after(&book.Report);
   ASSERT_NO_THROW(after.LoadFromFile(name));
   ExpectSamePages(before, after);
+  EXPECT_EQ(QStringList{"книга.kp3"}, QDir(dir.path()).entryList(QDir::Files)) << "nothing half-written stays";
 }
