@@ -979,7 +979,7 @@ TEST(ReportObject, ComponentAsAnswersAsDynamicCast) {
 
 // A template saved again where there is no room for it (here a limit on
 // the size of files) leaves the file saved before as it was.
-TEST(ReportObject, DISABLED_ATemplateSaveThatFailsLeavesTheFileSavedBefore) {
+TEST(ReportObject, ATemplateSaveThatFailsLeavesTheFileSavedBefore) {
   QTemporaryDir folder;
   const AnsiString name = (folder.path() + "/book.kt3").toStdString();
   TktxReport report(nullptr);
