@@ -74,7 +74,8 @@ void TktxPreviewPages::SaveReportProperties() {
   item->SetAttribute("PreviewOptions.OutlineWidth",
                      IntToStr(prop ? Integer(GetOrdProp(holder, prop)) : 120));
   prop = DottedProperty(Report, "ReportOptions.Name", holder);
-  item->SetAttribute("ReportOptions.Name", EscapeXMLText(prop ? GetStrProp(holder, prop) : ""));
+  // SetAttribute escapes the text itself.
+  item->SetAttribute("ReportOptions.Name", prop ? GetStrProp(holder, prop) : AnsiString());
 }
 
 void TktxPreviewPages::LoadReportProperties() {

@@ -436,7 +436,7 @@ TEST(PreparedReport, DISABLED_AFileLoadedInPartsReadsWholeWithTheFileCacheOn) {
 // The report's name is kept in the file as it was written, quotes,
 // ampersands, angle brackets and line breaks included; so are outline
 // entries and anchors.
-TEST(PreparedReport, DISABLED_TheReportNameComesBackAsItWas) {
+TEST(PreparedReport, TheReportNameComesBackAsItWas) {
   const AnsiString name = "Книга \"Альфа & сыновья\" <2024>\r\nкопия"_a;
   TPreparedBook book;
   book.Report.ReportOptions()->Name = name;
