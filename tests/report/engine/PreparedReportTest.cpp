@@ -349,7 +349,7 @@ struct TCachedBook {
 // page in memory is: the engine goes back to earlier pages (side-by-side
 // sub-reports, vertical bands), the preview may push the page being filled
 // out of its cache, and a pass may be discarded after its first page left.
-TEST(PreparedReport, DISABLED_APageInTheFileCacheIsWrittenAsAnyOther) {
+TEST(PreparedReport, APageInTheFileCacheIsWrittenAsAnyOther) {
   {
     // Back on page 3 after it went to the file: the row written there is
     // the last of the page, and stays after a save.
