@@ -410,7 +410,7 @@ TEST(PreparedReport, APageInTheFileCacheIsWrittenAsAnyOther) {
 // A file loaded in parts keeps its pages in the file until they are shown;
 // with the file cache on, a page dropped from the cache goes to the cache's
 // own file, and the pages still in the loaded file must be read from it.
-TEST(PreparedReport, DISABLED_AFileLoadedInPartsReadsWholeWithTheFileCacheOn) {
+TEST(PreparedReport, AFileLoadedInPartsReadsWholeWithTheFileCacheOn) {
   TPreparedBook book;
   TktxPreviewPages store(&book.Report);
   book.Fill(store, 8, 3);
