@@ -11,6 +11,7 @@
 #include "report/engine/ktxPreviewPages.h"
 #include "report/engine/ktxReport.h"
 #include "report/engine/ktxRes.h"
+#include "report/engine/ktxUtils.h"
 #include "report/engine/ktxXMLSerializer.h"
 
 void RaiseDamagedPreparedReport(const AnsiString& what) {
@@ -73,7 +74,8 @@ void TktxPreviewPages::SaveReportProperties() {
   item->SetAttribute("PreviewOptions.OutlineWidth",
                      IntToStr(prop ? Integer(GetOrdProp(holder, prop)) : 120));
   prop = DottedProperty(Report, "ReportOptions.Name", holder);
-  item->SetAttribute("ReportOptions.Name", EscapeXMLText(prop ? GetStrProp(holder, prop) : ""));
+  // SetAttribute escapes the text itself.
+  item->SetAttribute("ReportOptions.Name", prop ? GetStrProp(holder, prop) : AnsiString());
 }
 
 void TktxPreviewPages::LoadReportProperties() {
@@ -120,8 +122,7 @@ void TktxPreviewPages::SaveToStream(TStream* stream) {
 }
 
 void TktxPreviewPages::SaveToFile(const AnsiString& fileName) {
-  TFileStream stream(fileName, fmCreate);
-  SaveToStream(&stream);
+  WriteFileInPlaceOf(fileName, [this](TStream* stream) { SaveToStream(stream); });
 }
 
 void TktxPreviewPages::LoadFromStream(TStream* stream, bool allowPartialLoading) {

@@ -237,6 +237,13 @@ TktxXMLItem* TktxPreviewPages::PageItem(Integer index) {
   return pages->GetChild(index);
 }
 
+TktxXMLItem* TktxPreviewPages::LoadedPageItem(Integer index) {
+  TktxXMLItem* item = PageItem(index);
+  if (!item->Loaded)
+    FXMLDoc->LoadItem(item);
+  return item;
+}
+
 bool TktxPreviewPages::IsStoredInFull(const TktxXMLItem* pageItem) const {
   return IsPageClassName(pageItem->Name);
 }
@@ -408,7 +415,7 @@ void TktxPreviewPages::AddPage(TktxReportPage* page) {
 }
 
 void TktxPreviewPages::AddObject(TktxComponent* obj) {
-  TktxXMLItem* pageItem = PageItem(CurPage);
+  TktxXMLItem* pageItem = LoadedPageItem(CurPage);
   AddObjectTree(obj, pageItem, IsStoredInFull(pageItem));
 }
 
@@ -590,7 +597,7 @@ void TktxPreviewPages::ModifyPage(Integer index, TktxReportPage* page) {
 
 Integer TktxPreviewPages::CutObjects(Integer position) {
   TktxXMLItem* cutted = Section("cutted");
-  TktxXMLItem* pageItem = PageItem(CurPage);
+  TktxXMLItem* pageItem = LoadedPageItem(CurPage);
   while (pageItem->GetChildCount() > position && position >= 0)
     cutted->AddChild(pageItem->GetChild(position));
   return position;
@@ -602,7 +609,7 @@ void TktxPreviewPages::PasteObjects(Extended x, Extended y) {
     return;
   TktxXMLItem* cutted = FXMLDoc->Root()->GetChild(at);
   if (cutted->GetChildCount() > 0) {
-    TktxXMLItem* pageItem = PageItem(CurPage);
+    TktxXMLItem* pageItem = LoadedPageItem(CurPage);
     const Extended dx = x - NumberAttr(cutted->GetChild(0), "l");
     const Extended dy = y - NumberAttr(cutted->GetChild(0), "t");
     while (cutted->GetChildCount() > 0) {
@@ -624,7 +631,7 @@ bool TktxPreviewPages::BandExistsOnPage(TktxBand* band) {
     return false;
   const bool pageFooter = IsObjectOf(band, TktxPageFooter::StaticClass());
   const bool columnFooter = IsObjectOf(band, TktxColumnFooter::StaticClass());
-  TktxXMLItem* pageItem = PageItem(CurPage);
+  TktxXMLItem* pageItem = LoadedPageItem(CurPage);
   for (Integer i = 0; i < pageItem->GetChildCount(); ++i) {
     const TktxComponent* copy = SourceCopyOf(pageItem->GetChild(i));
     if (!copy)
@@ -641,7 +648,7 @@ bool TktxPreviewPages::BandExistsOnPage(TktxBand* band) {
 Extended TktxPreviewPages::GetLastY(Extended x) {
   Extended result = 0;
   if (CurPage >= 0 && CurPage < GetCount()) {
-    TktxXMLItem* pageItem = PageItem(CurPage);
+    TktxXMLItem* pageItem = LoadedPageItem(CurPage);
     for (Integer i = 0; i < pageItem->GetChildCount(); ++i) {
       const TktxXMLItem* item = pageItem->GetChild(i);
       TktxComponent* copy = SourceCopyOf(item);
@@ -665,7 +672,7 @@ Extended TktxPreviewPages::GetLastY(Extended x) {
 Integer TktxPreviewPages::GetCurPosition() {
   if (CurPage < 0 || CurPage >= GetCount())
     return 0;
-  return PageItem(CurPage)->GetChildCount();
+  return LoadedPageItem(CurPage)->GetChildCount();
 }
 
 void TktxPreviewPages::UpdatePageDimensions(TktxReportPage* page, Extended width, Extended height) {
@@ -687,7 +694,7 @@ void TktxPreviewPages::AddPicture(TktxPictureView* picture) {
 void TktxPreviewPages::MarkPassStart() {
   FMarkIndex = GetCount() - 1;
   if (FMarkIndex >= 0) {
-    FMarkObjectCount = PageItem(FMarkIndex)->GetChildCount();
+    FMarkObjectCount = LoadedPageItem(FMarkIndex)->GetChildCount();
     FMarkOutlineCount = Section("outline")->GetChildCount();
   }
   EndLogicalPageRun();
@@ -706,7 +713,7 @@ void TktxPreviewPages::DiscardPassPages() {
     }
   } else {
     TktxXMLItem* pages = PagesItem();
-    DeleteChildrenFrom(pages->GetChild(FMarkIndex), FMarkObjectCount);
+    DeleteChildrenFrom(LoadedPageItem(FMarkIndex), FMarkObjectCount);
     DeleteChildrenFrom(pages, FMarkIndex + 1);
     DeleteChildrenFrom(Section("outline"), FMarkOutlineCount);
   }

@@ -177,6 +177,9 @@ class TktxPreviewPages : public TktxCustomPreviewPages {
   };
   TktxXMLItem* PagesItem();
   TktxXMLItem* PageItem(Integer index);
+  // The page element with its objects in memory: a page that went to the
+  // temporary file comes back before it is written to, counted or cut.
+  TktxXMLItem* LoadedPageItem(Integer index);
   bool IsStoredInFull(const TktxXMLItem* pageItem) const;
   // The source page index of a page element of differences ("page0"); a
   // damaged name raises EktxDamagedPreparedReport.

@@ -568,8 +568,8 @@ bool TktxReport::LoadFromFile(const AnsiString& fileName, bool exceptionIfNotFou
 void TktxReport::SaveToFile(const AnsiString& fileName) {
   if (FParentReport.size() > 1 && (FParentReport[1] == ':' || FParentReport[0] == '/'))
     FParentReport = ExtractRelativePath(ExtractFilePath(fileName), FParentReport);
-  TFileStream stream(fileName, fmCreate);
-  SaveToStream(&stream, true, false, false);
+  WriteFileInPlaceOf(fileName,
+                     [this](TStream* stream) { SaveToStream(stream, true, false, false); });
   // The file now holds the whole report as it stands.
   if (fileName == DamagedFile)
     DamagedFile.clear();

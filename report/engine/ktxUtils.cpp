@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 
 #include "platform/runtime/CodePages.h"
@@ -343,6 +345,29 @@ AnsiString NewTempFileNameIn(const AnsiString& folder) {
   if (handle >= 0)
     close(handle);
   return FromNativePath(name);
+}
+
+void WriteFileInPlaceOf(const AnsiString& fileName, const std::function<void(TStream*)>& write) {
+  const AnsiString temporary = fileName + ".part";
+  try {
+    {
+      TFileStream stream(temporary, fmCreate);
+      write(&stream);
+      if (::fsync(stream.Handle()) != 0)
+        RaiseLastOSError();
+    }
+    // The new file keeps the access the old one gave.
+    struct stat info {};
+    if (::stat(ToNativePath(fileName).c_str(), &info) == 0)
+      ::chmod(ToNativePath(temporary).c_str(), info.st_mode & 07777);
+    std::error_code error;
+    std::filesystem::rename(ToNativePath(temporary), ToNativePath(fileName), error);
+    if (error)
+      throw EWriteError("Не удалось заменить файл "_a + fileName + ": " + error.message());
+  } catch (...) {
+    DeleteFile(temporary);
+    throw;
+  }
 }
 
 AnsiString ModuleFileName() {

@@ -4,6 +4,8 @@
 // the scaled and transparent drawing of pictures.
 #pragma once
 
+#include <functional>
+
 #include "platform/runtime/Streams.h"
 #include "platform/runtime/Strings.h"
 #include "platform/ui/Graphics.h"
@@ -113,6 +115,10 @@ AnsiString SystemTempDir();
 // folder when it is not empty.
 AnsiString NewTempFileName();
 AnsiString NewTempFileNameIn(const AnsiString& folder);
+// Writes fileName through write into a new file beside it, which then takes
+// its place: a write that fails (a disk without room) leaves the file as it
+// was, and nothing of the new one.
+void WriteFileInPlaceOf(const AnsiString& fileName, const std::function<void(TStream*)>& write);
 AnsiString ModuleFileName();
 AnsiString ProgramFolder();
 

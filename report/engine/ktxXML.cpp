@@ -562,7 +562,18 @@ void TktxXMLDocument::CreateTempFile() {
     return;
   const AnsiString dir = !TempDir.empty() && DirectoryExists(TempDir) ? TempDir : AnsiString();
   FTempFileName = NewTempFileNameIn(dir);
-  FBacking = std::make_unique<TFileStream>(FTempFileName, fmOpenReadWrite);
+  // A document loaded in parts keeps the elements not yet read in the
+  // stream it was loaded from, at their offsets there: the temporary file
+  // starts as a copy of it, so they are found where they were.
+  try {
+    auto backing = std::make_unique<TFileStream>(FTempFileName, fmOpenReadWrite);
+    if (FBacking)
+      backing->CopyFrom(FBacking.get(), 0);
+    FBacking = std::move(backing);
+  } catch (...) {
+    DeleteFile(FTempFileName);
+    throw;
+  }
   FTempFileCreated = true;
 }
 

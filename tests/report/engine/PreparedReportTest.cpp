@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <functional>
 
@@ -13,6 +15,7 @@
 #include "report/engine/ktxPreviewPages.h"
 #include "report/engine/ktxReport.h"
 #include "report/engine/ktxXMLSerializer.h"
+#include "tests/app/FileSizeLimit.h"
 
 namespace {
 
@@ -301,4 +304,177 @@ TEST(PreparedReport, Files) {
   store.SaveToFile(name);
   EXPECT_TRUE(loaded.LoadFromFile(name));
   ExpectSamePages(store, loaded);
+}
+
+namespace {
+
+// A book whose rows are long enough that a few pages pass the memory cap
+// of 1 MB, with the file cache on in a folder of its own.
+struct TCachedBook {
+  TCachedBook() {
+    Book.Report.EngineOptions()->UseFileCache = true;
+    Book.Report.EngineOptions()->MaxMemSize = 1;
+    Book.Report.EngineOptions()->TempDir = AnsiString(Dir.path().toStdString());
+    Store.Initialize();
+    Store.AddSourcePage(Book.Page);
+  }
+  void AddPage() {
+    Store.AddPageAction = apAdd;
+    Store.AddPage(Book.Page);
+  }
+  void Row(const WideString& text, Integer r) {
+    Book.Data->SetTop(100 + 20 * r);
+    Book.Text->SetText(text);
+    Store.AddObject(Book.Data);
+  }
+  // The first line of each row's text on page index.
+  std::vector<WideString> Rows(Integer index) {
+    std::vector<WideString> rows;
+    for (TktxComponent* band : Store.GetPage(index)->Objects())
+      if (dynamic_cast<TktxMasterData*>(band))
+        rows.push_back(static_cast<TktxMemoView*>(band->Objects()[0])->Memo()->Strings(0));
+    return rows;
+  }
+  bool Loaded(Integer index) { return Store.Section("previewpages")->GetChild(index)->Loaded; }
+
+  QTemporaryDir Dir;
+  TPreparedBook Book;
+  TktxPreviewPages& Store = *static_cast<TktxPreviewPages*>(Book.Report.PreviewPages());
+  const WideString Long = WideString(50000, u'ж');
+};
+
+}  // namespace
+
+// A page that went to the file cache is written to, cut and discarded as a
+// page in memory is: the engine goes back to earlier pages (side-by-side
+// sub-reports, vertical bands), the preview may push the page being filled
+// out of its cache, and a pass may be discarded after its first page left.
+TEST(PreparedReport, APageInTheFileCacheIsWrittenAsAnyOther) {
+  {
+    // Back on page 3 after it went to the file: the row written there is
+    // the last of the page, and stays after a save.
+    TCachedBook book;
+    for (Integer p = 0; p < 6; ++p) {
+      book.AddPage();
+      for (Integer r = 0; r < 4; ++r)
+        book.Row(book.Long, r);
+    }
+    book.AddPage();
+    ASSERT_FALSE(book.Loaded(3));
+    book.Store.CurPage = 3;
+    book.Row(u"дописано", 4);
+    Saved(book.Store);
+    const std::vector<WideString> rows = book.Rows(3);
+    EXPECT_EQ(5u, rows.size());
+    EXPECT_EQ(u"дописано", rows.empty() ? WideString() : rows.back());
+  }
+  {
+    // The preview rebuilds the page being filled until the cache drops
+    // the first copy and the page with it.
+    TCachedBook book;
+    book.Book.Report.PreviewOptions()->PagesInCache = 1;
+    book.Store.Engine->Running = true;
+    for (Integer p = 0; p < 4; ++p) {
+      book.AddPage();
+      book.Row(u"первая", 0);
+    }
+    book.Store.GetPage(3);
+    book.Store.GetPage(3);
+    book.Row(u"вторая", 1);
+    book.Store.Engine->Running = false;
+    book.Store.FinishPreparing();
+    Saved(book.Store);
+    EXPECT_EQ((std::vector<WideString>{u"первая", u"вторая"}), book.Rows(3));
+  }
+  {
+    // A pass that began on page 3 is discarded after page 3 left memory.
+    TCachedBook book;
+    for (Integer p = 0; p < 4; ++p) {
+      book.AddPage();
+      book.Row(u"до прохода", 0);
+    }
+    book.Store.MarkPassStart();
+    for (Integer r = 1; r < 12; ++r)
+      book.Row(book.Long, r);
+    book.AddPage();
+    for (Integer r = 0; r < 12; ++r)
+      book.Row(book.Long, r);
+    book.AddPage();
+    ASSERT_FALSE(book.Loaded(3));
+    book.Store.DiscardPassPages();
+    EXPECT_EQ(4, book.Store.GetCount());
+    EXPECT_EQ((std::vector<WideString>{u"до прохода"}), book.Rows(3));
+  }
+}
+
+// A file loaded in parts keeps its pages in the file until they are shown;
+// with the file cache on, a page dropped from the cache goes to the cache's
+// own file, and the pages still in the loaded file must be read from it.
+TEST(PreparedReport, AFileLoadedInPartsReadsWholeWithTheFileCacheOn) {
+  TPreparedBook book;
+  TktxPreviewPages store(&book.Report);
+  book.Fill(store, 8, 3);
+  std::vector<AnsiString> pages;
+  for (Integer i = 0; i < 8; ++i)
+    pages.push_back(PageText(store.GetPage(i)));
+  const std::string file = Saved(store);
+
+  QTemporaryDir dir;
+  TPreparedBook other;
+  other.Report.EngineOptions()->UseFileCache = true;
+  other.Report.EngineOptions()->TempDir = AnsiString(dir.path().toStdString());
+  other.Report.PreviewOptions()->PagesInCache = 2;
+  TktxPreviewPages loaded(&other.Report);
+  TMemoryStream stream;
+  stream.WriteBuffer(file.data(), LongInt(file.size()));
+  stream.SetPosition(0);
+  loaded.LoadFromStream(&stream, true);
+  for (Integer i = 0; i < 8; ++i)
+    EXPECT_EQ(pages[size_t(i)], PageText(loaded.GetPage(i))) << i;
+}
+
+// The report's name is kept in the file as it was written, quotes,
+// ampersands, angle brackets and line breaks included; so are outline
+// entries and anchors.
+TEST(PreparedReport, TheReportNameComesBackAsItWas) {
+  const AnsiString name = "Книга \"Альфа & сыновья\" <2024>\r\nкопия"_a;
+  TPreparedBook book;
+  book.Report.ReportOptions()->Name = name;
+  TktxPreviewPages store(&book.Report);
+  book.Fill(store, 1, 1);
+  store.Outline->AddItem(name, 10);
+  store.AddAnchor(name);
+  const std::string file = Saved(store);
+  TPreparedBook other;
+  TktxPreviewPages loaded(&other.Report);
+  LoadText(loaded, file);
+  EXPECT_EQ(name, other.Report.ReportOptions()->Name);
+  AnsiString text;
+  Integer page = 0, top = 0;
+  loaded.Outline->GetItem(1, text, page, top);
+  EXPECT_EQ(name, text);
+  EXPECT_NE(nullptr, loaded.FindAnchor(name));
+}
+
+// A save that fails for want of room (here a limit on the size of files)
+// leaves the file saved before as it was.
+TEST(PreparedReport, ASaveThatFailsLeavesTheFileSavedBefore) {
+  QTemporaryDir dir;
+  const AnsiString name = AnsiString(dir.path().toStdString()) + "/книга.kp3"_a;
+  TPreparedBook book;
+  TktxPreviewPages store(&book.Report);
+  book.Fill(store, 2, 10);
+  store.SaveToFile(name);
+  TktxPreviewPages before(&book.Report);
+  ASSERT_TRUE(before.LoadFromFile(name));
+  const Integer size = Integer(QFileInfo(QString::fromStdString(name)).size());
+  book.Fill(store, 4, 10);
+  {
+    TFileSizeLimit limit(rlim_t(size) + 100);
+    EXPECT_THROW(store.SaveToFile(name), Exception);
+  }
+  TktxPreviewPages after(&book.Report);
+  ASSERT_NO_THROW(after.LoadFromFile(name));
+  ExpectSamePages(before, after);
+  EXPECT_EQ(QStringList{"книга.kp3"}, QDir(dir.path()).entryList(QDir::Files)) << "nothing half-written stays";
 }
