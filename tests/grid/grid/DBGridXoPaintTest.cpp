@@ -543,4 +543,21 @@ TEST_F(DBGridPaintTest, TheSearchMatchCoversThePrefixRightToLeft) {
   EXPECT_LT(yellowRight, cell.Right - 10) << "the match covers the prefix only";
 }
 
+// Without hot tracking for all cells, the titles that hold their filter's
+// button still follow the mouse (the button lights up under it), as the
+// indicator does.
+TEST_F(DBGridPaintTest, DISABLED_TitlesWithAFilterButtonFollowTheMouse) {
+  // Shows: without the hot-track option a title cell never becomes the hot cell.
+  ASSERT_FALSE(Grid->OptionsXo().Contains(dghHotTrack));
+  Grid->STFilter()->SetLocation(stflInTitleFilterXo);
+  Grid->STFilter()->SetVisible(true);
+  Application->ProcessMessages();
+  const TRect title = Grid->CellRect(Grid->DataToRawColumn(0), 0);
+  const TPoint at{(title.Left + title.Right) / 2, (title.Top + title.Bottom) / 2};
+  for (Integer step = 3; step >= 0; --step)
+    SystemMouseMessage(Grid->Handle(), WM_MOUSEMOVE, at.X - step, at.Y);
+  Application->ProcessMessages();
+  EXPECT_EQ(Grid->HotTrackCell(), (TGridCoord{Grid->DataToRawColumn(0), 0}));
+}
+
 }  // namespace

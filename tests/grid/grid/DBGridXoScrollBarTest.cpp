@@ -1,6 +1,8 @@
 #include "DBGridTestSupport.h"
+
 #include "platform/ui/ScrollBars.h"
 #include "platform/ui/WidgetBridge.h"
+#include "tests/platform/ui/WindowSystemInput.h"
 
 namespace {
 
@@ -163,6 +165,25 @@ TEST_F(DBGridScrollBarTest, ExternalBarServesOneGrid) {
   EXPECT_EQ(Grid->VertScrollBar()->ExtScrollBar(), nullptr);
   Grid->UpdateVertScrollBar();
   EXPECT_TRUE(Grid->WindowHandle()->ScrollBarShown(SB_VERT));
+}
+
+// The user drags the thumb of an external bar: the records follow it as
+// they follow the grid's own thumb.
+TEST_F(DBGridScrollBarTest, DISABLED_DraggingAnExternalBarsThumbMovesTheRecords) {
+  // Shows: the drag reads the track position of the grid's own collapsed bar, so the records go to the first.
+  auto* bar = new TScrollBar(Form);
+  bar->SetParent(Form);
+  bar->SetKind(sbVertical);
+  bar->SetBounds(410, 0, 17, 260);
+  Grid->VertScrollBar()->SetExtScrollBar(bar);
+  Grid->SetFocus();
+  Application->ProcessMessages();
+  ASSERT_EQ(bar->Position(), 1);
+  // The thumb stands right below the top arrow (as long as the bar is wide).
+  SystemDrag(bar->Handle(), QPoint(8, 17 + 3), QPoint(8, bar->Height() + 20),
+             [] { Application->ProcessMessages(); });
+  EXPECT_EQ(Data->RecNo(), 30) << "the thumb at the bottom did not reach the last record";
+  EXPECT_EQ(bar->Position(), Data->RecNo());
 }
 
 }  // namespace
