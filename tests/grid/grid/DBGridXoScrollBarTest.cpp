@@ -186,4 +186,26 @@ TEST_F(DBGridScrollBarTest, DISABLED_DraggingAnExternalBarsThumbMovesTheRecords)
   EXPECT_EQ(bar->Position(), Data->RecNo());
 }
 
+// The same with an external horizontal bar: its thumb dragged to the right
+// end brings the last column into view, whole.
+TEST_F(DBGridScrollBarTest, DISABLED_DraggingAnExternalHorizontalThumbReachesTheLastColumn) {
+  // Shows: the thumb messages take the track position of the grid's own bar: the columns stay.
+  for (Integer i = 0; i < Grid->Columns()->Count(); ++i)
+    (*Grid->Columns())[i]->SetWidth(300);
+  auto* bar = new TScrollBar(Form);
+  bar->SetParent(Form);
+  bar->SetKind(sbHorizontal);
+  bar->SetBounds(0, 265, 400, 17);
+  Grid->HorzScrollBar()->SetExtScrollBar(bar);
+  Grid->SetFocus();
+  Application->ProcessMessages();
+  ASSERT_EQ(bar->Position(), 0);
+  SystemDrag(bar->Handle(), QPoint(17 + 3, 8), QPoint(bar->Width() + 20, 8),
+             [] { Application->ProcessMessages(); });
+  const TRect last = Grid->CellRect(Grid->ColCount() - 1, 0);
+  EXPECT_GT(last.Width(), 0) << "the last column is not in view";
+  EXPECT_LE(last.Right, Grid->ClientWidth()) << "the last column is cut";
+  EXPECT_EQ(bar->Position(), bar->Max());
+}
+
 }  // namespace
