@@ -451,4 +451,30 @@ TEST_F(DBGridGroupRowsTest, DISABLED_GroupRowsGetNoDataTooltip) {
   EXPECT_EQ(Data->OpenInstantiations(), 0u);
 }
 
+// A group row is one band across its cells, closed by the grid line right
+// of the last column, as the record rows are.
+TEST_F(DBGridGroupRowsTest, DISABLED_GroupRowsEndWithTheLastColumnsLine) {
+  // Shows: a group row draws no grid line right of the last column.
+  Group({"CLIENT"});
+  Tree()->ExpandLevel(1);
+  const QImage image = Render();
+  const Integer top = Grid->GetTopDataOffset();
+  const Integer last = Grid->ColCount() - 1;
+  const auto rightLine = [&](Integer row) {
+    const TRect r = Grid->CellRect(last, top + row);
+    return QColor(image.pixel(r.Right, (r.Top + r.Bottom) / 2)).rgb();
+  };
+  const auto inside = [&](Integer row) {
+    const TRect r = Grid->CellRect(last, top + row);
+    return QColor(image.pixel(r.Right - 3, (r.Top + r.Bottom) / 2)).rgb();
+  };
+  // Петров's group row, not the current row.
+  Integer group = 1;
+  while (!Tree()->FlatRow(group)->IsGroup)
+    ++group;
+  ASSERT_FALSE(Tree()->FlatRow(1)->IsGroup);
+  ASSERT_NE(rightLine(1), inside(1)) << "the record row's line";
+  EXPECT_EQ(rightLine(group), rightLine(1)) << "the group row's line";
+}
+
 }  // namespace
