@@ -251,6 +251,10 @@ void TCustomDBGridXo::DrawIndicatorDropDownSign(Integer, Integer, bool highlight
 bool TCustomDBGridXo::CanHotTrackCell(Integer aCol, Integer aRow) {
   if (FOptionsXo.Contains(dghHotTrack))
     return aCol >= 0 && aRow >= 0;
+  // The title that holds its filter's button lights the button up.
+  if (FOptions.Contains(dgTitles) && aRow == GetTitleRows() - 1 && FSTFilter->Visible() &&
+      FSTFilter->Location() == stflInTitleFilterXo)
+    return true;
   if (HasIndicatorColumn() && aCol == 0)
     return true;
   return TCustomGridXo::CanHotTrackCell(aCol, aRow);

@@ -546,8 +546,7 @@ TEST_F(DBGridPaintTest, TheSearchMatchCoversThePrefixRightToLeft) {
 // Without hot tracking for all cells, the titles that hold their filter's
 // button still follow the mouse (the button lights up under it), as the
 // indicator does.
-TEST_F(DBGridPaintTest, DISABLED_TitlesWithAFilterButtonFollowTheMouse) {
-  // Shows: without the hot-track option a title cell never becomes the hot cell.
+TEST_F(DBGridPaintTest, TitlesWithAFilterButtonFollowTheMouse) {
   ASSERT_FALSE(Grid->OptionsXo().Contains(dghHotTrack));
   Grid->STFilter()->SetLocation(stflInTitleFilterXo);
   Grid->STFilter()->SetVisible(true);
