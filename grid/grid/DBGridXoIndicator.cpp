@@ -351,11 +351,17 @@ void TCustomDBGridXo::GetCellBorderLines(Integer aCol, Integer aRow,
   if (IsMultiTitleActive() && aRow < GetTitleRows() && aCol >= FIndicatorOffset &&
       (borderType == gcbRight || borderType == gcbLeft))
     draw = false;
-  // A group row is one band across its cells and draws its own lines.
+  // A group row is one band across its cells and draws its own lines; the
+  // line right of the last column closes it as it closes the record rows.
   if (aCol >= FIndicatorOffset && (borderType == gcbRight || borderType == gcbBottom))
     if (const TGroupDataTreeNodeXo* node = NodeOfDataRow(aRow - GetTopDataOffset());
-        node && node->IsGroup)
-      draw = false;
+        node && node->IsGroup) {
+      Integer lastCol = ColCount() - 1;
+      while (lastCol > 0 && ColWidths(lastCol) <= 0)
+        --lastCol;
+      if (borderType == gcbBottom || aCol != lastCol)
+        draw = false;
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -453,8 +453,7 @@ TEST_F(DBGridGroupRowsTest, DISABLED_GroupRowsGetNoDataTooltip) {
 
 // A group row is one band across its cells, closed by the grid line right
 // of the last column, as the record rows are.
-TEST_F(DBGridGroupRowsTest, DISABLED_GroupRowsEndWithTheLastColumnsLine) {
-  // Shows: a group row draws no grid line right of the last column.
+TEST_F(DBGridGroupRowsTest, GroupRowsEndWithTheLastColumnsLine) {
   Group({"CLIENT"});
   Tree()->ExpandLevel(1);
   const QImage image = Render();
