@@ -2,6 +2,7 @@
 // and data cells, and tool tips for texts that do not fit their cells.
 #include "grid/editors/ButtonPainting.h"
 #include "grid/grid/DBGridXo.h"
+#include "grid/grid/DBGridXoGrouping.h"
 #include "grid/grid/DBGridXoRoutines.h"
 #include "platform/ui/DrawText.h"
 #include "platform/ui/Forms.h"
@@ -97,6 +98,12 @@ bool TCustomDBGridXo::TitleToolTip(THintInfo& info, TColumnXo* column, const TRe
 
 bool TCustomDBGridXo::DataToolTip(THintInfo& info, TColumnXo* column, TGridCoord cell,
                                   const TRect& cellRect) {
+  // A group row gets no hint.
+  if (IsGroupingWorking()) {
+    const TGroupDataTreeNodeXo* node = NodeOfDataRow(cell.Y - GetTopDataOffset());
+    if (!node || node->IsGroup)
+      return false;
+  }
   TDBGridXoDataHintParams params;
   params.HintPos = ScreenToClient(info.HintPos);
   params.HintMaxWidth = info.HintMaxWidth;
@@ -130,8 +137,16 @@ bool TCustomDBGridXo::DataToolTip(THintInfo& info, TColumnXo* column, TGridCoord
   if (!column->ToolTips())
     return false;
   AnsiString text;
-  {
-    TDataRowAccessXo record(this, cell.Y - GetTopDataOffset());
+  const Integer dataRow = cell.Y - GetTopDataOffset();
+  if (IsGroupingWorking()) {
+    // A record row reads its own record, as it is painted.
+    const TGroupDataTreeNodeXo* node = NodeOfDataRow(dataRow);
+    if (!node || node->IsGroup)
+      return false;
+    TGroupRecordScopeXo record(FDataGrouping.get(), node->RecNo);
+    text = column->GetDisplayText();
+  } else {
+    TDataRowAccessXo record(this, dataRow);
     text = column->GetDisplayText();
   }
   TRect textRect = cellRect;

@@ -423,8 +423,7 @@ TEST_F(DBGridGroupRowsTest, DISABLED_TheIndicatorNumbersTheRecordRowsBetweenGrou
 }
 
 // A group row gets no tool tip of a record's value; the record rows do.
-TEST_F(DBGridGroupRowsTest, DISABLED_GroupRowsGetNoDataTooltip) {
-  // Shows: a group row gets a record's tool tip, and record rows the tool tip of another record.
+TEST_F(DBGridGroupRowsTest, GroupRowsGetNoDataTooltip) {
   Group({"CLIENT"});
   Tree()->ExpandLevel(1);
   TColumnXo* city = Grid->FieldColumns("CITY");
