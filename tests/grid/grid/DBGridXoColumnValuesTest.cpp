@@ -215,8 +215,7 @@ TEST_F(DBGridColumnValuesTest, WidthFittingTakesTheWidestOfTitleAndData) {
 
 // A title that holds its filter's button keeps room for it when its width
 // is fitted to a caption longer than any value.
-TEST_F(DBGridColumnValuesTest, DISABLED_FittingATitleLeavesRoomForItsFilterButton) {
-  // Shows: the fitted width leaves out the filter button that the title paints beside its caption.
+TEST_F(DBGridColumnValuesTest, FittingATitleLeavesRoomForItsFilterButton) {
   TColumnXo* name = Grid->Columns()->Add();
   name->SetFieldName("NAME");
   name->Title()->SetCaption("Наименование статьи доходов и расходов полностью"_a);
