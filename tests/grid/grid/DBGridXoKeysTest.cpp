@@ -390,8 +390,7 @@ TEST_F(GridIncSearchTest, CtrlFStartsASearchWithoutTimeoutThenOpensTheFindDialog
 
 // As in the program, where a pause never ends a search: a record move by a
 // key or the wheel ends the search, and the next letter starts a new one.
-TEST_F(GridIncSearchTest, DISABLED_MovingTheRecordEndsTheSearch) {
-  // Shows: the search goes on after the record moved, and the next letter is added to the old text.
+TEST_F(GridIncSearchTest, MovingTheRecordEndsTheSearch) {
   const Integer saved = GridIncrementalSearchTimeout;
   GridIncrementalSearchTimeout = -1;
   struct Restore {
