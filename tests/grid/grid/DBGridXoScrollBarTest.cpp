@@ -169,8 +169,7 @@ TEST_F(DBGridScrollBarTest, ExternalBarServesOneGrid) {
 
 // The user drags the thumb of an external bar: the records follow it as
 // they follow the grid's own thumb.
-TEST_F(DBGridScrollBarTest, DISABLED_DraggingAnExternalBarsThumbMovesTheRecords) {
-  // Shows: the drag reads the track position of the grid's own collapsed bar, so the records go to the first.
+TEST_F(DBGridScrollBarTest, DraggingAnExternalBarsThumbMovesTheRecords) {
   auto* bar = new TScrollBar(Form);
   bar->SetParent(Form);
   bar->SetKind(sbVertical);
