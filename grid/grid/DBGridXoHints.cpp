@@ -90,10 +90,20 @@ bool TCustomDBGridXo::TitleToolTip(THintInfo& info, TColumnXo* column, const TRe
     textRect.Right -= marker - 2;
     fullRight -= marker - 2;
   }
-  const bool wordWrap = FTitleHeight != 0 || FTitleLines != 0;
+  AnsiString caption = column->Title()->Caption();
+  bool wordWrap = FTitleHeight != 0 || FTitleLines != 0;
+  // Multi-line titles: the column's own caption, in its own band at the
+  // bottom of the cell; above it the pointer is over a group caption.
+  if (const THeadTreeNode* leaf = IsMultiTitleActive() ? LeafOfColumn(column->Index()) : nullptr) {
+    caption = leaf->Text;
+    textRect.Top = cellRect.Bottom - leaf->Height + 1;
+    wordWrap = true;
+    if (info.CursorPos.Y < textRect.Top)
+      return false;
+  }
   info.CursorRect = cellRect;
-  return FitToolTip(info, column->Title()->Caption(), column->Title()->Font(),
-                    column->Title()->Alignment(), wordWrap, textRect, fullRight);
+  return FitToolTip(info, caption, column->Title()->Font(), column->Title()->Alignment(), wordWrap,
+                    textRect, fullRight);
 }
 
 bool TCustomDBGridXo::DataToolTip(THintInfo& info, TColumnXo* column, TGridCoord cell,

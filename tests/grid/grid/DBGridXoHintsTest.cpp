@@ -210,8 +210,7 @@ TEST_F(GridHintsTest, DISABLED_DataTooltipsMeasureTheTextAsTheCellPaintsIt) {
 
 // Over multi-line titles the tool tip shows the column's own (lowest)
 // caption, not the whole caption path.
-TEST_F(GridHintsTest, DISABLED_MultiLineTitlesShowTheLeafCaption) {
-  // Shows: the tool tip of a multi-line title shows the whole caption path with its "|".
+TEST_F(GridHintsTest, MultiLineTitlesShowTheLeafCaption) {
   Grid->SetUseMultiTitle(true);
   TColumnXo* name = Column(0);
   name->Title()->SetToolTips(true);
