@@ -146,7 +146,30 @@ bool TCustomDBGridXo::DataToolTip(THintInfo& info, TColumnXo* column, TGridCoord
   info.CursorRect = params.CursorRect;
   if (!column->ToolTips())
     return false;
+  // The text and the font the cell paints, read from its own record.
   AnsiString text;
+  TFont font;
+  const TColumnValueKindXo kind = column->GetValueKind();
+  const auto readCell = [&] {
+    TColCellParamsXo* cellParams = CellParams();
+    column->FillColCellParams(cellParams);
+    TColor background = cellParams->Background;
+    GetCellParams(column, cellParams->Font, TGridDrawState(), background);
+    cellParams->Background = background;
+    column->GetColCellParams(false, cellParams);
+    font.Assign(cellParams->Font);
+    if (kind == cvkImages || kind == cvkCheckbox) {
+      // The pick-list text of the image's key or of the box's state.
+      TStrings* picks = column->PickList();
+      const Integer index = kind == cvkCheckbox ? column->GetCheckboxState()
+                            : column->Field()
+                                ? column->KeyList()->IndexOf(TrimRight(column->Field()->Text()))
+                                : -1;
+      text = index >= 0 && index < picks->Count() ? picks->Strings(index) : AnsiString();
+    } else {
+      text = column->GetDisplayText();
+    }
+  };
   const Integer dataRow = cell.Y - GetTopDataOffset();
   if (IsGroupingWorking()) {
     // A record row reads its own record, as it is painted.
@@ -154,10 +177,10 @@ bool TCustomDBGridXo::DataToolTip(THintInfo& info, TColumnXo* column, TGridCoord
     if (!node || node->IsGroup)
       return false;
     TGroupRecordScopeXo record(FDataGrouping.get(), node->RecNo);
-    text = column->GetDisplayText();
+    readCell();
   } else {
     TDataRowAccessXo record(this, dataRow);
-    text = column->GetDisplayText();
+    readCell();
   }
   TRect textRect = cellRect;
   Integer fullRight = cellRect.Left + column->Width();
@@ -168,11 +191,15 @@ bool TCustomDBGridXo::DataToolTip(THintInfo& info, TColumnXo* column, TGridCoord
     if (info.CursorPos.X > textRect.Right)
       return false;
   }
-  const Integer lineHeight =
-      column->Font()->Height() < 0 ? -column->Font()->Height() + 4 : column->Font()->Height();
+  // The text starts right of an image shown beside it.
+  if (column->ShowImageAndText() && column->ImageList())
+    textRect.Left += column->ImageList()->Width() + 5;
+  const TAlignment alignment =
+      kind == cvkImages || kind == cvkCheckbox ? taLeftJustify : column->Alignment();
+  const Integer lineHeight = font.Height() < 0 ? -font.Height() + 4 : font.Height();
   const bool wordWrap = column->WordWrap() && cellRect.Height() > lineHeight;
   info.CursorRect = cellRect;
-  return FitToolTip(info, text, column->Font(), column->Alignment(), wordWrap, textRect, fullRight);
+  return FitToolTip(info, text, &font, alignment, wordWrap, textRect, fullRight);
 }
 
 // A text that does not fit its rectangle gets a tool tip over the cell; so

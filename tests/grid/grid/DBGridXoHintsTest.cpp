@@ -170,8 +170,7 @@ TEST_F(GridHintsTest, FootersAndTheColumnsOwnHintEvents) {
 // The default data hint measures the cell's text where and as the cell
 // paints it: an image column's pick-list text, the text right of a shown
 // image, the font the cell-parameter event gives.
-TEST_F(GridHintsTest, DISABLED_DataTooltipsMeasureTheTextAsTheCellPaintsIt) {
-  // Shows: the tool tip ignores image columns' texts, the image beside the text and the event's font.
+TEST_F(GridHintsTest, DataTooltipsMeasureTheTextAsTheCellPaintsIt) {
   auto* images = new TImageList(Form);
   TBitmap bitmap;
   bitmap.SetSize(16, 16);
@@ -179,10 +178,10 @@ TEST_F(GridHintsTest, DISABLED_DataTooltipsMeasureTheTextAsTheCellPaintsIt) {
   images->AddMasked(&bitmap, clNone);
   TColumnXo* name = Column(0);
   name->SetToolTips(true);
-  const TPoint cell = Middle(1, Grid->GetTopDataOffset());
   Grid->Canvas()->Font()->Assign(name->Font());
   const Integer textWidth = Grid->Canvas()->TextWidth("Клиент 1"_a);
   name->SetWidth(textWidth + 12);
+  const TPoint cell = Middle(1, Grid->GetTopDataOffset());
   ASSERT_TRUE(HintAt(cell).HintStr.empty()) << "the name fits its cell";
 
   // An image column's hint is the pick-list text at the value's key.
