@@ -397,8 +397,7 @@ TEST_F(DBGridGroupRowsTest, GroupRowsTakeTheirLevelsFont) {
 
 // With grouping on, the indicator numbers the record rows and leaves the
 // group rows blank, as without grouping.
-TEST_F(DBGridGroupRowsTest, DISABLED_TheIndicatorNumbersTheRecordRowsBetweenGroups) {
-  // Shows: with grouping on, the record rows' indicator cells show no record number.
+TEST_F(DBGridGroupRowsTest, TheIndicatorNumbersTheRecordRowsBetweenGroups) {
   Grid->SetOptions(Grid->Options() + TDBGridOptions{dgIndicator});
   Grid->SetOptionsXo(Grid->OptionsXo() + TDBGridXoOptions{dghShowRecNo});
   Data->SetRecNo(2);  // Петров's record: the current row is elsewhere
