@@ -507,7 +507,8 @@ Integer TCustomDBGridXo::GetTitleTextWidth(TColumnXo* column) {
   Integer extra = markerWidth >= 3 ? markerWidth + 2 : 4;
   // The filter's button shares the title with the caption.
   if (FSTFilter->Visible() && FSTFilter->Location() == stflInTitleFilterXo)
-    extra += Flat() ? FlatButtonWidth() + (ThemesEnabled() ? 0 : 1) : GetSystemMetrics(SM_CXVSCROLL);
+    extra +=
+        Flat() ? FlatButtonWidth() + (ThemesEnabled() ? 0 : 1) : GetSystemMetrics(SM_CXVSCROLL);
   if (FTitleImages && title->ImageIndex() != -1)
     return extra + FTitleImages->Width();
   TCanvas* canvas = MeasuringCanvas();

@@ -429,8 +429,8 @@ TEST_F(DBGridGroupRowsTest, GroupRowsGetNoDataTooltip) {
   city->SetToolTips(true);
   city->SetWidth(12);
   const auto hintAt = [&](Integer row) {
-    const TRect r = Grid->CellRect(Grid->DataToRawColumn(city->Index()),
-                                   Grid->GetTopDataOffset() + row);
+    const TRect r =
+        Grid->CellRect(Grid->DataToRawColumn(city->Index()), Grid->GetTopDataOffset() + row);
     THintInfo info;
     info.HintControl = Grid;
     info.CursorPos = {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};

@@ -1,6 +1,6 @@
 #include "DBGridTestSupport.h"
-#include "platform/ui/ImgList.h"
 #include "platform/ui/Hints.h"
+#include "platform/ui/ImgList.h"
 #include "platform/ui/Menus.h"
 #include "tests/platform/ui/UiTestControls.h"
 #include "tests/support/WaitUntil.h"
