@@ -2628,6 +2628,8 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   AnsiString FIncSearchText;
   Integer FIncSearchTimeout = -1;
   bool FIncSearchTimerRunning = false;
+  // The incremental search is moving the record itself (the move does not end it).
+  bool FIncSearchMoving = false;
 
   // Mouse
   bool AcquireFocus();

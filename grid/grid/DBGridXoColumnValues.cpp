@@ -2,6 +2,7 @@
 // new value gets into its field: display and value texts, edit masks,
 // images, check boxes, stepping to the next value, the modification test
 // and the write-back; and the fitting of column widths to their contents.
+#include "grid/editors/ButtonPainting.h"
 #include "grid/editors/DabloVCL.h"
 #include "grid/editors/ToolCtrlsXo.h"
 #include "grid/grid/DBGridXo.h"
@@ -11,6 +12,7 @@
 #include "platform/runtime/FloatFormat.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/DrawText.h"
+#include "platform/ui/Themes.h"
 
 namespace {
 
@@ -502,7 +504,11 @@ void TCustomDBGridXo::OptimizeColsWidth(const TColumnsXoList& columns) {
 Integer TCustomDBGridXo::GetTitleTextWidth(TColumnXo* column) {
   TColumnTitleXo* title = column->Title();
   const Integer markerWidth = title->GetSortMarkerWidth();
-  const Integer extra = markerWidth >= 3 ? markerWidth + 2 : 4;
+  Integer extra = markerWidth >= 3 ? markerWidth + 2 : 4;
+  // The filter's button shares the title with the caption.
+  if (FSTFilter->Visible() && FSTFilter->Location() == stflInTitleFilterXo)
+    extra +=
+        Flat() ? FlatButtonWidth() + (ThemesEnabled() ? 0 : 1) : GetSystemMetrics(SM_CXVSCROLL);
   if (FTitleImages && title->ImageIndex() != -1)
     return extra + FTitleImages->Width();
   TCanvas* canvas = MeasuringCanvas();

@@ -252,6 +252,8 @@ void TCustomDBGridXo::UpdateRowCount() {
 }
 
 void TCustomDBGridXo::UpdateActive() {
+  if (!FIncSearchMoving)
+    StopIncSearch();
   if (!FDataLink->Active() || !HandleAllocated() || IsLoading())
     return;
   if (FMemTable) {

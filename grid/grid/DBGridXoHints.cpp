@@ -2,6 +2,7 @@
 // and data cells, and tool tips for texts that do not fit their cells.
 #include "grid/editors/ButtonPainting.h"
 #include "grid/grid/DBGridXo.h"
+#include "grid/grid/DBGridXoGrouping.h"
 #include "grid/grid/DBGridXoRoutines.h"
 #include "platform/ui/DrawText.h"
 #include "platform/ui/Forms.h"
@@ -89,14 +90,30 @@ bool TCustomDBGridXo::TitleToolTip(THintInfo& info, TColumnXo* column, const TRe
     textRect.Right -= marker - 2;
     fullRight -= marker - 2;
   }
-  const bool wordWrap = FTitleHeight != 0 || FTitleLines != 0;
+  AnsiString caption = column->Title()->Caption();
+  bool wordWrap = FTitleHeight != 0 || FTitleLines != 0;
+  // Multi-line titles: the column's own caption, in its own band at the
+  // bottom of the cell; above it the pointer is over a group caption.
+  if (const THeadTreeNode* leaf = IsMultiTitleActive() ? LeafOfColumn(column->Index()) : nullptr) {
+    caption = leaf->Text;
+    textRect.Top = cellRect.Bottom - leaf->Height + 1;
+    wordWrap = true;
+    if (info.CursorPos.Y < textRect.Top)
+      return false;
+  }
   info.CursorRect = cellRect;
-  return FitToolTip(info, column->Title()->Caption(), column->Title()->Font(),
-                    column->Title()->Alignment(), wordWrap, textRect, fullRight);
+  return FitToolTip(info, caption, column->Title()->Font(), column->Title()->Alignment(), wordWrap,
+                    textRect, fullRight);
 }
 
 bool TCustomDBGridXo::DataToolTip(THintInfo& info, TColumnXo* column, TGridCoord cell,
                                   const TRect& cellRect) {
+  // A group row gets no hint.
+  if (IsGroupingWorking()) {
+    const TGroupDataTreeNodeXo* node = NodeOfDataRow(cell.Y - GetTopDataOffset());
+    if (!node || node->IsGroup)
+      return false;
+  }
   TDBGridXoDataHintParams params;
   params.HintPos = ScreenToClient(info.HintPos);
   params.HintMaxWidth = info.HintMaxWidth;
@@ -129,10 +146,41 @@ bool TCustomDBGridXo::DataToolTip(THintInfo& info, TColumnXo* column, TGridCoord
   info.CursorRect = params.CursorRect;
   if (!column->ToolTips())
     return false;
+  // The text and the font the cell paints, read from its own record.
   AnsiString text;
-  {
-    TDataRowAccessXo record(this, cell.Y - GetTopDataOffset());
-    text = column->GetDisplayText();
+  TFont font;
+  const TColumnValueKindXo kind = column->GetValueKind();
+  const auto readCell = [&] {
+    TColCellParamsXo* cellParams = CellParams();
+    column->FillColCellParams(cellParams);
+    TColor background = cellParams->Background;
+    GetCellParams(column, cellParams->Font, TGridDrawState(), background);
+    cellParams->Background = background;
+    column->GetColCellParams(false, cellParams);
+    font.Assign(cellParams->Font);
+    if (kind == cvkImages || kind == cvkCheckbox) {
+      // The pick-list text of the image's key or of the box's state.
+      TStrings* picks = column->PickList();
+      const Integer index = kind == cvkCheckbox ? column->GetCheckboxState()
+                            : column->Field()
+                                ? column->KeyList()->IndexOf(TrimRight(column->Field()->Text()))
+                                : -1;
+      text = index >= 0 && index < picks->Count() ? picks->Strings(index) : AnsiString();
+    } else {
+      text = column->GetDisplayText();
+    }
+  };
+  const Integer dataRow = cell.Y - GetTopDataOffset();
+  if (IsGroupingWorking()) {
+    // A record row reads its own record, as it is painted.
+    const TGroupDataTreeNodeXo* node = NodeOfDataRow(dataRow);
+    if (!node || node->IsGroup)
+      return false;
+    TGroupRecordScopeXo record(FDataGrouping.get(), node->RecNo);
+    readCell();
+  } else {
+    TDataRowAccessXo record(this, dataRow);
+    readCell();
   }
   TRect textRect = cellRect;
   Integer fullRight = cellRect.Left + column->Width();
@@ -143,11 +191,15 @@ bool TCustomDBGridXo::DataToolTip(THintInfo& info, TColumnXo* column, TGridCoord
     if (info.CursorPos.X > textRect.Right)
       return false;
   }
-  const Integer lineHeight =
-      column->Font()->Height() < 0 ? -column->Font()->Height() + 4 : column->Font()->Height();
+  // The text starts right of an image shown beside it.
+  if (column->ShowImageAndText() && column->ImageList())
+    textRect.Left += column->ImageList()->Width() + 5;
+  const TAlignment alignment =
+      kind == cvkImages || kind == cvkCheckbox ? taLeftJustify : column->Alignment();
+  const Integer lineHeight = font.Height() < 0 ? -font.Height() + 4 : font.Height();
   const bool wordWrap = column->WordWrap() && cellRect.Height() > lineHeight;
   info.CursorRect = cellRect;
-  return FitToolTip(info, text, column->Font(), column->Alignment(), wordWrap, textRect, fullRight);
+  return FitToolTip(info, text, &font, alignment, wordWrap, textRect, fullRight);
 }
 
 // A text that does not fit its rectangle gets a tool tip over the cell; so

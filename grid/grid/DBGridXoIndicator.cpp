@@ -95,38 +95,8 @@ void TCustomDBGridXo::PaintIndicatorCell(Integer aCol, Integer aRow, TGridCoord 
     checkWidth = canvas->TextWidth("0") + CheckBoxWidth();
   }
 
-  if (aRow < GetTitleRows()) {
-    if (allSelected)
-      highlighted = GetFixedCellHighlight(aCol, aRow, canvas->Font(), color, true, state, areaCell,
-                                          dataRow, dataCol);
-    const bool pressed = IndicatorTitlePressed();
-    background(pressed, !themed);
-    if (FIndicatorTitle->ShowDropDownSign) {
-      const Integer p = pressed ? 1 : 0;
-      DrawIndicatorDropDownSign(
-          aCol, aRow, highlighted,
-          Rect(rect.Right - 12 + 2 * p, rect.Top + 2 * p, rect.Right, rect.Bottom));
-    }
-  } else if (IsGroupingWorking() && aRow >= GetTopDataOffset() && aRow < RowCount()) {
-    // Grouped rows show the current row's arrow only.
-    background(false, !themed);
-    if (FOptions.Contains(dgIndicator) && aRow == Row()) {
-      TRect imageRect = rect;
-      imageRect.Left = imageRect.Right - imageWidth;
-      DrawIndicatorImage(aCol, aRow, imageRect, shift, 0,
-                         static_cast<Integer>(TIndicatorKindXo::ikArrow));
-      FIndicatorRowPainted = aRow;
-    }
-  } else if (aRow >= GetTopDataOffset() && aRow < RowCount() && FDataLink->Active() &&
-             dataRow >= 0 && dataRow < GetDataRecordCount()) {
-    bool selected = false;
-    Integer recordNo = 0;
-    {
-      TDataRowAccessXo record(this, dataRow);
-      selected = IsIndicatorRowSelected(dataCol);
-      recordNo = FMemTable ? dataRow + 1 : FDataLink->DataSet()->RecNo();
-    }
-    const bool current = IsCurrentDataRow(dataRow);
+  // The indicator of a record's row, from what its record said.
+  const auto paintRecord = [&](bool selected, Integer recordNo, bool current) {
     canvas->Font()->Assign(Font());
     if (current && ThemesEnabled())
       color = MixColors(color, clBlack, 10);
@@ -172,6 +142,53 @@ void TCustomDBGridXo::PaintIndicatorCell(Integer aCol, Integer aRow, TGridCoord 
       WriteCellText(nullptr, canvas, 0, 0, false, true, tlCenter, taCenter, text, 0, 0, false,
                     numberRect);
     }
+  };
+
+  if (aRow < GetTitleRows()) {
+    if (allSelected)
+      highlighted = GetFixedCellHighlight(aCol, aRow, canvas->Font(), color, true, state, areaCell,
+                                          dataRow, dataCol);
+    const bool pressed = IndicatorTitlePressed();
+    background(pressed, !themed);
+    if (FIndicatorTitle->ShowDropDownSign) {
+      const Integer p = pressed ? 1 : 0;
+      DrawIndicatorDropDownSign(
+          aCol, aRow, highlighted,
+          Rect(rect.Right - 12 + 2 * p, rect.Top + 2 * p, rect.Right, rect.Bottom));
+    }
+  } else if (IsGroupingWorking() && aRow >= GetTopDataOffset() && aRow < RowCount()) {
+    const TGroupDataTreeNodeXo* node = NodeOfDataRow(dataRow);
+    if (node && !node->IsGroup) {
+      // A record row between the groups: its own record, as without grouping.
+      bool selected = false;
+      Integer recordNo = 0;
+      {
+        TGroupRecordScopeXo record(FDataGrouping.get(), node->RecNo);
+        selected = IsIndicatorRowSelected(dataCol);
+        recordNo = FDataLink->DataSet()->RecNo();
+      }
+      paintRecord(selected, recordNo, IsCurrentDataRow(dataRow));
+    } else {
+      // A group row shows the current row's arrow only.
+      background(false, !themed);
+      if (FOptions.Contains(dgIndicator) && aRow == Row()) {
+        TRect imageRect = rect;
+        imageRect.Left = imageRect.Right - imageWidth;
+        DrawIndicatorImage(aCol, aRow, imageRect, shift, 0,
+                           static_cast<Integer>(TIndicatorKindXo::ikArrow));
+        FIndicatorRowPainted = aRow;
+      }
+    }
+  } else if (aRow >= GetTopDataOffset() && aRow < RowCount() && FDataLink->Active() &&
+             dataRow >= 0 && dataRow < GetDataRecordCount()) {
+    bool selected = false;
+    Integer recordNo = 0;
+    {
+      TDataRowAccessXo record(this, dataRow);
+      selected = IsIndicatorRowSelected(dataCol);
+      recordNo = FMemTable ? dataRow + 1 : FDataLink->DataSet()->RecNo();
+    }
+    paintRecord(selected, recordNo, IsCurrentDataRow(dataRow));
   } else {
     if (allSelected)
       highlighted = GetFixedCellHighlight(aCol, aRow, canvas->Font(), color, true, state, areaCell,
@@ -251,6 +268,10 @@ void TCustomDBGridXo::DrawIndicatorDropDownSign(Integer, Integer, bool highlight
 bool TCustomDBGridXo::CanHotTrackCell(Integer aCol, Integer aRow) {
   if (FOptionsXo.Contains(dghHotTrack))
     return aCol >= 0 && aRow >= 0;
+  // The title that holds its filter's button lights the button up.
+  if (FOptions.Contains(dgTitles) && aRow == GetTitleRows() - 1 && FSTFilter->Visible() &&
+      FSTFilter->Location() == stflInTitleFilterXo)
+    return true;
   if (HasIndicatorColumn() && aCol == 0)
     return true;
   return TCustomGridXo::CanHotTrackCell(aCol, aRow);
@@ -347,11 +368,17 @@ void TCustomDBGridXo::GetCellBorderLines(Integer aCol, Integer aRow,
   if (IsMultiTitleActive() && aRow < GetTitleRows() && aCol >= FIndicatorOffset &&
       (borderType == gcbRight || borderType == gcbLeft))
     draw = false;
-  // A group row is one band across its cells and draws its own lines.
+  // A group row is one band across its cells and draws its own lines; the
+  // line right of the last column closes it as it closes the record rows.
   if (aCol >= FIndicatorOffset && (borderType == gcbRight || borderType == gcbBottom))
     if (const TGroupDataTreeNodeXo* node = NodeOfDataRow(aRow - GetTopDataOffset());
-        node && node->IsGroup)
-      draw = false;
+        node && node->IsGroup) {
+      Integer lastCol = ColCount() - 1;
+      while (lastCol > 0 && ColWidths(lastCol) <= 0)
+        --lastCol;
+      if (borderType == gcbBottom || aCol != lastCol)
+        draw = false;
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -118,6 +118,8 @@ void TCustomDBGridXo::UpdateMemTableRowCount() {
 }
 
 void TCustomDBGridXo::MemTableScroll(Integer) {
+  if (!FIncSearchMoving)
+    StopIncSearch();
   if (IsGroupingWorking()) {
     GroupedMemTableScroll();
     return;

@@ -399,7 +399,9 @@ void TCustomDBGridXo::WMVScroll(TMessage& message) {
         TScrollInfo info;
         info.fMask = SIF_TRACKPOS;
         GetScrollInfo(WindowHandle(), SB_VERT, info);
-        const Integer track = info.nTrackPos;
+        // An external bar's drag comes in the message; the own bar is collapsed.
+        const Integer track =
+            FVertScrollBar->ExtScrollBar() ? Integer(HiWord(message.WParam)) : info.nTrackPos;
         if (track <= 1)
           dataSet->First();
         else if (track >= FSumList->GetVirtualRecordCount())
@@ -431,7 +433,9 @@ void TCustomDBGridXo::WMVScroll(TMessage& message) {
         TScrollInfo info;
         info.fMask = SIF_TRACKPOS;
         GetScrollInfo(WindowHandle(), SB_VERT, info);
-        MoveBy(info.nTrackPos - FSumList->GetVirtualRecNo());
+        const Integer track =
+            FVertScrollBar->ExtScrollBar() ? Integer(HiWord(message.WParam)) : info.nTrackPos;
+        MoveBy(track - FSumList->GetVirtualRecNo());
         FThumbTracked = true;
       }
       break;

@@ -32,6 +32,7 @@ void TCustomDBGridXo::IncrementalSearch(const AnsiString& text, Integer timeout,
           } else if (SelectedIndex() >= 0 && SelectedIndex() < FColumns->Count()) {
             column = (*FColumns)[SelectedIndex()];
           }
+          TFlagSetter moving(FIncSearchMoving);
           found = LocateText(fieldName, newText, static_cast<Integer>(ltmBeginningXo),
                              static_cast<Integer>(direction), IncSearchLocateOptions);
           if (found && column)

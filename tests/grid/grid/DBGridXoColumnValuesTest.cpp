@@ -213,4 +213,20 @@ TEST_F(DBGridColumnValuesTest, WidthFittingTakesTheWidestOfTitleAndData) {
   EXPECT_EQ(name->Width(), 33);
 }
 
+// A title that holds its filter's button keeps room for it when its width
+// is fitted to a caption longer than any value.
+TEST_F(DBGridColumnValuesTest, FittingATitleLeavesRoomForItsFilterButton) {
+  TColumnXo* name = Grid->Columns()->Add();
+  name->SetFieldName("NAME");
+  name->Title()->SetCaption("Наименование статьи доходов и расходов полностью"_a);
+  name->OptimizeWidth();
+  const Integer plain = name->Width();
+  ASSERT_EQ(plain, Grid->GetTitleTextWidth(name)) << "the caption is the widest";
+  Grid->STFilter()->SetLocation(stflInTitleFilterXo);
+  Grid->STFilter()->SetVisible(true);
+  ASSERT_TRUE(name->STFilter()->Visible());
+  name->OptimizeWidth();
+  EXPECT_EQ(name->Width(), plain + GetSystemMetrics(SM_CXVSCROLL));
+}
+
 }  // namespace

@@ -18,7 +18,10 @@ const char* kItemsSchema =
     "create table ITEMS (ID integer not null primary key, NAME varchar(10), DT date,"
     " SUMMA numeric(15,2), PAID boolean);\n"
     "insert into ITEMS values (1, 'Rent', '2026-03-14', 10, false);\n"
-    "insert into ITEMS values (2, 'Phone', '2026-03-15', 20, true);\n";
+    "insert into ITEMS values (2, 'Phone', '2026-03-15', 20, true);\n"
+    "create table MARKS (ID integer not null primary key, MARK char(3));\n"
+    "insert into MARKS values (1, 'Y');\n"
+    "insert into MARKS values (2, 'B');\n";
 
 class DBGridDatabaseEditTest : public testing::TestWithParam<const char*> {
  protected:
@@ -111,6 +114,48 @@ TEST_P(DBGridDatabaseEditTest, TypedValuesReachTheTable) {
   EXPECT_DOUBLE_EQ(row->Fields(2)->AsFloat(), 12.5);
   EXPECT_TRUE(row->Fields(3)->AsBoolean());
   Query.Close();
+}
+
+// Over a fixed-width CHAR column the pick and key lists find the stored
+// value, for the shown text and for stepping to the next value.
+TEST_P(DBGridDatabaseEditTest, StepsThroughListsOverAFixedWidthColumn) {
+  auto* marks = new TpTRMDataSet(Form);
+  marks->SetDatabase(&Database);
+  marks->SetTransaction(&Transaction);
+  marks->SelectSQL()->SetText("select ID, MARK from MARKS order by ID");
+  marks->UpdateSQL()->SetText("update MARKS set MARK = :MARK where ID = :ID");
+  marks->Open();
+  Grid->DataSource()->SetDataSet(marks);
+  TColumnXo* mark = Grid->FieldColumns("MARK");
+  ASSERT_NE(mark, nullptr);
+  TField* field = marks->FieldByName("MARK");
+  struct Case {
+    const char* Name;
+    Integer Id;
+    std::vector<AnsiString> Keys, Picks;
+    long double Increment;
+    AnsiString Stored, Shown;
+  };
+  const Case cases[] = {
+      {"pick list forward", 1, {}, {"Y", "N", "U"}, 1, "N", "N"},
+      {"pick list backward", 1, {}, {"U", "Y", "N"}, -1, "U", "U"},
+      {"keyed forward", 2, {"A", "B", "C"}, {"Альфа"_a, "Бета"_a, "Гамма"_a}, 1, "C", "Гамма"_a},
+      {"keyed backward", 2, {"A", "B", "C"}, {"Альфа"_a, "Бета"_a, "Гамма"_a}, -1, "A", "Альфа"_a},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    mark->KeyList()->Clear();
+    mark->PickList()->Clear();
+    for (const AnsiString& key : c.Keys)
+      mark->KeyList()->Add(key);
+    for (const AnsiString& pick : c.Picks)
+      mark->PickList()->Add(pick);
+    ASSERT_TRUE(marks->Locate("ID", Variant(c.Id), {}));
+    mark->SetNextFieldValue(c.Increment);
+    EXPECT_EQ(TrimRight(field->AsString()), c.Stored);
+    EXPECT_EQ(mark->GetDisplayText(), c.Shown);
+    marks->Cancel();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(CharacterSets, DBGridDatabaseEditTest,

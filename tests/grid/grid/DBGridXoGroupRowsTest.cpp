@@ -7,6 +7,7 @@
 #include "grid/grid/DBGridXoGrouping.h"
 #include "platform/data/FieldTypes.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/Hints.h"
 #include "platform/ui/WidgetBridge.h"
 #include "tests/platform/ui/UiTestControls.h"
 #include "tests/platform/ui/WindowSystemInput.h"
@@ -392,6 +393,85 @@ TEST_F(DBGridGroupRowsTest, GroupRowsTakeTheirLevelsFont) {
   EXPECT_EQ(Grid->RowHeights(top), Grid->CalcGroupRowHeight(Tree()->FlatRow(0)));
   client->SetParentFont(true);
   EXPECT_EQ(client->Font()->Size(), Grid->Font()->Size());
+}
+
+// With grouping on, the indicator numbers the record rows and leaves the
+// group rows blank, as without grouping.
+TEST_F(DBGridGroupRowsTest, TheIndicatorNumbersTheRecordRowsBetweenGroups) {
+  Grid->SetOptions(Grid->Options() + TDBGridOptions{dgIndicator});
+  Grid->SetOptionsXo(Grid->OptionsXo() + TDBGridXoOptions{dghShowRecNo});
+  Data->SetRecNo(2);  // Петров's record: the current row is elsewhere
+  QImage image = Render();
+  const auto dark = [&](Integer row) {
+    const TRect r = Grid->CellRect(0, Grid->GetTopDataOffset() + row);
+    int n = 0;
+    for (int y = r.Top + 2; y < r.Bottom - 2; ++y)
+      for (int x = r.Left + 2; x < r.Right - 11; ++x)
+        n += QColor(image.pixel(x, y)).lightness() < 110 ? 1 : 0;
+    return n;
+  };
+  ASSERT_GT(dark(0), 5) << "ungrouped, the first record's number";
+  Group({"CLIENT"});
+  Tree()->ExpandLevel(1);
+  Data->SetRecNo(2);
+  image = Render();
+  ASSERT_TRUE(Tree()->FlatRow(0)->IsGroup);
+  ASSERT_FALSE(Tree()->FlatRow(1)->IsGroup);
+  EXPECT_EQ(dark(0), 0) << "a number on the group row";
+  EXPECT_GT(dark(1), 5) << "no number on the record row";
+}
+
+// A group row gets no tool tip of a record's value; the record rows do.
+TEST_F(DBGridGroupRowsTest, GroupRowsGetNoDataTooltip) {
+  Group({"CLIENT"});
+  Tree()->ExpandLevel(1);
+  TColumnXo* city = Grid->FieldColumns("CITY");
+  city->SetToolTips(true);
+  city->SetWidth(12);
+  const auto hintAt = [&](Integer row) {
+    const TRect r =
+        Grid->CellRect(Grid->DataToRawColumn(city->Index()), Grid->GetTopDataOffset() + row);
+    THintInfo info;
+    info.HintControl = Grid;
+    info.CursorPos = {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+    info.HintPos = Grid->ClientToScreen(info.CursorPos);
+    Grid->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info));
+    return info.HintStr;
+  };
+  ASSERT_TRUE(Tree()->FlatRow(0)->IsGroup);
+  ASSERT_FALSE(Tree()->FlatRow(1)->IsGroup);
+  // The record row's value, as the row paints it.
+  Data->SetRecNo(Tree()->FlatRow(1)->RecNo + 1);
+  const AnsiString shown = Data->FieldByName("CITY")->AsString();
+  Data->First();
+  EXPECT_EQ(hintAt(0), "") << "a group row";
+  EXPECT_EQ(hintAt(1), shown) << "Иванов's first record";
+  EXPECT_EQ(Data->OpenInstantiations(), 0u);
+}
+
+// A group row is one band across its cells, closed by the grid line right
+// of the last column, as the record rows are.
+TEST_F(DBGridGroupRowsTest, GroupRowsEndWithTheLastColumnsLine) {
+  Group({"CLIENT"});
+  Tree()->ExpandLevel(1);
+  const QImage image = Render();
+  const Integer top = Grid->GetTopDataOffset();
+  const Integer last = Grid->ColCount() - 1;
+  const auto rightLine = [&](Integer row) {
+    const TRect r = Grid->CellRect(last, top + row);
+    return QColor(image.pixel(r.Right, (r.Top + r.Bottom) / 2)).rgb();
+  };
+  const auto inside = [&](Integer row) {
+    const TRect r = Grid->CellRect(last, top + row);
+    return QColor(image.pixel(r.Right - 3, (r.Top + r.Bottom) / 2)).rgb();
+  };
+  // Петров's group row, not the current row.
+  Integer group = 1;
+  while (!Tree()->FlatRow(group)->IsGroup)
+    ++group;
+  ASSERT_FALSE(Tree()->FlatRow(1)->IsGroup);
+  ASSERT_NE(rightLine(1), inside(1)) << "the record row's line";
+  EXPECT_EQ(rightLine(group), rightLine(1)) << "the group row's line";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "DBGridTestSupport.h"
 #include "platform/ui/Hints.h"
+#include "platform/ui/ImgList.h"
 #include "platform/ui/Menus.h"
 #include "tests/platform/ui/UiTestControls.h"
 #include "tests/support/WaitUntil.h"
@@ -164,6 +165,59 @@ TEST_F(GridHintsTest, FootersAndTheColumnsOwnHintEvents) {
     processed = true;
   };
   EXPECT_EQ(HintAt(cell).HintStr, "Сетка"_a);
+}
+
+// The default data hint measures the cell's text where and as the cell
+// paints it: an image column's pick-list text, the text right of a shown
+// image, the font the cell-parameter event gives.
+TEST_F(GridHintsTest, DataTooltipsMeasureTheTextAsTheCellPaintsIt) {
+  auto* images = new TImageList(Form);
+  TBitmap bitmap;
+  bitmap.SetSize(16, 16);
+  images->AddMasked(&bitmap, clNone);
+  images->AddMasked(&bitmap, clNone);
+  TColumnXo* name = Column(0);
+  name->SetToolTips(true);
+  Grid->Canvas()->Font()->Assign(name->Font());
+  const Integer textWidth = Grid->Canvas()->TextWidth("Клиент 1"_a);
+  name->SetWidth(textWidth + 12);
+  const TPoint cell = Middle(1, Grid->GetTopDataOffset());
+  ASSERT_TRUE(HintAt(cell).HintStr.empty()) << "the name fits its cell";
+
+  // An image column's hint is the pick-list text at the value's key.
+  name->KeyList()->Add("Клиент 1"_a);
+  name->PickList()->Add("Первый клиент, оплачено полностью"_a);
+  name->SetImageList(images);
+  ASSERT_EQ(name->GetValueKind(), cvkImages);
+  EXPECT_EQ(HintAt(cell).HintStr, "Первый клиент, оплачено полностью"_a);
+  name->KeyList()->Clear();
+  name->PickList()->Clear();
+
+  // The text starts right of the image: it no longer fits.
+  name->SetShowImageAndText(true);
+  EXPECT_EQ(HintAt(cell).HintStr, "Клиент 1"_a) << "the image beside the text";
+  name->SetImageList(nullptr);
+  name->SetShowImageAndText(false);
+  ASSERT_TRUE(HintAt(cell).HintStr.empty());
+
+  // The cell-parameter event paints the text three times as large.
+  Grid->OnGetCellParams = [](TObject*, TColumnXo*, TFont* font, TColor&, TGridDrawState) {
+    font->SetSize(font->Size() * 3);
+  };
+  EXPECT_EQ(HintAt(cell).HintStr, "Клиент 1"_a) << "the event's font";
+}
+
+// Over multi-line titles the tool tip shows the column's own (lowest)
+// caption, not the whole caption path.
+TEST_F(GridHintsTest, MultiLineTitlesShowTheLeafCaption) {
+  Grid->SetUseMultiTitle(true);
+  TColumnXo* name = Column(0);
+  name->Title()->SetToolTips(true);
+  name->Title()->SetCaption("Клиенты|Наименование клиента или организации полностью"_a);
+  name->SetWidth(60);
+  const TRect title = Grid->CellRect(1, 0);
+  const TPoint nearBottom{(title.Left + title.Right) / 2, title.Bottom - 3};
+  EXPECT_EQ(HintAt(nearBottom).HintStr, "Наименование клиента или организации полностью"_a);
 }
 
 }  // namespace

@@ -388,4 +388,31 @@ TEST_F(GridIncSearchTest, CtrlFStartsASearchWithoutTimeoutThenOpensTheFindDialog
   EXPECT_FALSE(Grid->IncSearching());
 }
 
+// As in the program, where a pause never ends a search: a record move by a
+// key or the wheel ends the search, and the next letter starts a new one.
+TEST_F(GridIncSearchTest, MovingTheRecordEndsTheSearch) {
+  const Integer saved = GridIncrementalSearchTimeout;
+  GridIncrementalSearchTimeout = -1;
+  struct Restore {
+    Integer value;
+    ~Restore() { GridIncrementalSearchTimeout = value; }
+  } restore{saved};
+  Grid->SetOptionsXo(Grid->OptionsXo().Include(dghPreferIncSearch));
+  for (const char* how : {"Down", "the wheel"}) {
+    SCOPED_TRACE(how);
+    Data->First();
+    Type("ип");
+    ASSERT_EQ(Data->RecNo(), 15);
+    if (how == std::string("Down"))
+      PressKey(VK_DOWN);
+    else
+      SystemClientWheel(Grid->Handle(), 50, 50, -1);
+    EXPECT_EQ(Data->RecNo(), 16);
+    EXPECT_FALSE(Grid->IncSearching());
+    Type("по");
+    EXPECT_EQ(Data->RecNo(), 30) << "the letters went on the old search text";
+    PressKey(VK_ESCAPE);
+  }
+}
+
 }  // namespace

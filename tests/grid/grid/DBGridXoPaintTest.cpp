@@ -543,4 +543,40 @@ TEST_F(DBGridPaintTest, TheSearchMatchCoversThePrefixRightToLeft) {
   EXPECT_LT(yellowRight, cell.Right - 10) << "the match covers the prefix only";
 }
 
+// Without hot tracking for all cells, the titles that hold their filter's
+// button still follow the mouse (the button lights up under it), as the
+// indicator does.
+TEST_F(DBGridPaintTest, TitlesWithAFilterButtonFollowTheMouse) {
+  ASSERT_FALSE(Grid->OptionsXo().Contains(dghHotTrack));
+  Grid->STFilter()->SetLocation(stflInTitleFilterXo);
+  Grid->STFilter()->SetVisible(true);
+  Application->ProcessMessages();
+  const TRect title = Grid->CellRect(Grid->DataToRawColumn(0), 0);
+  const TPoint at{(title.Left + title.Right) / 2, (title.Top + title.Bottom) / 2};
+  for (Integer step = 3; step >= 0; --step)
+    SystemMouseMessage(Grid->Handle(), WM_MOUSEMOVE, at.X - step, at.Y);
+  Application->ProcessMessages();
+  EXPECT_EQ(Grid->HotTrackCell(), (TGridCoord{Grid->DataToRawColumn(0), 0}));
+}
+
+// A record being inserted has no number yet; while it is inserted on the
+// first row the record count under the data waits too.
+TEST_F(DBGridPaintTest, AnInsertedRecordShowsNoNumber) {
+  Grid->SetOptionsXo(Grid->OptionsXo() + TDBGridXoOptions{dghShowRecNo});
+  Grid->SetFooterRowCount(1);
+  const auto numberArea = [&](Integer row) {
+    const TRect r = Grid->CellRect(0, row);
+    return Rect(r.Left + 1, r.Top + 1, r.Right - 10, r.Bottom - 1);
+  };
+  const Integer first = Grid->GetTopDataOffset();
+  QImage image = Render();
+  ASSERT_GT(DarkPixels(image, numberArea(first)), 5) << "the first record's number";
+  ASSERT_GT(DarkPixels(image, numberArea(Grid->RowCount())), 5) << "the record count";
+  Data->Insert();
+  image = Render();
+  EXPECT_EQ(DarkPixels(image, numberArea(first)), 0) << "a number on the inserted record";
+  EXPECT_EQ(DarkPixels(image, numberArea(Grid->RowCount())), 0) << "the count while inserting";
+  Data->Cancel();
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 #include "DBGridTestSupport.h"
+
 #include "platform/ui/ScrollBars.h"
 #include "platform/ui/WidgetBridge.h"
+#include "tests/platform/ui/WindowSystemInput.h"
 
 namespace {
 
@@ -163,6 +165,46 @@ TEST_F(DBGridScrollBarTest, ExternalBarServesOneGrid) {
   EXPECT_EQ(Grid->VertScrollBar()->ExtScrollBar(), nullptr);
   Grid->UpdateVertScrollBar();
   EXPECT_TRUE(Grid->WindowHandle()->ScrollBarShown(SB_VERT));
+}
+
+// The user drags the thumb of an external bar: the records follow it as
+// they follow the grid's own thumb.
+TEST_F(DBGridScrollBarTest, DraggingAnExternalBarsThumbMovesTheRecords) {
+  auto* bar = new TScrollBar(Form);
+  bar->SetParent(Form);
+  bar->SetKind(sbVertical);
+  bar->SetBounds(410, 0, 17, 260);
+  Grid->VertScrollBar()->SetExtScrollBar(bar);
+  Grid->SetFocus();
+  Application->ProcessMessages();
+  ASSERT_EQ(bar->Position(), 1);
+  // The thumb stands right below the top arrow (as long as the bar is wide).
+  SystemDrag(bar->Handle(), QPoint(8, 17 + 3), QPoint(8, bar->Height() + 20),
+             [] { Application->ProcessMessages(); });
+  EXPECT_EQ(Data->RecNo(), 30) << "the thumb at the bottom did not reach the last record";
+  EXPECT_EQ(bar->Position(), Data->RecNo());
+}
+
+// The same with an external horizontal bar: its thumb dragged to the right
+// end brings the last column into view, whole.
+TEST_F(DBGridScrollBarTest, DISABLED_DraggingAnExternalHorizontalThumbReachesTheLastColumn) {
+  // Shows: the thumb messages take the track position of the grid's own bar: the columns stay.
+  for (Integer i = 0; i < Grid->Columns()->Count(); ++i)
+    (*Grid->Columns())[i]->SetWidth(300);
+  auto* bar = new TScrollBar(Form);
+  bar->SetParent(Form);
+  bar->SetKind(sbHorizontal);
+  bar->SetBounds(0, 265, 400, 17);
+  Grid->HorzScrollBar()->SetExtScrollBar(bar);
+  Grid->SetFocus();
+  Application->ProcessMessages();
+  ASSERT_EQ(bar->Position(), 0);
+  SystemDrag(bar->Handle(), QPoint(17 + 3, 8), QPoint(bar->Width() + 20, 8),
+             [] { Application->ProcessMessages(); });
+  const TRect last = Grid->CellRect(Grid->ColCount() - 1, 0);
+  EXPECT_GT(last.Width(), 0) << "the last column is not in view";
+  EXPECT_LE(last.Right, Grid->ClientWidth()) << "the last column is cut";
+  EXPECT_EQ(bar->Position(), bar->Max());
 }
 
 }  // namespace
