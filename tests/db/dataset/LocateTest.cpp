@@ -368,3 +368,31 @@ TEST_F(PeopleTest, CalculatedKeysAreComputedForEachRecord) {
   EXPECT_FALSE(ds->LocateInCache("OLDER", 41, {locSortedSearch, locNearest}));
   EXPECT_EQ(Current(), 1);
 }
+
+// A record is found again by the values its own fields give, and a reload
+// comes back to it, also where the value has more digits than a double
+// holds or a time stamp has parts of a millisecond.
+TEST_F(PeopleTest, DISABLED_ARecordIsFoundByTheValuesOfItsOwnFields) {
+  TTRMQuery change;
+  change.SetDatabase(db.get());
+  change.SetTransaction(tr.get());
+  change.SetSQLText("update PEOPLE set STAMP = '2024-03-01 09:15:30.0001' where NMR = 4");
+  change.ExecQuery();
+  const char* columns = "select NMR, STAMP, NMR + 123456789012.345678 as BIG from PEOPLE";
+  ds->SetPrepareOptions(ds->PrepareOptions() + TpPrepareOptions{psSQLINT64ToBCD});
+  ds->RefreshSQL()->SetText(AnsiString(columns) + " where NMR = :NMR");
+  OpenWith(AnsiString(columns) + " order by NMR");
+  for (const char* name : {"STAMP", "BIG"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(ds->Locate("NMR", 4, {}));
+    const Variant own = ds->FieldByName(name)->AsVariant();
+    ds->Last();
+    EXPECT_TRUE(ds->Locate(name, own, {}));
+    EXPECT_EQ(Current(), 4);
+  }
+  ASSERT_TRUE(ds->Locate("NMR", 4, {}));
+  ds->Reload();
+  EXPECT_EQ(Current(), 4);
+  ds->ReopenAtRecord("BIG");
+  EXPECT_EQ(Current(), 4);
+}
