@@ -350,8 +350,11 @@ class TTRMCustomDataSet::TLocateSearch {
         return DateTimeToTimeStamp(AsDateTime(value)).Date;
       case ftTime:
         return DateTimeToFineTimeStamp(AsDateTime(value)).Time;
-      case ftDateTime:
-        return static_cast<Double>(TimeStampToMSecs(DateTimeToTimeStamp(AsDateTime(value))));
+      case ftDateTime: {
+        // As the record keeps a time stamp: milliseconds with their parts.
+        const TFineTimeStamp fine = DateTimeToFineTimeStamp(AsDateTime(value));
+        return static_cast<Double>(fine.Date) * MSecsPerDay + fine.Time / 10.0;
+      }
       default:
         return value;
     }
