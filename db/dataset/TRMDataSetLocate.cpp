@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include <ibase.h>
 
@@ -330,6 +331,7 @@ class TTRMCustomDataSet::TLocateSearch {
     switch (field->DataType()) {
       case ftString:
       case ftFixedChar:
+        return TextKey(TrimmedLikeStored(static_cast<AnsiString>(value)));
       case ftGuid:
         return TextKey(static_cast<AnsiString>(value));
       case ftWideString:
@@ -364,10 +366,23 @@ class TTRMCustomDataSet::TLocateSearch {
     return FOptions.Contains(locCaseInsensitive) ? AnsiUpperCase(text) : text;
   }
 
+  // Under poTrimCharFields a stored text is compared without its trailing
+  // characters below code 33; a key compared whole drops them too, so that
+  // a record is found by the value its field shows.
+  template <typename Text>
+  Text TrimmedLikeStored(Text text) const {
+    if (FDataSet->Options().Contains(poTrimCharFields) && !FOptions.Contains(locPartialKey) &&
+        !FOptions.Contains(locWildcards))
+      while (!text.empty() &&
+             static_cast<std::make_unsigned_t<typename Text::value_type>>(text.back()) < 33)
+        text.pop_back();
+    return text;
+  }
+
   Variant WideKey(const Variant& value) const {
     if (!Utf8Connection())
-      return TextKey(static_cast<AnsiString>(value));
-    WideString text = static_cast<WideString>(value);
+      return TextKey(TrimmedLikeStored(static_cast<AnsiString>(value)));
+    WideString text = TrimmedLikeStored(static_cast<WideString>(value));
     if (HasTextOptions(FOptions))
       return FOptions.Contains(locCaseInsensitive) ? WideUpperCase(text) : text;
     return AnsiString(Utf8Encode(text));
