@@ -10,6 +10,7 @@
 #include <ibase.h>
 
 #include "db/client/SqlTxtRtns.h"
+#include "db/client/StdFuncs.h"
 #include "db/client/StrUtil.h"
 #include "db/client/TRMDatabase.h"
 #include "db/client/TRMXSQLDA.h"
@@ -19,6 +20,7 @@
 #include "db/dataset/TRMFields.h"
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/DateTime.h"
+#include "platform/runtime/FmtBcd.h"
 #include "platform/runtime/MathUtils.h"
 
 namespace {
@@ -393,6 +395,15 @@ class TTRMCustomDataSet::TLocateSearch {
     Integer scale = descr ? -descr->Scale : 0;
     if (VarIsOrdinal(value))
       return static_cast<Int64>(value) * static_cast<Int64>(std::llround(LocatePowerOfTen(scale)));
+    // A decimal text keeps every digit, which a double would not.
+    if (VarIsStr(value)) {
+      TBcd bcd;
+      Int64 units;
+      Integer places;
+      if (TryStrToBcd(Trim(VarToStr(value)), bcd) && BcdToUnscaledInt64(bcd, units, places) &&
+          places <= 18)
+        return RescaleUnits(units, places, scale);
+    }
     return static_cast<Int64>(
         std::llroundl(static_cast<Extended>(value) * LocatePowerOfTen(scale)));
   }

@@ -381,6 +381,7 @@ TEST_F(PeopleTest, ARecordIsFoundAgainByTheValuesOfItsOwnFields) {
       {"a time stamp with parts of a millisecond", "STAMP = '2024-03-01 09:15:30.0001'", "STAMP"},
       {"a text ending in a line break", "NAME = NAME || ascii_char(10)", "NAME"},
       {"a CHAR text ending in a tab", "CODE = 'D4' || ascii_char(9)", "CODE"},
+      {"an amount of 18 digits", "NMR = NMR", "BIG"},
   };
   const AnsiString columns =
       "select NMR, STAMP, NAME, CODE, NMR + 123456789012.345678 as BIG from PEOPLE";
