@@ -812,6 +812,18 @@ void TTRMCustomDataSet::InternalReload(bool resync, bool reExecute) {
   ReopenAtRecord(AnsiString());
 }
 
+namespace {
+
+// The value a reopened dataset finds its record again by: an amount as its
+// text, which keeps the digits its double would lose.
+Variant ReturnKeyValue(TField* field) {
+  if (field->DataType() == ftBCD && field->FieldKind() == fkData && !field->IsNull())
+    return Variant(field->AsString());
+  return field->AsVariant();
+}
+
+}  // namespace
+
 void TTRMCustomDataSet::ReopenAtRecord(const AnsiString& keyFields) {
   CheckNotUniDirectional();
   bool comeBack = false;
@@ -830,14 +842,14 @@ void TTRMCustomDataSet::ReopenAtRecord(const AnsiString& keyFields) {
     if (!keyFields.empty()) {
       keyNames = keyFields;
       for (TField* field : GetFieldList(keyFields))
-        keyValues.push_back(CachedFieldByName(field->FieldName())->AsVariant());
+        keyValues.push_back(ReturnKeyValue(CachedFieldByName(field->FieldName())));
     } else {
       for (Integer i = 0; i < FieldCount(); ++i) {
         TField* field = Fields()->Fields(i);
         if (field->FieldKind() != fkData || field->IsBlob() || field->DataType() == ftBytes)
           continue;
         keyNames += (keyNames.empty() ? "" : ";") + field->FieldName();
-        keyValues.push_back(field->AsVariant());
+        keyValues.push_back(ReturnKeyValue(field));
       }
     }
     comeBack = !keyNames.empty();

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include <ibase.h>
 
 #include "db/client/SqlTxtRtns.h"
+#include "db/client/StdFuncs.h"
 #include "db/client/StrUtil.h"
 #include "db/client/TRMDatabase.h"
 #include "db/client/TRMXSQLDA.h"
@@ -18,6 +20,7 @@
 #include "db/dataset/TRMFields.h"
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/DateTime.h"
+#include "platform/runtime/FmtBcd.h"
 #include "platform/runtime/MathUtils.h"
 
 namespace {
@@ -330,6 +333,7 @@ class TTRMCustomDataSet::TLocateSearch {
     switch (field->DataType()) {
       case ftString:
       case ftFixedChar:
+        return TextKey(TrimmedLikeStored(static_cast<AnsiString>(value)));
       case ftGuid:
         return TextKey(static_cast<AnsiString>(value));
       case ftWideString:
@@ -350,8 +354,11 @@ class TTRMCustomDataSet::TLocateSearch {
         return DateTimeToTimeStamp(AsDateTime(value)).Date;
       case ftTime:
         return DateTimeToFineTimeStamp(AsDateTime(value)).Time;
-      case ftDateTime:
-        return static_cast<Double>(TimeStampToMSecs(DateTimeToTimeStamp(AsDateTime(value))));
+      case ftDateTime: {
+        // As the record keeps a time stamp: milliseconds with their parts.
+        const TFineTimeStamp fine = DateTimeToFineTimeStamp(AsDateTime(value));
+        return static_cast<Double>(fine.Date) * MSecsPerDay + fine.Time / 10.0;
+      }
       default:
         return value;
     }
@@ -361,10 +368,23 @@ class TTRMCustomDataSet::TLocateSearch {
     return FOptions.Contains(locCaseInsensitive) ? AnsiUpperCase(text) : text;
   }
 
+  // Under poTrimCharFields a stored text is compared without its trailing
+  // characters below code 33; a key compared whole drops them too, so that
+  // a record is found by the value its field shows.
+  template <typename Text>
+  Text TrimmedLikeStored(Text text) const {
+    if (FDataSet->Options().Contains(poTrimCharFields) && !FOptions.Contains(locPartialKey) &&
+        !FOptions.Contains(locWildcards))
+      while (!text.empty() &&
+             static_cast<std::make_unsigned_t<typename Text::value_type>>(text.back()) < 33)
+        text.pop_back();
+    return text;
+  }
+
   Variant WideKey(const Variant& value) const {
     if (!Utf8Connection())
-      return TextKey(static_cast<AnsiString>(value));
-    WideString text = static_cast<WideString>(value);
+      return TextKey(TrimmedLikeStored(static_cast<AnsiString>(value)));
+    WideString text = TrimmedLikeStored(static_cast<WideString>(value));
     if (HasTextOptions(FOptions))
       return FOptions.Contains(locCaseInsensitive) ? WideUpperCase(text) : text;
     return AnsiString(Utf8Encode(text));
@@ -375,6 +395,15 @@ class TTRMCustomDataSet::TLocateSearch {
     Integer scale = descr ? -descr->Scale : 0;
     if (VarIsOrdinal(value))
       return static_cast<Int64>(value) * static_cast<Int64>(std::llround(LocatePowerOfTen(scale)));
+    // A decimal text keeps every digit, which a double would not.
+    if (VarIsStr(value)) {
+      TBcd bcd;
+      Int64 units;
+      Integer places;
+      if (TryStrToBcd(Trim(VarToStr(value)), bcd) && BcdToUnscaledInt64(bcd, units, places) &&
+          places <= 18)
+        return RescaleUnits(units, places, scale);
+    }
     return static_cast<Int64>(
         std::llroundl(static_cast<Extended>(value) * LocatePowerOfTen(scale)));
   }

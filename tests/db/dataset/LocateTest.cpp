@@ -368,3 +368,45 @@ TEST_F(PeopleTest, CalculatedKeysAreComputedForEachRecord) {
   EXPECT_FALSE(ds->LocateInCache("OLDER", 41, {locSortedSearch, locNearest}));
   EXPECT_EQ(Current(), 1);
 }
+
+// A record is found again by the value its own field gives, and a reload
+// comes back to it, whatever the value holds.
+TEST_F(PeopleTest, ARecordIsFoundAgainByTheValuesOfItsOwnFields) {
+  struct TCase {
+    const char* Title;
+    const char* Change;  // of record 4
+    const char* Field;
+  };
+  const std::vector<TCase> cases = {
+      {"a time stamp with parts of a millisecond", "STAMP = '2024-03-01 09:15:30.0001'", "STAMP"},
+      {"a text ending in a line break", "NAME = NAME || ascii_char(10)", "NAME"},
+      {"a CHAR text ending in a tab", "CODE = 'D4' || ascii_char(9)", "CODE"},
+      {"an amount of 18 digits", "NMR = NMR", "BIG"},
+  };
+  const AnsiString columns =
+      "select NMR, STAMP, NAME, CODE, NMR + 123456789012.345678 as BIG from PEOPLE";
+  ds->SetPrepareOptions(ds->PrepareOptions() + TpPrepareOptions{psSQLINT64ToBCD});
+  ds->RefreshSQL()->SetText(columns + " where NMR = :NMR");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Title);
+    ds->Close();
+    TTRMQuery change;
+    change.SetDatabase(db.get());
+    change.SetTransaction(tr.get());
+    change.SetSQLText("update PEOPLE set "_a + c.Change + " where NMR = 4");
+    change.ExecQuery();
+    OpenWith(columns + " order by NMR");
+    ASSERT_TRUE(ds->Locate("NMR", 4, {}));
+    // An amount of 18 digits is given as its text: a double cannot hold it.
+    TField* field = ds->FieldByName(c.Field);
+    const Variant own =
+        field->DataType() == ftBCD ? Variant(field->AsString()) : field->AsVariant();
+    ds->Last();
+    EXPECT_TRUE(ds->Locate(c.Field, own, {}));
+    EXPECT_EQ(Current(), 4);
+    ds->Reload();
+    EXPECT_EQ(Current(), 4);
+    ds->ReopenAtRecord(c.Field);
+    EXPECT_EQ(Current(), 4);
+  }
+}
