@@ -374,8 +374,11 @@ void TPreview_fm::ExportTo(TktxCustomExportFilter* filter, bool& openAfterExport
   // the file is when no program of the desktop opens it.
   const bool open = openAfterExport;
   openAfterExport = false;
-  TryFinally([&] { ktxPreview->Export(filter); }, [&] { openAfterExport = open; });
-  if (open)
+  bool exported = false;
+  TryFinally([&] { exported = ktxPreview->Export(filter); }, [&] { openAfterExport = open; });
+  // A failed or cancelled export has said so already, and a file left from
+  // an earlier one is not this one.
+  if (open && exported)
     OpenExportedFile(filter->FileName);
 }
 

@@ -368,11 +368,13 @@ void TktxPreview::Print() {
   TryFinally([this] { PreviewPages->Print(); }, [this] { Unlock(); });
 }
 
-void TktxPreview::Export(TktxCustomExportFilter* filter) {
+bool TktxPreview::Export(TktxCustomExportFilter* filter) {
   if (FRunning || !PreviewPages)
-    return;
+    return false;
   PreviewPages->ShownPageIndex = FPageNo;
-  TryFinally([&] { PreviewPages->Export(filter); }, [this] { Unlock(); });
+  bool exported = false;
+  TryFinally([&] { exported = PreviewPages->Export(filter); }, [this] { Unlock(); });
+  return exported;
 }
 
 void TktxPreview::SaveToFile() {

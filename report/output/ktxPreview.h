@@ -157,7 +157,8 @@ class TktxPreview : public TktxCustomPreview {
   void SetPosition(Integer pageN, Integer top);
   void MouseWheelScroll(Integer delta, bool horizontal, bool zoom);
   void Print();
-  void Export(TktxCustomExportFilter* filter);
+  // False when the export failed (its error shown) or was cancelled.
+  bool Export(TktxCustomExportFilter* filter);
   void SaveToFile();
   void SaveToFile(const AnsiString& fileName);
   void LoadFromFile();

@@ -4,6 +4,7 @@
 // menu prepared over the real datasets and exported to PDF in the temp
 // folder; a missing template; the hidden HTML action, zoom and keys.
 #include <QApplication>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QTemporaryDir>
@@ -293,6 +294,36 @@ TEST_F(PreviewTest, AnExportNoProgramOpensNamesItsFile) {
   ASSERT_EQ(1u, dialogs.Lines.size());
   EXPECT_EQ(folder->File("temp/report.pdf"), std::string(dialogs.Lines[0]));
   EXPECT_TRUE(QFile::exists(QString::fromStdString(folder->File("temp/report.pdf"))));
+}
+
+// An export that cannot write its file says so and stops there: the file
+// is neither opened nor named as saved (a folder stands in its place).
+TEST_F(PreviewTest, AnExportThatFailsIsNotAnnouncedAsSaved) {
+  const QString target = QString::fromStdString(folder->File("temp/report.pdf"));
+  QFile::remove(target);
+  ASSERT_TRUE(QDir().mkpath(target));
+  QZDm->ktxPDF->OpenAfterExport = true;
+  const QTemporaryDir noOpener;
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", QFile::encodeName(noOpener.path()));
+  DialogSayer dialogs;
+  ClearDialogAnswers();
+  AnswerNextDialog(TDialogAnswer{mrOk});
+  ModalWatcher<TPreview_fm> watcher(
+      [&](TPreview_fm*) {
+        UserKey(Qt::Key_P, Qt::AltModifier);
+        UserKey(Qt::Key_Escape);
+      },
+      Prepared);
+  ShowBookReport(TBookKind::Income, "2016", "1002");
+  qputenv("PATH", path);
+  QZDm->ktxPDF->OpenAfterExport = false;
+  ASSERT_EQ(1, watcher.Count());
+  EXPECT_EQ(0, PendingDialogAnswers()) << "no error was shown";
+  EXPECT_NE(LastShownDialog().Text.find(folder->File("temp/report.pdf")), AnsiString::npos)
+      << LastShownDialog().Text;
+  EXPECT_TRUE(dialogs.Lines.empty()) << dialogs.Lines[0];
+  QDir(target).removeRecursively();
 }
 
 // The program the desktop opens an exported file with (Alt+P: PDF) holds
