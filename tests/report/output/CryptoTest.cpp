@@ -159,6 +159,44 @@ TEST(Whirlpool, PublishedVectors) {
   EXPECT_EQ(0x1D, WhirlpoolProducts()[1][0x80]);  // 2 x x^7 reduced by 0x11D
 }
 
+// Inputs of many blocks, and a hash object used again after Reset, with the
+// published digests; MD5 at every length about its padding boundary agrees
+// with the one-shot routine.
+TEST(BlockHash, ManyBlocksBoundariesAndReuse) {
+  const std::string digits =
+      "12345678901234567890123456789012345678901234567890123456789012345678901234567890";
+  const std::string million(1000000, 'a');
+  const struct {
+    const std::string* text;
+    const char* digest;
+  } cases[] = {
+      {&digits,
+       "466ef18babb0154d25b9d38a6414f5c08784372bccb204d6549c4afadb601429"
+       "4d5bd8df2a6c44e538cd047b2681a51a2c60481e88c5a20b2c2a80cf3a9a083b"},
+      {&million,
+       "0c99005beb57eff50a7cf005560ddf5d29057fd86b20bfd62deca0f1ccea4af5"
+       "1fc15490eddc47af32bb2b66c34ff9ad8c6008ad677f77126953b226e4ed8b01"},
+  };
+  TCryptoWhirlpool whirlpool;
+  for (const auto& c : cases) {
+    whirlpool.Reset();
+    whirlpool.Update(c.text->data(), static_cast<Integer>(c.text->size()));
+    Byte digest[64];
+    whirlpool.GetDigest(digest, 64);
+    EXPECT_EQ(c.digest, Hex(digest, 64)) << c.text->size();
+  }
+
+  TCryptoMD5 md5;
+  for (Integer length = 50; length <= 130; ++length) {
+    md5.Reset();
+    md5.Update(million.data(), length);
+    Byte digest[16], expected[16];
+    md5.GetDigest(digest, 16);
+    MD5Bytes(million.data(), length, expected);
+    EXPECT_EQ(Hex(expected, 16), Hex(digest, 16)) << length;
+  }
+}
+
 // FIPS-197 appendix C: one block under keys of 128, 192 and 256 bits, and
 // back.
 TEST(AES, PublishedVectors) {

@@ -3,6 +3,9 @@
 // anchor on the last page.
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -109,6 +112,41 @@ TEST_F(ExportDriverTest, RtfPagesStayPagesInTheWordProcessor) {
   const std::string pdf = OfficeConvert(ToNativePath(Folder()), "book.rtf", "pdf", "pdf");
   const TCommandOutput info = RunCommand("pdfinfo '" + pdf + "'");
   EXPECT_NE(std::string::npos, info.Text.find("\nPages:           3\n")) << info.Text;
+}
+
+// A link to an anchor points at the anchor's page among the exported ones;
+// outside them the annotation stays, without a destination.
+TEST_F(ExportDriverTest, PdfLinksTheAnchorPage) {
+  const struct {
+    const char* Range;
+    int TargetPosition;  // from 1; 0: no destination
+  } cases[] = {{"", 3}, {"1,3", 2}, {"1-2", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Range);
+    TktxPDFExport filter(nullptr);
+    filter.ShowDialog = false;
+    filter.ShowProgress = false;
+    filter.Compressed = false;
+    filter.PageNumbers = c.Range;
+    filter.FileName = Folder() + "/book.pdf";
+    ASSERT_TRUE(Store->Export(&filter));
+    const std::string file = ToNativePath(filter.FileName);
+    EXPECT_EQ("", QpdfFault(file));
+    const auto json = RunCommand("qpdf --json --json-key=pages '" + file + "'");
+    const QJsonArray pages = QJsonDocument::fromJson(QByteArray::fromStdString(json.Text))
+                                 .object()["pages"]
+                                 .toArray();
+    ASSERT_EQ(*c.Range ? 2 : 3, pages.size());
+    const std::string pdf = RunCommand("cat '" + file + "'").Text;
+    const size_t links = Count(pdf, "/Subtype /Link");
+    EXPECT_EQ(1u, links);
+    if (c.TargetPosition == 0) {
+      EXPECT_EQ(0u, Count(pdf, "/XYZ null "));
+      continue;
+    }
+    const std::string target = pages.at(c.TargetPosition - 1).toObject()["object"].toString().toStdString();
+    EXPECT_EQ(1u, Count(pdf, "/Dest [" + target + " /XYZ null ")) << pdf.substr(pdf.find("/Subtype /Link"), 120);
+  }
 }
 
 TEST_F(ExportDriverTest, HtmlLinksTheAnchorPage) {

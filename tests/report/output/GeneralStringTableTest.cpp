@@ -10,6 +10,7 @@
 
 #include "platform/runtime/CodePages.h"
 #include "report/engine/ktxRes.h"
+#include "report/engine/ktxResTexts.h"
 
 namespace {
 
@@ -133,4 +134,22 @@ TEST(GeneralStringTable, EveryKeyHasItsText) {
   };
   for (const auto& t : texts)
     EXPECT_EQ(Utf8ToAnsi(t.text), resources->Get(t.key)) << t.key;
+}
+
+// A numeric key is read by its number too; a language file loaded later
+// replaces the texts of its keys and keeps the others.
+TEST(GeneralStringTable, LanguageFileReplacesOnlyItsKeys) {
+  TktxResources* resources = GetResources();
+  EXPECT_EQ(Utf8ToAnsi("Отмена"), GetResourceString(2));
+  EXPECT_EQ(Utf8ToAnsi("Экспорт страницы %d"), resources->Get("prExporting"));
+  resources->AddXML(
+      "<?xml version=\"1.1\" encoding=\"utf-8\"?><Resources CodePage=\"1251\">"
+      "<StrRes Name=\"2\" Text=\"Отказ\"/><StrRes Name=\"prExporting\" Text=\"Вывод %d\"/>"
+      "</Resources>");
+  EXPECT_EQ(Utf8ToAnsi("Отказ"), GetResourceString(2));
+  EXPECT_EQ(Utf8ToAnsi("Вывод %d"), resources->Get("prExporting"));
+  EXPECT_EQ(Utf8ToAnsi("ОК"), GetResourceString(1));
+  EXPECT_EQ(Utf8ToAnsi("Страница %d из %d"), resources->Get("clPageOf"));
+  resources->AddXML(kEngineResourceTexts);  // the other tests read the built-in texts
+  EXPECT_EQ(Utf8ToAnsi("Отмена"), GetResourceString(2));
 }

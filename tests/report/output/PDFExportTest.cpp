@@ -627,6 +627,68 @@ TEST_F(PDFExport, OutlineFollowsTheExportedPages) {
                                         UnicodeHexText(u"Раздел II") + ">"));
 }
 
+// The outline as qpdf reads it (an encrypted file opened with the
+// password): "title@page[children]" in order, pages counted from 1.
+std::string OutlineReadBack(const std::string& file, const std::string& password) {
+  const std::string options = password.empty() ? "" : " --password='" + password + "'";
+  const auto json = RunCommand("qpdf --json --json-key=outlines" + options + " '" + file + "'");
+  EXPECT_EQ(0, json.Status) << json.Text;
+  const std::function<std::string(const QJsonArray&)> level = [&](const QJsonArray& items) {
+    std::string text;
+    for (const QJsonValue& item : items) {
+      const QJsonObject o = item.toObject();
+      QString title = o["title"].toString();
+      if (title.startsWith("u:"))
+        title = title.mid(2);
+      text += (text.empty() ? "" : ",") + title.toStdString() + "@" +
+              std::to_string(o["destpageposfrom1"].toInt());
+      if (!o["kids"].toArray().isEmpty())
+        text += "[" + level(o["kids"].toArray()) + "]";
+    }
+    return text;
+  };
+  return level(
+      QJsonDocument::fromJson(QByteArray::fromStdString(json.Text)).object()["outlines"].toArray());
+}
+
+// An outline four levels deep comes back whole, in a protected file too, and
+// a page range drops the entries of the other pages with their subtrees.
+TEST_F(PDFExport, DeepOutlineReadsBackAsBuilt) {
+  const std::vector<TTestOutline::TEntry> entries = {
+      {0, "Книга"_a, 0, 0},        {1, "Раздел I"_a, 0, 100},   {2, "Глава 1"_a, 1, 50},
+      {3, "Статья 1.1"_a, 1, 300}, {3, "Статья 1.2"_a, 2, 0},   {2, "Глава 2 (итог)"_a, 2, 400},
+      {1, "Раздел II"_a, 3, 10},   {0, "Итоги"_a, 3, 500}};
+  const struct {
+    const char* Range;
+    const char* Password;
+    const char* Tree;
+  } cases[] = {
+      {"", "",
+       "Книга@1[Раздел I@1[Глава 1@2[Статья 1.1@2,Статья 1.2@3],Глава 2 (итог)@3],Раздел "
+       "II@4],Итоги@4"},
+      {"", "kniga",
+       "Книга@1[Раздел I@1[Глава 1@2[Статья 1.1@2,Статья 1.2@3],Глава 2 (итог)@3],Раздел "
+       "II@4],Итоги@4"},
+      {"1,3-4", "", "Книга@1[Раздел I@1[Глава 2 (итог)@2],Раздел II@3],Итоги@3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Range) + "/" + c.Password);
+    TOutlineOnlyPages store(4, std::make_unique<TTestOutline>(entries));
+    Filter.PreviewPages = &store;
+    Filter.Outline = true;
+    Filter.PageNumbers = c.Range;
+    Filter.UserPassword = c.Password;
+    std::vector<std::unique_ptr<TktxReportPage>> pages;
+    std::vector<TktxReportPage*> exported;
+    for (int i = *c.Range ? 3 : 4; i > 0; --i) {
+      pages.push_back(MakeA4Page());
+      exported.push_back(pages.back().get());
+    }
+    Export(exported, c.Password);
+    EXPECT_EQ(c.Tree, OutlineReadBack(Filter.FileName, c.Password));
+  }
+}
+
 TEST_F(PDFExport, OutlineWithoutEntriesWritesNoOutlineObjects) {
   TOutlineOnlyPages store(1, std::make_unique<TTestOutline>(std::vector<TTestOutline::TEntry>{}));
   Filter.PreviewPages = &store;
