@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <cstdint>
 #include <functional>
@@ -537,6 +538,36 @@ TEST(PngCodec, TransparentColoursMatchAtTheFilesDepth) {
     Load(again, saved);
     ExpectSameImage(expected, again.ToQImage(), f.name);
     ExpectSameImage(expected, ReadWithLibpng(saved), f.name);
+  }
+}
+
+// A picture with a gamma chunk, copied (the picture editor's OK, a page
+// background) and saved, reads back with the colours of the original.
+TEST(PngCodec, ACopiedPictureKeepsItsColoursThroughItsGammaChunk) {
+  std::string rgbRows, indexRows;
+  for (int i = 0; i < 16; ++i) {
+    rgbRows += std::string{0, char(i * 16), char(i * 16 + 8), char(255 - i * 16)};
+    indexRows += std::string{0, char(i)};
+  }
+  std::string palette;
+  for (int i = 0; i < 16; ++i)
+    palette += std::string{char(i * 16), char(i * 8), char(255 - i * 16)};
+  const std::string gamma = Chunk("gAMA", Be32(100000));
+  const std::string end = Chunk("IEND", "");
+  const std::string files[] = {
+      Signature() + Chunk("IHDR", Header(1, 16, 8, 2)) + gamma +
+          Chunk("IDAT", Deflate(rgbRows)) + end,
+      Signature() + Chunk("IHDR", Header(1, 16, 8, 3)) + gamma + Chunk("PLTE", palette) +
+          Chunk("IDAT", Deflate(indexRows)) + end};
+  for (const std::string& file : files) {
+    TPNGObject original;
+    Load(original, file);
+    TPNGObject copy;
+    copy.Assign(&original);
+    TPNGObject again;
+    Load(again, Save(copy));
+    ExpectSameImage(original.ToQImage(), again.ToQImage(),
+                    "colour type " + std::to_string(original.HeaderChunk()->ColorType));
   }
 }
 
