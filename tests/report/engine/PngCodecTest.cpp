@@ -466,6 +466,31 @@ TEST(PngCodec, AlphaBlendsOverTheCanvasByItsFormula) {
   EXPECT_EQ(qRgb(255, 255, 255), image.pixel(3, 0) | 0xFF000000u);
 }
 
+// A canvas bound to a painter that scales by 2 (a caller's own painter): the
+// blended picture covers the whole scaled rectangle, each source pixel 2 x 2.
+TEST(PngCodec, AlphaBlendingFollowsTheCanvasScale) {
+  auto png = TPNGObject::CreateSized(COLOR_RGBALPHA, 8, 2, 1);
+  png->SetPixels(0, 0, TColor(0x0000FF));  // red, opaque
+  png->SetPixels(1, 0, TColor(0x00FF00));  // green, alpha 128
+  png->HeaderChunk()->Image.AlphaRow(0)[0] = 255;
+  png->HeaderChunk()->Image.AlphaRow(0)[1] = 128;
+  QImage image(4, 2, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  {
+    QPainter painter(&image);
+    painter.scale(2, 2);
+    TCanvas canvas;
+    canvas.Attach(&painter);
+    png->Draw(&canvas, TRect{0, 0, 2, 1});
+    canvas.Detach();
+  }
+  const int blended = (127 * 255 + 255) / 256;
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 4; ++x)
+      EXPECT_EQ(x < 2 ? qRgb(255, 0, 0) : qRgb(blended, 255, blended), image.pixel(x, y))
+          << x << "," << y;
+}
+
 TEST(PngCodec, ResizeKeepsTheTopLeftAndMakesNewAlphaOpaque) {
   auto png = TPNGObject::CreateSized(COLOR_RGBALPHA, 8, 10, 10);
   for (Integer y = 0; y < 10; ++y)
