@@ -910,6 +910,10 @@ void TPNGObject::AssignPNG(const TPNGObject* source) {
   DeflateLevel = source->DeflateLevel;
   EncodeFilters = source->EncodeFilters;
   ClearChunks();
+  // The copied palette and pixels are gamma-corrected; the tables that
+  // undo the correction on saving go with them.
+  DecodeGamma = source->DecodeGamma;
+  EncodeGamma = source->EncodeGamma;
   for (Integer i = 0; i < source->FChunkList.Count(); ++i) {
     const TChunk* from = source->FChunkList.Item(i);
     std::unique_ptr<TChunk> chunk = CreateChunkOfClass(this, from->ClassType());

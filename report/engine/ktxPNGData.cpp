@@ -753,7 +753,10 @@ void TPNGObject::DrawAlphaBlended(TCanvas* canvas, const TRect& rect) const {
   }
   const QRect deviceRect = canvas->DeviceTransform().mapRect(QRect(r.Left, r.Top, w, h));
   QImage area = device->copy(deviceRect).convertToFormat(QImage::Format_RGB32);
-  const double fx = double(w) / source.width(), fy = double(h) / source.height();
+  // The scale from the area in device pixels, so a canvas whose mapping or
+  // painter scales still covers the whole rectangle.
+  const double fx = double(deviceRect.width()) / source.width(),
+               fy = double(deviceRect.height()) / source.height();
   for (Integer j = 0; j < area.height(); ++j) {
     QRgb* d = reinterpret_cast<QRgb*>(area.scanLine(j));
     const QRgb* s = reinterpret_cast<const QRgb*>(

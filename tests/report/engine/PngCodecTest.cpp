@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <cstdint>
 #include <functional>
@@ -465,6 +466,31 @@ TEST(PngCodec, AlphaBlendsOverTheCanvasByItsFormula) {
   EXPECT_EQ(qRgb(255, 255, 255), image.pixel(3, 0) | 0xFF000000u);
 }
 
+// A canvas bound to a painter that scales by 2 (a caller's own painter): the
+// blended picture covers the whole scaled rectangle, each source pixel 2 x 2.
+TEST(PngCodec, AlphaBlendingFollowsTheCanvasScale) {
+  auto png = TPNGObject::CreateSized(COLOR_RGBALPHA, 8, 2, 1);
+  png->SetPixels(0, 0, TColor(0x0000FF));  // red, opaque
+  png->SetPixels(1, 0, TColor(0x00FF00));  // green, alpha 128
+  png->HeaderChunk()->Image.AlphaRow(0)[0] = 255;
+  png->HeaderChunk()->Image.AlphaRow(0)[1] = 128;
+  QImage image(4, 2, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  {
+    QPainter painter(&image);
+    painter.scale(2, 2);
+    TCanvas canvas;
+    canvas.Attach(&painter);
+    png->Draw(&canvas, TRect{0, 0, 2, 1});
+    canvas.Detach();
+  }
+  const int blended = (127 * 255 + 255) / 256;
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 4; ++x)
+      EXPECT_EQ(x < 2 ? qRgb(255, 0, 0) : qRgb(blended, 255, blended), image.pixel(x, y))
+          << x << "," << y;
+}
+
 TEST(PngCodec, ResizeKeepsTheTopLeftAndMakesNewAlphaOpaque) {
   auto png = TPNGObject::CreateSized(COLOR_RGBALPHA, 8, 10, 10);
   for (Integer y = 0; y < 10; ++y)
@@ -537,6 +563,36 @@ TEST(PngCodec, TransparentColoursMatchAtTheFilesDepth) {
     Load(again, saved);
     ExpectSameImage(expected, again.ToQImage(), f.name);
     ExpectSameImage(expected, ReadWithLibpng(saved), f.name);
+  }
+}
+
+// A picture with a gamma chunk, copied (the picture editor's OK, a page
+// background) and saved, reads back with the colours of the original.
+TEST(PngCodec, ACopiedPictureKeepsItsColoursThroughItsGammaChunk) {
+  std::string rgbRows, indexRows;
+  for (int i = 0; i < 16; ++i) {
+    rgbRows += std::string{0, char(i * 16), char(i * 16 + 8), char(255 - i * 16)};
+    indexRows += std::string{0, char(i)};
+  }
+  std::string palette;
+  for (int i = 0; i < 16; ++i)
+    palette += std::string{char(i * 16), char(i * 8), char(255 - i * 16)};
+  const std::string gamma = Chunk("gAMA", Be32(100000));
+  const std::string end = Chunk("IEND", "");
+  const std::string files[] = {
+      Signature() + Chunk("IHDR", Header(1, 16, 8, 2)) + gamma +
+          Chunk("IDAT", Deflate(rgbRows)) + end,
+      Signature() + Chunk("IHDR", Header(1, 16, 8, 3)) + gamma + Chunk("PLTE", palette) +
+          Chunk("IDAT", Deflate(indexRows)) + end};
+  for (const std::string& file : files) {
+    TPNGObject original;
+    Load(original, file);
+    TPNGObject copy;
+    copy.Assign(&original);
+    TPNGObject again;
+    Load(again, Save(copy));
+    ExpectSameImage(original.ToQImage(), again.ToQImage(),
+                    "colour type " + std::to_string(original.HeaderChunk()->ColorType));
   }
 }
 
