@@ -4,6 +4,7 @@
 // widths with automatic fitting), the classification of cells and the
 // widths the user sets in the core written back into the columns.
 #include "grid/grid/DBGridXo.h"
+#include "grid/editors/ButtonPainting.h"
 #include "grid/grid/DBGridXoRoutines.h"
 #include "grid/grid/DBGridXoSelection.h"
 #include "platform/runtime/SysUtils.h"
@@ -236,6 +237,14 @@ Integer TCustomDBGridXo::GetIndicatorWidth() {
     if (width == 0)
       width = 2;
     width = std::max(canvas->TextWidth(digits) + width + 2, 11);
+  }
+  // The row-select check boxes stand left of the image, as the indicator
+  // painter places them.
+  if (FIndicatorOptions.Contains(gioShowRowselCheckboxesXo)) {
+    TCanvas* canvas = MeasuringCanvas();
+    canvas->Font()->Assign(Font());
+    canvas->Font()->SetSize(Font()->Size() - 1);
+    width += canvas->TextWidth("0") + CheckBoxWidth();
   }
   return width;
 }

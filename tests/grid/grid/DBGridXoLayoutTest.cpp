@@ -280,8 +280,8 @@ TEST_F(GridLayoutTest, DISABLED_ARowSizedByTheUserSizesEveryRow) {
 }
 
 // The indicator makes room for the row-select check boxes: the text width
-// of "0" and a check box more. It kept its plain width.
-TEST_F(GridLayoutTest, DISABLED_RowSelectCheckBoxesWidenTheIndicator) {
+// of "0" and a check box more.
+TEST_F(GridLayoutTest, RowSelectCheckBoxesWidenTheIndicator) {
   const Integer plain = Grid->GetIndicatorWidth();
   Grid->SetIndicatorOptions(Grid->IndicatorOptions() +
                             TDBGridXoIndicatorOptions{gioShowRowselCheckboxesXo});
