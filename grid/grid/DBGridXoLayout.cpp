@@ -699,8 +699,10 @@ void TCustomDBGridXo::ColWidthsChanged() {
   TryFinally(
       [&] {
         TCustomGridXo::ColWidthsChanged();
+        // Up to the last grid column, the right-anchored ones included.
         for (Integer raw = FIndicatorOffset;
-             raw < ColCount() && RawToDataColumn(raw) < FColumns->Count(); ++raw) {
+             raw < ColCount() + ContraColCount() && RawToDataColumn(raw) < FColumns->Count();
+             ++raw) {
           TColumnXo* column = (*FColumns)[RawToDataColumn(raw)];
           if (!column->Visible())
             continue;

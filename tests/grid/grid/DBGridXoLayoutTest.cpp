@@ -245,9 +245,8 @@ TEST_F(GridLayoutTest, AFailingLayoutReleasesTheLocks) {
 }
 
 // A width the core gives a right-anchored (contra) column is the column's
-// Width, and the next layout keeps it. The column kept its old width and the
-// layout put it back into the core.
-TEST_F(GridLayoutTest, DISABLED_AContraColumnSizedInTheCoreKeepsItsWidth) {
+// Width, and the next layout keeps it.
+TEST_F(GridLayoutTest, AContraColumnSizedInTheCoreKeepsItsWidth) {
   Grid->SetStoredContraColCount(1);
   ASSERT_EQ(Grid->ContraColCount(), 1);
   const Integer raw = Grid->ColCount();  // the last column, anchored right
