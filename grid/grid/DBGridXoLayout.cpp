@@ -328,6 +328,8 @@ void TCustomDBGridXo::UpdateColumnLayout() {
     UpdateRowDetailPanel();
   UpdateActive();
   Invalidate();
+  // The filter editor goes with its cell (or ends when the cell went).
+  RepositionFilterEditor();
 }
 
 // The panel's cells from the columns' lines and widths (fitted to the

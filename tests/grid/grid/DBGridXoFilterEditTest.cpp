@@ -863,8 +863,8 @@ TEST_F(GridFilterEditTest, ADoubleClickOnAFilterCellPicksTheWord) {
 }
 
 // The filter editor stays on its cell when a column left of it is widened
-// by a drag of its title's line and narrowed in code. It stayed where it was.
-TEST_F(GridFilterEditTest, DISABLED_TheFilterEditorFollowsItsCellWhenAColumnIsSized) {
+// by a drag of its title's line and narrowed in code.
+TEST_F(GridFilterEditTest, TheFilterEditorFollowsItsCellWhenAColumnIsSized) {
   const TPoint p = FilterCell(1);
   ClickAt(Grid->Handle(), p.X, p.Y);
   TInplaceFilterEditXo* editor = Grid->FilterEditor();
