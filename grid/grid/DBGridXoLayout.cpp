@@ -690,6 +690,29 @@ void TCustomDBGridXo::UpdateRowHeights() {
   CalcDataRowHeights();
 }
 
+// A row the user has just sized gives its height to every data row
+// (unless the rows fit their texts or the event decides their heights).
+void TCustomDBGridXo::RowHeightsChanged() {
+  if (FUserSizedRow && !FOptionsXo.Contains(dghAutoFitRowHeight) && !OnGetRowHeight) {
+    FUserSizedRow = false;
+    for (Integer row = GetTopDataOffset(); row < RowCount(); ++row) {
+      if (RowHeights(row) == FDefaultDataRowHeight)
+        continue;
+      const Integer height = RowHeights(row);
+      BeginUpdate();
+      TryFinally(
+          [&] {
+            SetRowLines(0);
+            SetRowHeight(height);
+          },
+          [&] { EndUpdate(); });
+      UpdateVertScrollBar();
+      break;
+    }
+  }
+  TCustomGridXo::RowHeightsChanged();
+}
+
 // ---------------------------------------------------------------------------
 // Widths the user sets in the core
 

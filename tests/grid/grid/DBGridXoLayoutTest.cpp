@@ -257,9 +257,8 @@ TEST_F(GridLayoutTest, AContraColumnSizedInTheCoreKeepsItsWidth) {
 }
 
 // A data row sized by the user with the mouse gives every data row its
-// height (RowHeight, RowLines 0), also after the next layout. Only the
-// dragged row changed, and the next layout took it back.
-TEST_F(GridLayoutTest, DISABLED_ARowSizedByTheUserSizesEveryRow) {
+// height (RowHeight, RowLines 0), also after the next layout.
+TEST_F(GridLayoutTest, ARowSizedByTheUserSizesEveryRow) {
   Plain->SetVisible(false);  // it lies over Grid
   Grid->SetRowSizingAllowed(true);
   Application->ProcessMessages();
