@@ -493,7 +493,10 @@ void TCustomDBGridXo::StartFilterEdit(Integer index) {
   BeginUpdate();
   TryFinally(
       [&] {
-        if (!FOptions.Contains(dgRowSelect))
+        // A grid that selects whole rows scrolls its columns instead.
+        if (FOptions.Contains(dgRowSelect))
+          ClampInView(TGridCoord{DataToRawColumn(index), Row()}, true, false);
+        else
           SelectDataColumn(index, 0, false);
       },
       [&] { EndUpdate(); });

@@ -887,23 +887,18 @@ TEST_F(GridFilterEditTest, TheFilterEditorFollowsItsCellWhenAColumnIsSized) {
   expectOnItsCell("after the column on its left was narrowed in code");
 }
 
-// Keys that move the filter editor in a grid that selects whole rows: Tab
-// and Shift+Tab (with dgTabs) go from cell to cell, and Ctrl+End brings the
-// last filter cell, out of sight on the right, into view with its editor.
-// Tab did nothing; the last cell stayed out of sight and its editor hidden.
-TEST_F(GridFilterEditTest, DISABLED_FilterCellsOfARowSelectGrid) {
+// In a grid that selects whole rows, Ctrl+End in the filter editor brings
+// the last filter cell, out of sight on the right, into view with its
+// editor, which keeps the focus.
+TEST_F(GridFilterEditTest, TheLastFilterCellOfARowSelectGridComesIntoView) {
   for (Integer i = 0; i < 3; ++i)
     Column(i)->SetWidth(220);
-  Grid->SetOptions(Grid->Options() + TDBGridOptions{dgRowSelect, dgTabs});
+  Grid->SetOptions(Grid->Options() + TDBGridOptions{dgRowSelect});
   Application->ProcessMessages();
   const TPoint p = FilterCell(0);
   ClickAt(Grid->Handle(), p.X, p.Y);
   TInplaceFilterEditXo* editor = Grid->FilterEditor();
   ASSERT_TRUE(editor && editor->Visible());
-  PressKey(VK_TAB);
-  EXPECT_EQ(Grid->FilterCol(), 1);
-  PressKey(VK_TAB, {ssShift});
-  EXPECT_EQ(Grid->FilterCol(), 0);
   PressKey(VK_END, {ssCtrl});
   ASSERT_EQ(Grid->FilterCol(), 2);
   EXPECT_TRUE(editor->Visible());
@@ -912,6 +907,20 @@ TEST_F(GridFilterEditTest, DISABLED_FilterCellsOfARowSelectGrid) {
   EXPECT_GT(cell.Width(), 100) << "the last column is out of sight";
   EXPECT_EQ(editor->BoundsRect().Left, cell.Left + 1);
   EXPECT_TRUE(ShownOnScreen(editor, "the filter editor of the last column"));
+}
+
+// With dgTabs, Tab and Shift+Tab go from filter cell to filter cell also
+// in a grid that selects whole rows. Tab did nothing there.
+TEST_F(GridFilterEditTest, DISABLED_TabMovesBetweenFilterCellsOfARowSelectGrid) {
+  Grid->SetOptions(Grid->Options() + TDBGridOptions{dgRowSelect, dgTabs});
+  Application->ProcessMessages();
+  const TPoint p = FilterCell(0);
+  ClickAt(Grid->Handle(), p.X, p.Y);
+  ASSERT_TRUE(Grid->FilterEditor() && Grid->FilterEditor()->Visible());
+  PressKey(VK_TAB);
+  EXPECT_EQ(Grid->FilterCol(), 1);
+  PressKey(VK_TAB, {ssShift});
+  EXPECT_EQ(Grid->FilterCol(), 0);
 }
 
 // Tab in the last filter cell wraps to the first also when a hidden column
