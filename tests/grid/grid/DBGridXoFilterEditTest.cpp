@@ -910,8 +910,8 @@ TEST_F(GridFilterEditTest, TheLastFilterCellOfARowSelectGridComesIntoView) {
 }
 
 // With dgTabs, Tab and Shift+Tab go from filter cell to filter cell also
-// in a grid that selects whole rows. Tab did nothing there.
-TEST_F(GridFilterEditTest, DISABLED_TabMovesBetweenFilterCellsOfARowSelectGrid) {
+// in a grid that selects whole rows.
+TEST_F(GridFilterEditTest, TabMovesBetweenFilterCellsOfARowSelectGrid) {
   Grid->SetOptions(Grid->Options() + TDBGridOptions{dgRowSelect, dgTabs});
   Application->ProcessMessages();
   const TPoint p = FilterCell(0);
