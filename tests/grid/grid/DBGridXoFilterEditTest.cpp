@@ -924,8 +924,8 @@ TEST_F(GridFilterEditTest, TabMovesBetweenFilterCellsOfARowSelectGrid) {
 }
 
 // Tab in the last filter cell wraps to the first also when a hidden column
-// follows it. It stayed in the last cell.
-TEST_F(GridFilterEditTest, DISABLED_TabWrapsPastAHiddenLastColumn) {
+// follows it.
+TEST_F(GridFilterEditTest, TabWrapsPastAHiddenLastColumn) {
   Column(2)->SetVisible(false);
   Application->ProcessMessages();
   const TPoint p = FilterCell(1);
