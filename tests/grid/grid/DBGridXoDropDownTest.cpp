@@ -273,8 +273,8 @@ TEST_F(GridDropDownTest, AColumnCopyTakesTheRecentlyUsedTexts) {
 
 // A press on the editor's drop-down button, held and moved down into the
 // list that it opened, released on an item: that item is taken and the list
-// closes. The list stayed open and took nothing.
-TEST_F(GridDropDownTest, DISABLED_APressDraggedFromTheButtonIntoTheListPicksAnItem) {
+// closes.
+TEST_F(GridDropDownTest, APressDraggedFromTheButtonIntoTheListPicksAnItem) {
   Data->SetRecNo(4);
   TDBGridInplaceEdit* editor = OpenEditor(2);
   ASSERT_TRUE(editor);
