@@ -740,11 +740,23 @@ void TCustomDBGridXo::ColWidthsChanged() {
           } else if (coreWidth != column->Width() && column->Width() > 0) {
             const Integer oldBase = column->AutoFitBaseWidth();
             const Integer newBase = MulDiv(oldBase, coreWidth, column->Width());
+            const Integer growth = coreWidth - column->Width();
             column->SetAutoFitBaseWidth(newBase);
             const auto it = std::find(FVisibleColumns.begin(), FVisibleColumns.end(), column);
-            if (it + 1 < FVisibleColumns.end())
+            if (FOptionsXo.Contains(dghResizeWholeRightPart)) {
+              // Every fitted column on the right gives (or takes) its share.
+              Integer rightWidth = 0;
+              for (auto next = it + 1; next < FVisibleColumns.end(); ++next)
+                if ((*next)->AutoFitColWidth())
+                  rightWidth += (*next)->Width();
+              for (auto next = it + 1; rightWidth > 0 && next < FVisibleColumns.end(); ++next)
+                if ((*next)->AutoFitColWidth())
+                  (*next)->SetAutoFitBaseWidth(std::max(
+                      MulDiv(rightWidth - growth, (*next)->AutoFitBaseWidth(), rightWidth), 1));
+            } else if (it + 1 < FVisibleColumns.end()) {
               (*(it + 1))->SetAutoFitBaseWidth(
                   std::max((*(it + 1))->AutoFitBaseWidth() + oldBase - newBase, 0));
+            }
           }
         }
       },

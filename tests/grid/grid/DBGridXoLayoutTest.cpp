@@ -293,8 +293,8 @@ TEST_F(GridLayoutTest, RowSelectCheckBoxesWidenTheIndicator) {
 
 // With auto-fit and dghResizeWholeRightPart, a column widened by a drag of
 // its title's line takes the room from every fitted column on its right,
-// by their widths. The next column alone gave it all.
-TEST_F(GridLayoutTest, DISABLED_WideningAColumnTakesFromTheWholeRightPart) {
+// by their widths.
+TEST_F(GridLayoutTest, WideningAColumnTakesFromTheWholeRightPart) {
   TDBGridColumnsXo& columns = *Grid->Columns();
   for (Integer i = 0; i < 3; ++i)
     columns[i]->SetWidth(100);
