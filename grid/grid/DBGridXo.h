@@ -2138,6 +2138,7 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   virtual void ColumnNotify(TColumnXo* column);
   void InternalLayout();
   void ColWidthsChanged() override;
+  void RowHeightsChanged() override;
   void CreateWnd() override;
   void DoExit() override;
   void WndProc(TMessage& message) override;
@@ -2665,6 +2666,9 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   // A left press handled while automatic dragging waits, and such a press
   // on the selection, which the first move turns into a drag of it.
   bool FAutoDragPress = false;
+  // A row line dragged by the user is being let go (its height becomes
+  // the height of every data row).
+  bool FUserSizedRow = false;
   bool FPendingSelectionDrag = false;
   bool FTimerRunning = false;
   Integer FTimerInterval = 0;

@@ -105,6 +105,26 @@ void TDBGridInplaceEdit::UpdateEditButtons() {
     control->OnClick = [this](TObject* sender) { EditButtonClick(sender); };
     control->OnMouseUp = [this](TObject* sender, TMouseButton button, TShiftState shift, Integer x,
                                 Integer y) { EditButtonMouseUp(sender, button, shift, x, y); };
+    // The default button held down and moved over the list it opened hands
+    // the press to the list: the release there picks the item under it.
+    control->OnMouseMove = [this, control](TObject*, TShiftState, Integer x, Integer y) {
+      if (!FListVisible || FButtons.empty() || control != FButtons.front().Control ||
+          GetCaptureControl() != control)
+        return;
+      TWinControl* popup = nullptr;
+      if (FPickList && FPickList->Visible())
+        popup = FPickList;
+      else if (FDataList && FDataList->Visible())
+        popup = FDataList;
+      if (!popup)
+        return;
+      const TPoint at = popup->ScreenToClient(control->ClientToScreen(Point(x, y)));
+      if (at.X < 0 || at.Y < 0 || at.X >= popup->ClientWidth() || at.Y >= popup->ClientHeight())
+        return;
+      control->Perform(WM_CANCELMODE, 0, 0);
+      FDroppedByPress = false;
+      popup->Perform(WM_LBUTTONDOWN, MK_LBUTTON, PointToLParam(at));
+    };
     auto* separator = new TShape(this);
     separator->SetParent(FButtonPanel);
     FButtons.push_back({separator, control});

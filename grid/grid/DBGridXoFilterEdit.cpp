@@ -493,7 +493,10 @@ void TCustomDBGridXo::StartFilterEdit(Integer index) {
   BeginUpdate();
   TryFinally(
       [&] {
-        if (!FOptions.Contains(dgRowSelect))
+        // A grid that selects whole rows scrolls its columns instead.
+        if (FOptions.Contains(dgRowSelect))
+          ClampInView(TGridCoord{DataToRawColumn(index), Row()}, true, false);
+        else
           SelectDataColumn(index, 0, false);
       },
       [&] { EndUpdate(); });
@@ -603,6 +606,13 @@ void TCustomDBGridXo::MoveFilterEdit(bool forward, bool toEnd) {
     index = forward ? 0 : count - 1;
   while (index >= 0 && index < count && !HasFilterCell(index))
     index += toEnd ? -step : step;
+  // Past the last filter cell (only columns without one followed it), the
+  // first one comes next, and the other way round.
+  if (!toEnd && (index < 0 || index >= count)) {
+    index = forward ? 0 : count - 1;
+    while (index >= 0 && index < count && index != FFilterCol && !HasFilterCell(index))
+      index += step;
+  }
   if (index >= 0 && index < count)
     StartFilterEdit(index);
 }

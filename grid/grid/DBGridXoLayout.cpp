@@ -4,6 +4,7 @@
 // widths with automatic fitting), the classification of cells and the
 // widths the user sets in the core written back into the columns.
 #include "grid/grid/DBGridXo.h"
+#include "grid/editors/ButtonPainting.h"
 #include "grid/grid/DBGridXoRoutines.h"
 #include "grid/grid/DBGridXoSelection.h"
 #include "platform/runtime/SysUtils.h"
@@ -231,6 +232,14 @@ Integer TCustomDBGridXo::GetIndicatorWidth() {
       width = 2;
     width = std::max(canvas->TextWidth(digits) + width + 2, 11);
   }
+  // The row-select check boxes stand left of the image, as the indicator
+  // painter places them.
+  if (FIndicatorOptions.Contains(gioShowRowselCheckboxesXo)) {
+    TCanvas* canvas = MeasuringCanvas();
+    canvas->Font()->Assign(Font());
+    canvas->Font()->SetSize(Font()->Size() - 1);
+    width += canvas->TextWidth("0") + CheckBoxWidth();
+  }
   return width;
 }
 
@@ -313,6 +322,8 @@ void TCustomDBGridXo::UpdateColumnLayout() {
     UpdateRowDetailPanel();
   UpdateActive();
   Invalidate();
+  // The filter editor goes with its cell (or ends when the cell went).
+  RepositionFilterEditor();
 }
 
 // The panel's cells from the columns' lines and widths (fitted to the
@@ -673,6 +684,29 @@ void TCustomDBGridXo::UpdateRowHeights() {
   CalcDataRowHeights();
 }
 
+// A row the user has just sized gives its height to every data row
+// (unless the rows fit their texts or the event decides their heights).
+void TCustomDBGridXo::RowHeightsChanged() {
+  if (FUserSizedRow && !FOptionsXo.Contains(dghAutoFitRowHeight) && !OnGetRowHeight) {
+    FUserSizedRow = false;
+    for (Integer row = GetTopDataOffset(); row < RowCount(); ++row) {
+      if (RowHeights(row) == FDefaultDataRowHeight)
+        continue;
+      const Integer height = RowHeights(row);
+      BeginUpdate();
+      TryFinally(
+          [&] {
+            SetRowLines(0);
+            SetRowHeight(height);
+          },
+          [&] { EndUpdate(); });
+      UpdateVertScrollBar();
+      break;
+    }
+  }
+  TCustomGridXo::RowHeightsChanged();
+}
+
 // ---------------------------------------------------------------------------
 // Widths the user sets in the core
 
@@ -684,8 +718,10 @@ void TCustomDBGridXo::ColWidthsChanged() {
   TryFinally(
       [&] {
         TCustomGridXo::ColWidthsChanged();
+        // Up to the last grid column, the right-anchored ones included.
         for (Integer raw = FIndicatorOffset;
-             raw < ColCount() && RawToDataColumn(raw) < FColumns->Count(); ++raw) {
+             raw < ColCount() + ContraColCount() && RawToDataColumn(raw) < FColumns->Count();
+             ++raw) {
           TColumnXo* column = (*FColumns)[RawToDataColumn(raw)];
           if (!column->Visible())
             continue;
@@ -698,11 +734,23 @@ void TCustomDBGridXo::ColWidthsChanged() {
           } else if (coreWidth != column->Width() && column->Width() > 0) {
             const Integer oldBase = column->AutoFitBaseWidth();
             const Integer newBase = MulDiv(oldBase, coreWidth, column->Width());
+            const Integer growth = coreWidth - column->Width();
             column->SetAutoFitBaseWidth(newBase);
             const auto it = std::find(FVisibleColumns.begin(), FVisibleColumns.end(), column);
-            if (it + 1 < FVisibleColumns.end())
+            if (FOptionsXo.Contains(dghResizeWholeRightPart)) {
+              // Every fitted column on the right gives (or takes) its share.
+              Integer rightWidth = 0;
+              for (auto next = it + 1; next < FVisibleColumns.end(); ++next)
+                if ((*next)->AutoFitColWidth())
+                  rightWidth += (*next)->Width();
+              for (auto next = it + 1; rightWidth > 0 && next < FVisibleColumns.end(); ++next)
+                if ((*next)->AutoFitColWidth())
+                  (*next)->SetAutoFitBaseWidth(std::max(
+                      MulDiv(rightWidth - growth, (*next)->AutoFitBaseWidth(), rightWidth), 1));
+            } else if (it + 1 < FVisibleColumns.end()) {
               (*(it + 1))->SetAutoFitBaseWidth(
                   std::max((*(it + 1))->AutoFitBaseWidth() + oldBase - newBase, 0));
+            }
           }
         }
       },

@@ -771,7 +771,9 @@ void TCustomDBGridXo::MouseUp(TMouseButton button, TShiftState shift, Integer x,
     StopTracking();
   StopTimer();
   const TGridStateXo coreState = GridState();
-  TCustomGridXo::MouseUp(button, shift, x, y);
+  FUserSizedRow = coreState == gsRowSizing;
+  TryFinally([&] { TCustomGridXo::MouseUp(button, shift, x, y); },
+             [&] { FUserSizedRow = false; });
   if (coreState == gsRowSizing || coreState == gsColSizing)
     return;
   const TGridCoord cell = CellAtPos(x, y);

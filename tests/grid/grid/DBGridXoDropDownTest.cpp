@@ -271,4 +271,36 @@ TEST_F(GridDropDownTest, AColumnCopyTakesTheRecentlyUsedTexts) {
   PressKey(VK_ESCAPE);
 }
 
+// A press on the editor's drop-down button, held and moved down into the
+// list that it opened, released on an item: that item is taken and the list
+// closes.
+TEST_F(GridDropDownTest, APressDraggedFromTheButtonIntoTheListPicksAnItem) {
+  Data->SetRecNo(4);
+  TDBGridInplaceEdit* editor = OpenEditor(2);
+  ASSERT_TRUE(editor);
+  QWidget* window = editor->Handle();
+  const auto inEditor = [&](TControl* control, const TPoint& point) {
+    const TPoint screen = control->ClientToScreen(point);
+    return window->mapFromGlobal(QPoint(screen.X, screen.Y));
+  };
+  TControl* button = editor->ButtonControl(0);
+  const QPoint from = inEditor(button, {button->Width() / 2, button->Height() / 2});
+  SystemMouse(window, QEvent::MouseMove, from);
+  SystemMouse(window, QEvent::MouseButtonPress, from);
+  Application->ProcessMessages();
+  ASSERT_TRUE(editor->ListVisible());
+  TPopupListboxXo* list = editor->PickList();
+  const TRect item = list->ItemRect(1);
+  const QPoint to = inEditor(list, {item.Left + 20, (item.Top + item.Bottom) / 2});
+  for (int i = 1; i <= 8; ++i) {
+    SystemMouse(window, QEvent::MouseMove, from + (to - from) * i / 8);
+    Application->ProcessMessages();
+  }
+  SystemMouse(window, QEvent::MouseButtonRelease, to);
+  Application->ProcessMessages();
+  QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval + 1;
+  EXPECT_FALSE(editor->ListVisible());
+  EXPECT_EQ(editor->Text(), "Связь"_a);
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include "tests/app/ModalWatcher.h"
 #include "tests/app/UserInput.h"
 #include "tests/platform/ui/UiTestControls.h"
+#include "tests/support/OnScreen.h"
 
 #include <QScrollBar>
 
@@ -859,4 +860,77 @@ TEST_F(GridFilterEditTest, ADoubleClickOnAFilterCellPicksTheWord) {
     Application->ProcessMessages();
     EXPECT_EQ(c.picked, editor->SelText());
   }
+}
+
+// The filter editor stays on its cell when a column left of it is widened
+// by a drag of its title's line and narrowed in code.
+TEST_F(GridFilterEditTest, TheFilterEditorFollowsItsCellWhenAColumnIsSized) {
+  const TPoint p = FilterCell(1);
+  ClickAt(Grid->Handle(), p.X, p.Y);
+  TInplaceFilterEditXo* editor = Grid->FilterEditor();
+  ASSERT_TRUE(editor && editor->Visible());
+  const auto expectOnItsCell = [&](const char* when) {
+    const TRect cell = Grid->CellRect(2, Grid->GetTopDataOffset() - 1);
+    EXPECT_EQ(editor->BoundsRect().Left, cell.Left + 1) << when;
+    EXPECT_EQ(editor->BoundsRect().Right, cell.Right) << when;
+  };
+  expectOnItsCell("opened");
+  const TRect title = Grid->CellRect(1, 0);
+  const QPoint origin = Grid->Handle()->ClientRectInWidget().topLeft();
+  SystemDrag(Grid->Handle(), origin + QPoint(title.Right - 1, title.Top + 5),
+             origin + QPoint(title.Right + 39, title.Top + 5),
+             [] { Application->ProcessMessages(); });
+  ASSERT_EQ(Grid->ColWidths(1), title.Width() + 40);
+  expectOnItsCell("after the user widened the column on its left");
+  Column(0)->SetWidth(Column(0)->Width() - 30);
+  Application->ProcessMessages();
+  expectOnItsCell("after the column on its left was narrowed in code");
+}
+
+// In a grid that selects whole rows, Ctrl+End in the filter editor brings
+// the last filter cell, out of sight on the right, into view with its
+// editor, which keeps the focus.
+TEST_F(GridFilterEditTest, TheLastFilterCellOfARowSelectGridComesIntoView) {
+  for (Integer i = 0; i < 3; ++i)
+    Column(i)->SetWidth(220);
+  Grid->SetOptions(Grid->Options() + TDBGridOptions{dgRowSelect});
+  Application->ProcessMessages();
+  const TPoint p = FilterCell(0);
+  ClickAt(Grid->Handle(), p.X, p.Y);
+  TInplaceFilterEditXo* editor = Grid->FilterEditor();
+  ASSERT_TRUE(editor && editor->Visible());
+  PressKey(VK_END, {ssCtrl});
+  ASSERT_EQ(Grid->FilterCol(), 2);
+  EXPECT_TRUE(editor->Visible());
+  EXPECT_EQ(GetFocus(), editor->Handle());
+  const TRect cell = Grid->CellRect(3, Grid->GetTopDataOffset() - 1);
+  EXPECT_GT(cell.Width(), 100) << "the last column is out of sight";
+  EXPECT_EQ(editor->BoundsRect().Left, cell.Left + 1);
+  EXPECT_TRUE(ShownOnScreen(editor, "the filter editor of the last column"));
+}
+
+// With dgTabs, Tab and Shift+Tab go from filter cell to filter cell also
+// in a grid that selects whole rows.
+TEST_F(GridFilterEditTest, TabMovesBetweenFilterCellsOfARowSelectGrid) {
+  Grid->SetOptions(Grid->Options() + TDBGridOptions{dgRowSelect, dgTabs});
+  Application->ProcessMessages();
+  const TPoint p = FilterCell(0);
+  ClickAt(Grid->Handle(), p.X, p.Y);
+  ASSERT_TRUE(Grid->FilterEditor() && Grid->FilterEditor()->Visible());
+  PressKey(VK_TAB);
+  EXPECT_EQ(Grid->FilterCol(), 1);
+  PressKey(VK_TAB, {ssShift});
+  EXPECT_EQ(Grid->FilterCol(), 0);
+}
+
+// Tab in the last filter cell wraps to the first also when a hidden column
+// follows it.
+TEST_F(GridFilterEditTest, TabWrapsPastAHiddenLastColumn) {
+  Column(2)->SetVisible(false);
+  Application->ProcessMessages();
+  const TPoint p = FilterCell(1);
+  ClickAt(Grid->Handle(), p.X, p.Y);
+  ASSERT_EQ(Grid->FilterCol(), 1);
+  PressKey(VK_TAB);
+  EXPECT_EQ(Grid->FilterCol(), 0);
 }

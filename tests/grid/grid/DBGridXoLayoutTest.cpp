@@ -2,6 +2,7 @@
 // fields, fixed and frozen columns, the core widths after hiding, moving
 // and sizing columns, automatic fitting, row heights and the locks.
 #include "platform/ui/WidgetBridge.h"
+#include "grid/editors/ButtonPainting.h"
 #include "tests/grid/grid/DBGridTestSupport.h"
 
 namespace {
@@ -241,6 +242,76 @@ TEST_F(GridLayoutTest, AFailingLayoutReleasesTheLocks) {
   strict->Broken = false;
   strict->LayoutChanged();
   EXPECT_EQ(strict->Columns()->Count(), 3);
+}
+
+// A width the core gives a right-anchored (contra) column is the column's
+// Width, and the next layout keeps it.
+TEST_F(GridLayoutTest, AContraColumnSizedInTheCoreKeepsItsWidth) {
+  Grid->SetStoredContraColCount(1);
+  ASSERT_EQ(Grid->ContraColCount(), 1);
+  const Integer raw = Grid->ColCount();  // the last column, anchored right
+  Grid->SetColWidths(raw, 150);
+  EXPECT_EQ((*Grid->Columns())[2]->Width(), 150);
+  Grid->LayoutChanged();
+  EXPECT_EQ(Grid->ColWidths(raw), 150);
+}
+
+// A data row sized by the user with the mouse gives every data row its
+// height (RowHeight, RowLines 0), also after the next layout.
+TEST_F(GridLayoutTest, ARowSizedByTheUserSizesEveryRow) {
+  Plain->SetVisible(false);  // it lies over Grid
+  Grid->SetRowSizingAllowed(true);
+  Application->ProcessMessages();
+  const Integer top = Grid->GetTopDataOffset();
+  const Integer before = Grid->RowHeights(top);
+  const TRect indicator = Grid->CellRect(0, top);
+  const QPoint origin = Grid->Handle()->ClientRectInWidget().topLeft();
+  SystemDrag(Grid->Handle(), origin + QPoint(5, indicator.Bottom - 1),
+             origin + QPoint(5, indicator.Bottom + 11), [] { Application->ProcessMessages(); });
+  const Integer sized = Grid->RowHeights(top);
+  ASSERT_GT(sized, before + 6);
+  EXPECT_EQ(Grid->RowHeight(), sized);
+  EXPECT_EQ(Grid->RowLines(), 0);
+  EXPECT_EQ(Grid->RowHeights(top + 3), sized);
+  Grid->LayoutChanged();
+  EXPECT_EQ(Grid->RowHeights(top), sized);
+}
+
+// The indicator makes room for the row-select check boxes: the text width
+// of "0" and a check box more.
+TEST_F(GridLayoutTest, RowSelectCheckBoxesWidenTheIndicator) {
+  const Integer plain = Grid->GetIndicatorWidth();
+  Grid->SetIndicatorOptions(Grid->IndicatorOptions() +
+                            TDBGridXoIndicatorOptions{gioShowRowselCheckboxesXo});
+  TCanvas* canvas = Grid->Canvas();
+  canvas->Font()->Assign(Grid->Font());
+  canvas->Font()->SetSize(Grid->Font()->Size() - 1);
+  const Integer boxes = canvas->TextWidth("0") + CheckBoxWidth();
+  EXPECT_EQ(Grid->GetIndicatorWidth(), plain + boxes);
+  EXPECT_EQ(Grid->ColWidths(0), plain + boxes);
+}
+
+// With auto-fit and dghResizeWholeRightPart, a column widened by a drag of
+// its title's line takes the room from every fitted column on its right,
+// by their widths.
+TEST_F(GridLayoutTest, WideningAColumnTakesFromTheWholeRightPart) {
+  TDBGridColumnsXo& columns = *Grid->Columns();
+  for (Integer i = 0; i < 3; ++i)
+    columns[i]->SetWidth(100);
+  Plain->SetVisible(false);  // it lies over Grid
+  Grid->SetOptionsXo(Grid->OptionsXo() + TDBGridXoOptions{dghResizeWholeRightPart});
+  Grid->SetAutoFitColWidths(true);
+  Application->ProcessMessages();
+  const Integer right1 = columns[1]->Width();
+  const Integer right2 = columns[2]->Width();
+  const TRect title = Grid->CellRect(1, 0);
+  const QPoint origin = Grid->Handle()->ClientRectInWidget().topLeft();
+  SystemDrag(Grid->Handle(), origin + QPoint(title.Right - 1, title.Top + 5),
+             origin + QPoint(title.Right + 39, title.Top + 5),
+             [] { Application->ProcessMessages(); });
+  ASSERT_GT(columns[0]->Width(), title.Width() + 30);
+  EXPECT_NEAR(columns[1]->Width(), right1 - 20, 2);
+  EXPECT_NEAR(columns[2]->Width(), right2 - 20, 2);
 }
 
 }  // namespace

@@ -325,4 +325,24 @@ TEST_F(DBGridMemTableRowsTest, GroupedRowsGiveTheBarItsRange) {
   EXPECT_EQ(VertInfo().nPos, Grid->GetVisibleDataRowCount());
 }
 
+// With dghAutoFitRowHeight a row is as tall as the word-wrapped text of
+// its record needs; a short text keeps the default height. Every row kept
+// the default height.
+TEST_F(DBGridMemTableRowsTest, DISABLED_AutoFitRowHeightFitsTheWrappedText) {
+  Data->First();
+  Data->Edit();
+  Data->FieldByName("CLIENT")->SetAsString("Аб"_a);
+  Data->Post();
+  TColumnXo* client = (*Grid->Columns())[0];
+  client->SetWidth(50);
+  client->SetWordWrap(true);
+  Grid->SetOptionsXo(Grid->OptionsXo() + TDBGridXoOptions{dghAutoFitRowHeight});
+  Application->ProcessMessages();
+  const Integer line = Grid->Canvas()->TextHeight("Wg");
+  EXPECT_EQ(Grid->RowHeights(Top()), Grid->DefaultDataRowHeight());
+  // "Клиент 2" takes two lines.
+  EXPECT_GE(Grid->RowHeights(Top() + 1), 2 * line);
+  EXPECT_GT(Grid->RowHeights(Top() + 1), Grid->DefaultDataRowHeight());
+}
+
 }  // namespace
