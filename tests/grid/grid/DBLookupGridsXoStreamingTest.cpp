@@ -9,7 +9,7 @@ using namespace stream_table;
 
 namespace {
 
-std::unique_ptr<TComponent> MakeRoot() {
+std::unique_ptr<TComponent> MakeLookupRoot() {
   auto root = std::make_unique<TComponent>();
   root->SetName("Form");
   return root;
@@ -43,7 +43,7 @@ bool Holds(const TRecords& records, const std::string& text) {
 TEST(LookupGridStreams, AColumnsSpecialRowCellStoresWhatWasSet) {
   TRecords records;
   {
-    auto root = MakeRoot();
+    auto root = MakeLookupRoot();
     TDBLookupGridXo* grid = MakeLookupGrid(root.get());
     grid->SpecRow()->SetColor(clYellow);
     SetStrProp(SpecCellOf(grid, 0), "Text", "(all)");
@@ -54,7 +54,7 @@ TEST(LookupGridStreams, AColumnsSpecialRowCellStoresWhatWasSet) {
   EXPECT_TRUE(Holds(records, "SpecCell.Color"));
   EXPECT_FALSE(Holds(records, "SpecCell.Font"));
 
-  auto root = MakeRoot();
+  auto root = MakeLookupRoot();
   TDBLookupGridXo* grid = MakeLookupGrid(root.get());
   grid->SpecRow()->SetColor(clAqua);
   Read(root.get(), grid, records);
