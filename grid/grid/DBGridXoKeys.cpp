@@ -856,8 +856,7 @@ bool TCustomDBGridXo::HandleInputMessage(TMessage& message) {
         message.Result |= DLGC_WANTCHARS;
       // Tab goes from filter cell to filter cell, also where the grid
       // selects whole rows (its filter editor asks the grid).
-      if (FOptions.Contains(dgTabs) && FFilterEditMode && FFilterEditor &&
-          FFilterEditor->Visible())
+      if (FOptions.Contains(dgTabs) && FFilterEditMode && FFilterEditor && FFilterEditor->Visible())
         message.Result |= DLGC_WANTTAB;
       return true;
     default:

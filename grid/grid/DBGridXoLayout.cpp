@@ -3,8 +3,8 @@
 // fields, the field map, fixed and frozen columns, row heights, column
 // widths with automatic fitting), the classification of cells and the
 // widths the user sets in the core written back into the columns.
-#include "grid/grid/DBGridXo.h"
 #include "grid/editors/ButtonPainting.h"
+#include "grid/grid/DBGridXo.h"
 #include "grid/grid/DBGridXoRoutines.h"
 #include "grid/grid/DBGridXoSelection.h"
 #include "platform/runtime/SysUtils.h"

@@ -772,8 +772,7 @@ void TCustomDBGridXo::MouseUp(TMouseButton button, TShiftState shift, Integer x,
   StopTimer();
   const TGridStateXo coreState = GridState();
   FUserSizedRow = coreState == gsRowSizing;
-  TryFinally([&] { TCustomGridXo::MouseUp(button, shift, x, y); },
-             [&] { FUserSizedRow = false; });
+  TryFinally([&] { TCustomGridXo::MouseUp(button, shift, x, y); }, [&] { FUserSizedRow = false; });
   if (coreState == gsRowSizing || coreState == gsColSizing)
     return;
   const TGridCoord cell = CellAtPos(x, y);

@@ -200,7 +200,6 @@ TEST_F(FilterExpressionTest, HandlerRunsAfterTheExpressionOnItsSurvivors) {
     EXPECT_TRUE(nmr == 7 || nmr == 8) << nmr;
 }
 
-
 // A constant LIKE a field takes the field's value as the pattern.
 TEST_F(FilterExpressionTest, ConstantLikeFieldTakesTheFieldAsPattern) {
   TpTRMDataSet patterns;

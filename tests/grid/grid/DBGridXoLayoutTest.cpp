@@ -1,8 +1,8 @@
 // The data grid's layout: default columns that follow the dataset's
 // fields, fixed and frozen columns, the core widths after hiding, moving
 // and sizing columns, automatic fitting, row heights and the locks.
-#include "platform/ui/WidgetBridge.h"
 #include "grid/editors/ButtonPainting.h"
+#include "platform/ui/WidgetBridge.h"
 #include "tests/grid/grid/DBGridTestSupport.h"
 
 namespace {

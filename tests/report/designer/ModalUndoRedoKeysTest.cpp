@@ -185,8 +185,7 @@ TEST_F(UndoRedoKeysTest, EnterDeleteTabAndAltLeft) {
     TDesignerWorkspace* surface = form->Workspace();
     ClickOn(surface, Sum, 20, 10);
     {
-      ModalWatcher<TktxMemoEditorForm> editor(
-          [](TktxMemoEditorForm*) { UserKey(Qt::Key_Escape); });
+      ModalWatcher<TktxMemoEditorForm> editor([](TktxMemoEditorForm*) { UserKey(Qt::Key_Escape); });
       UserKey(Qt::Key_Return);
       EXPECT_EQ(editor.Count(), 1) << "Enter opened no editor";
     }

@@ -579,11 +579,11 @@ TEST(PngCodec, ACopiedPictureKeepsItsColoursThroughItsGammaChunk) {
     palette += std::string{char(i * 16), char(i * 8), char(255 - i * 16)};
   const std::string gamma = Chunk("gAMA", Be32(100000));
   const std::string end = Chunk("IEND", "");
-  const std::string files[] = {
-      Signature() + Chunk("IHDR", Header(1, 16, 8, 2)) + gamma +
-          Chunk("IDAT", Deflate(rgbRows)) + end,
-      Signature() + Chunk("IHDR", Header(1, 16, 8, 3)) + gamma + Chunk("PLTE", palette) +
-          Chunk("IDAT", Deflate(indexRows)) + end};
+  const std::string files[] = {Signature() + Chunk("IHDR", Header(1, 16, 8, 2)) + gamma +
+                                   Chunk("IDAT", Deflate(rgbRows)) + end,
+                               Signature() + Chunk("IHDR", Header(1, 16, 8, 3)) + gamma +
+                                   Chunk("PLTE", palette) + Chunk("IDAT", Deflate(indexRows)) +
+                                   end};
   for (const std::string& file : files) {
     TPNGObject original;
     Load(original, file);

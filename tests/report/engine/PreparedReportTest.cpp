@@ -476,5 +476,6 @@ TEST(PreparedReport, ASaveThatFailsLeavesTheFileSavedBefore) {
   TktxPreviewPages after(&book.Report);
   ASSERT_NO_THROW(after.LoadFromFile(name));
   ExpectSamePages(before, after);
-  EXPECT_EQ(QStringList{"книга.kp3"}, QDir(dir.path()).entryList(QDir::Files)) << "nothing half-written stays";
+  EXPECT_EQ(QStringList{"книга.kp3"}, QDir(dir.path()).entryList(QDir::Files))
+      << "nothing half-written stays";
 }

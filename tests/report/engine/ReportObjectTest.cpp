@@ -1015,8 +1015,9 @@ TEST(ReportObject, DISABLED_ATemplateThatCannotBeReadIsNamedInTheError) {
     QByteArray bytes;
   } cases[] = {
       {"/empty.kt3", ""},
-      {"/cut.kt3", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<TktxReport Version=\"4.15\">"
-                       "\r\n  <TktxReportPage Name=\"Page1\" Left"},
+      {"/cut.kt3",
+       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<TktxReport Version=\"4.15\">"
+       "\r\n  <TktxReportPage Name=\"Page1\" Left"},
   };
   for (const auto& c : cases) {
     const QString name = folder.path() + c.name;

@@ -133,9 +133,8 @@ TEST_F(ExportDriverTest, PdfLinksTheAnchorPage) {
     const std::string file = ToNativePath(filter.FileName);
     EXPECT_EQ("", QpdfFault(file));
     const auto json = RunCommand("qpdf --json --json-key=pages '" + file + "'");
-    const QJsonArray pages = QJsonDocument::fromJson(QByteArray::fromStdString(json.Text))
-                                 .object()["pages"]
-                                 .toArray();
+    const QJsonArray pages =
+        QJsonDocument::fromJson(QByteArray::fromStdString(json.Text)).object()["pages"].toArray();
     ASSERT_EQ(*c.Range ? 2 : 3, pages.size());
     const std::string pdf = RunCommand("cat '" + file + "'").Text;
     const size_t links = Count(pdf, "/Subtype /Link");
@@ -144,8 +143,10 @@ TEST_F(ExportDriverTest, PdfLinksTheAnchorPage) {
       EXPECT_EQ(0u, Count(pdf, "/XYZ null "));
       continue;
     }
-    const std::string target = pages.at(c.TargetPosition - 1).toObject()["object"].toString().toStdString();
-    EXPECT_EQ(1u, Count(pdf, "/Dest [" + target + " /XYZ null ")) << pdf.substr(pdf.find("/Subtype /Link"), 120);
+    const std::string target =
+        pages.at(c.TargetPosition - 1).toObject()["object"].toString().toStdString();
+    EXPECT_EQ(1u, Count(pdf, "/Dest [" + target + " /XYZ null "))
+        << pdf.substr(pdf.find("/Subtype /Link"), 120);
   }
 }
 

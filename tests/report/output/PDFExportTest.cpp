@@ -655,8 +655,8 @@ std::string OutlineReadBack(const std::string& file, const std::string& password
 // a page range drops the entries of the other pages with their subtrees.
 TEST_F(PDFExport, DeepOutlineReadsBackAsBuilt) {
   const std::vector<TTestOutline::TEntry> entries = {
-      {0, "Книга"_a, 0, 0},        {1, "Раздел I"_a, 0, 100},   {2, "Глава 1"_a, 1, 50},
-      {3, "Статья 1.1"_a, 1, 300}, {3, "Статья 1.2"_a, 2, 0},   {2, "Глава 2 (итог)"_a, 2, 400},
+      {0, "Книга"_a, 0, 0},        {1, "Раздел I"_a, 0, 100}, {2, "Глава 1"_a, 1, 50},
+      {3, "Статья 1.1"_a, 1, 300}, {3, "Статья 1.2"_a, 2, 0}, {2, "Глава 2 (итог)"_a, 2, 400},
       {1, "Раздел II"_a, 3, 10},   {0, "Итоги"_a, 3, 500}};
   const struct {
     const char* Range;
