@@ -194,21 +194,25 @@ void TktxODFExport::BuildPackage(TStream* output) {
   const AnsiString tempFile = NewTempFileName();
   DeleteFile(tempFile);
   FTempFolder = tempFile + "/";
-  for (const AnsiString& folder :
-       {FTempFolder, FTempFolder + "Pictures", FTempFolder + "Thumbnails"})
-    if (!CreateDir(folder))
-      throw EInOutError("Cannot create folder " + folder);
-  FPictureCount = 0;
-  FPictureNames.clear();
-  CollectPageLayouts();
-  WriteThumbnail();
-  WriteStyles();
-  WriteContent();
-  WriteManifest();
-  WriteMimeType();
-  WriteMeta();
-  ZipPackage(output);
-  DeleteFolderTree(FTempFolder);
+  // The folder goes also when a step fails (a disk without room).
+  TryFinally(
+      [&] {
+        for (const AnsiString& folder :
+             {FTempFolder, FTempFolder + "Pictures", FTempFolder + "Thumbnails"})
+          if (!CreateDir(folder))
+            throw EInOutError("Cannot create folder " + folder);
+        FPictureCount = 0;
+        FPictureNames.clear();
+        CollectPageLayouts();
+        WriteThumbnail();
+        WriteStyles();
+        WriteContent();
+        WriteManifest();
+        WriteMimeType();
+        WriteMeta();
+        ZipPackage(output);
+      },
+      [&] { DeleteFolderTree(FTempFolder); });
 }
 
 void TktxODFExport::WriteThumbnail() {

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/SysUtils.h"
 #include "report/output/ktxExportODF.h"
+#include "tests/app/FileSizeLimit.h"
 #include "tests/report/output/CommandOutput.h"
 #include "tests/report/output/ExportPages.h"
 #include "tests/report/output/ProgressWatcher.h"
@@ -298,6 +301,23 @@ TEST_F(OdfExportTest, OnlyNumbersBecomeNumberCells) {
   EXPECT_EQ(1u, Count(content, "office:value-type=\"float\" office:value=\"-12.50\""));
   // The fixture's two amounts and this one.
   EXPECT_EQ(3u, Count(content, "office:value-type=\"float\""));
+}
+
+// An export that fails for want of room leaves none of its package's
+// files behind in the temporary folder.
+TEST_F(OdfExportTest, AnExportThatFailsLeavesNoPackageFolderBehind) {
+  const QTemporaryDir temp;
+  const QByteArray saved = qgetenv("TMPDIR");
+  qputenv("TMPDIR", QFile::encodeName(temp.path()));
+  {
+    TktxODSExport filter(nullptr);
+    filter.FileName = FromQPath(Dir.path()) + "/report.ods";
+    const TFileSizeLimit limit(1000);
+    EXPECT_ANY_THROW(Pages.Export(&filter));
+  }
+  qputenv("TMPDIR", saved);
+  const QStringList left = QDir(temp.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+  EXPECT_TRUE(left.isEmpty()) << left.join(", ").toStdString();
 }
 
 TEST_F(OdfExportTest, CancellingKeepsTheTablesWrittenAndStillZipsThePackage) {
