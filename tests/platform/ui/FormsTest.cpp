@@ -364,7 +364,10 @@ TEST(FormsTest, ActivationGoesBackToTheFormAWindowWasShownOver) {
     EXPECT_TRUE(dialogActiveAgain);
     Application->ProcessMessages();
     EXPECT_EQ(Screen->ActiveForm(), main.get());
-    EXPECT_TRUE(main->WindowHandle()->isActiveWindow());
+    // The window manager activates the window a moment after the program
+    // asked for it; a user waits for it.
+    EXPECT_TRUE(WaitUntil("the main form's window to be active again",
+                          [&] { return main->WindowHandle()->isActiveWindow(); }));
     EXPECT_TRUE(amount->Focused());
     PressKey('7');
     EXPECT_EQ(amount->Text(), "7");
