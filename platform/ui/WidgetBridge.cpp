@@ -8,10 +8,13 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstring>
 #include <unordered_set>
+
+#include <xcb/xcb.h>
 
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/Threads.h"
@@ -625,6 +628,39 @@ void WidgetBridge::closeEvent(QCloseEvent* event) {
   event->ignore();
   if (FControl)
     FControl->Perform(WM_CLOSE);
+}
+
+bool WidgetBridge::nativeEvent(const QByteArray& eventType, void* message, qintptr*) {
+  if (!isWindow() || !windowHandle() || eventType != "xcb_generic_event_t")
+    return false;
+  const auto* event = static_cast<const xcb_generic_event_t*>(message);
+  if ((event->response_type & 0x7f) != XCB_CONFIGURE_NOTIFY)
+    return false;
+  const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+  const QSize told(configure->width, configure->height);
+  // Qt passes on a size only when it differs from the last one the window
+  // manager told. When the manager keeps that size against a size the
+  // program asked for meanwhile (the end of the user's drag of the frame
+  // overrides it), the widget would go on believing in the program's size
+  // and the control would never hear of the window's.
+  if (told != windowHandle()->size() || told == size()) {
+    FFollowedSize = QSize();
+    return false;
+  }
+  // A control that insists on its size against a manager that refuses it
+  // (a maximised window) follows once, not in an endless exchange.
+  if (told == FFollowedSize)
+    return false;
+  FFollowedSize = told;
+  QMetaObject::invokeMethod(
+      this, [this] { FollowWindowManagersSize(); }, Qt::QueuedConnection);
+  return false;
+}
+
+void WidgetBridge::FollowWindowManagersSize() {
+  // A notice of the program's own size may have come meanwhile.
+  if (windowHandle() && size() != windowHandle()->size())
+    resize(windowHandle()->size());
 }
 
 bool WidgetBridge::event(QEvent* e) {

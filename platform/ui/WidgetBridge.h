@@ -76,8 +76,12 @@ class WidgetBridge : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
 
  private:
+  // The window manager's last word on a top-level window's size is what the
+  // control follows, also when Qt keeps it to itself (below).
+  void FollowWindowManagersSize();
   // Runs a call from the window system; an exception goes to the
   // application's handler.
   template <typename Call>
@@ -113,4 +117,6 @@ class WidgetBridge : public QWidget {
   TColor FLayeredKey = clNone;
   Byte FLayeredAlpha = 255;
   DWORD FLayeredFlags = 0;
+  // The size last followed by FollowWindowManagersSize.
+  QSize FFollowedSize;
 };

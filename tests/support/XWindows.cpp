@@ -142,6 +142,10 @@ testing::AssertionResult XSizeByFrameCorner(QWindow* window, const QSize& by, co
     sized = WaitUntil(
         "the window sized by its frame's corner", [&] { return window->size() == size; },
         kDragWait);
+    if (!sized)
+      sized << "; drag " << attempt + 1 << " from " << corner.x() << "," << corner.y()
+            << " left it " << window->size().width() << "x" << window->size().height() << ", not "
+            << size.width() << "x" << size.height();
   }
   return sized;
 }
