@@ -106,9 +106,8 @@ TEST_F(HtmlExportOptionsTest, StylesAndCellsAsWritten) {
   EXPECT_EQ(2, filter.OutputFiles->Count());
 }
 
-// Shows a fault: under the program's decimal comma the paragraph gap is
-// written "2,50px", which no browser takes as a length.
-TEST_F(HtmlExportOptionsTest, DISABLED_AParagraphGapIsACssLengthWhateverTheDecimalSeparator) {
+// Under the program's decimal comma the paragraph gap is still a CSS length.
+TEST_F(HtmlExportOptionsTest, AParagraphGapIsACssLengthWhateverTheDecimalSeparator) {
   AddPage(false);
   const char saved = FormatSettings.DecimalSeparator;
   FormatSettings.DecimalSeparator = ',';
