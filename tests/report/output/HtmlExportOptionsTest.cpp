@@ -264,4 +264,26 @@ TEST_F(HtmlExportOptionsTest, PageBackgroundIsAPictureOfItsOwn) {
   EXPECT_EQ(QSize(50, 30), image.size());
 }
 
+// Multipage: every page's background goes to the same file; the last
+// page's picture remains, and each page names it.
+TEST_F(HtmlExportOptionsTest, MultipageBackgroundsShareOneFile) {
+  for (TColor color : {clAqua, clRed}) {
+    TktxBand* band = Pages.AddBand(Pages.AddPage(), 0, 60);
+    TExportPages::AddMemo(band, 0, 0, 300, 20, u"Итог");
+    auto* background = new TktxShapeView(band);
+    background->SetName("_pagebackground");
+    background->Color = color;
+    background->SetBounds(0, 0, 50, 30);
+  }
+  TktxHTMLExport filter(nullptr);
+  filter.FileName = Folder() + "/book.html";
+  filter.Background = true;
+  filter.Multipage = true;
+  ASSERT_TRUE(Pages.Export(&filter));
+  for (const char* page : {"/book.files/1.html", "/book.files/2.html"})
+    EXPECT_EQ(1u, Count(ReadFile(Folder() + page), " background=\"backgrnd.png\"")) << page;
+  const QImage image(ToQString(Folder() + "/book.files/backgrnd.png"));
+  EXPECT_EQ(qRgb(255, 0, 0), image.pixel(25, 15) | 0xFF000000u);
+}
+
 }  // namespace
