@@ -1,6 +1,9 @@
 #include "report/output/ktxExportHTML.h"
 
+#include <algorithm>
+
 #include "platform/runtime/CodePages.h"
+#include "platform/runtime/FormatSettings.h"
 #include "platform/runtime/MathUtils.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/ShellApi.h"
@@ -431,8 +434,12 @@ void TktxHTMLExport::WriteStyle(TStream* out, Integer index) {
   WriteLine(out, style->Color == clNone
                      ? AnsiString(" background-color: transparent;")
                      : " background-color: " + ColorToHtmlHex(style->Color) + ";");
-  if (style->ParagraphGap > 0)
-    WriteLine(out, "  text-indent: " + FloatToStrTwoPlaces(style->ParagraphGap) + "px;");
+  if (style->ParagraphGap > 0) {
+    // A CSS length takes a full stop whatever the system's separator.
+    AnsiString gap = FloatToStrTwoPlaces(style->ParagraphGap);
+    std::replace(gap.begin(), gap.end(), FormatSettings.DecimalSeparator, '.');
+    WriteLine(out, "  text-indent: " + gap + "px;");
+  }
   if (!style->FrameTyp.Empty()) {
     WriteLine(out, " border-color:" + ColorToHtmlHex(style->FrameColor) + "; border-style: solid;");
     const std::pair<TktxFrameType, const char*> sides[] = {

@@ -487,7 +487,15 @@ TEST(DocumentFilterDialogTest, EachBoxClickedTurnsOverItsOwnOption) {
     return TValues{o->Wysiwyg, o->SingleSheet, o->ExportPageBreaks, o->Background,
                    o->OpenAfterExport};
   };
+  const auto html = [](TktxCustomExportFilter* f) {
+    auto* h = static_cast<TktxHTMLExport*>(f);
+    return TValues{h->ExportStyles, h->PicsInSameFolder, h->FixedWidth,     h->Navigator,
+                   h->Multipage,    h->Background,       h->OpenAfterExport};
+  };
   const Filter filters[] = {
+      {[] { return new TktxHTMLExport(nullptr); },
+       html,
+       {{8202, {0}}, {8204, {1}}, {8205, {2}}, {8206, {3}}, {8207, {4}}, {8209, {5}}, {8201, {6}}}},
       {[] { return new TktxXLSExport(nullptr); },
        xls,
        {{8950, {0, 1}},
@@ -543,6 +551,40 @@ TEST(DocumentFilterDialogTest, EachBoxClickedTurnsOverItsOwnOption) {
     ASSERT_EQ(mrOk, filter.ShowModal());
     EXPECT_EQ(mode, filter.HeaderFooterMode);
     EXPECT_EQ(mode == hfPrint, filter.SuppressPageHeadersFooters);
+  }
+  // The HTML picture list: shown from the format, read back into it.
+  const struct {
+    bool pictures;
+    TktxPictureType type;
+    Integer shown, chosen;
+    bool picturesAfter;
+    TktxPictureType typeAfter;
+  } lists[] = {{true, gpPNG, 1, 3, true, gpGIF},
+               {true, gpBMP, 2, 0, false, gpPNG},
+               {false, gpGIF, 0, 1, true, gpJPG},
+               {true, gpGIF, 3, 2, true, gpBMP}};
+  for (const auto& c : lists) {
+    TktxHTMLExport filter(nullptr);
+    filter.NestedExport = true;
+    filter.ExportPictures = c.pictures;
+    filter.PictureType = c.type;
+    ModalWatcher<TktxExportDialog> watcher([&](TktxExportDialog* dialog) {
+      for (Integer i = 0; i < dialog->ComponentCount(); ++i) {
+        if (auto* choice = dynamic_cast<TComboBox*>(dialog->Components(i))) {
+          EXPECT_EQ(c.shown, choice->ItemIndex());
+          EXPECT_EQ(4, choice->Items()->Count());
+          choice->SetItemIndex(c.chosen);
+        }
+        if (auto* box = dynamic_cast<TCheckBox*>(dialog->Components(i)))
+          for (Integer key : {8204, 8206, 8207, 8209})
+            if (box->Caption() == GetResourceString(key))
+              EXPECT_FALSE(box->Enabled()) << AnsiToUtf8(box->Caption());
+      }
+      UserClick(dialog->OkB);
+    });
+    ASSERT_EQ(mrOk, filter.ShowModal());
+    EXPECT_EQ(c.picturesAfter, filter.ExportPictures);
+    EXPECT_EQ(c.typeAfter, filter.PictureType);
   }
 }
 

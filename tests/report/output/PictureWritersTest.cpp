@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+
+#include <filesystem>
 
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/SysUtils.h"
@@ -181,4 +184,107 @@ TEST(PictureWriters, AnotherProgramReadsThePixelsWeWrote) {
   const size_t open = jpeg.find('(');
   ASSERT_NE(std::string::npos, open) << jpeg;
   EXPECT_LT(std::stod(jpeg.substr(open + 1)), 0.03) << jpeg;
+}
+
+// A picture of more colours than a GIF holds: the file's colour table and
+// indices give back exactly the 8-bit picture the writer made, and a
+// second decoder reads the file.
+TEST(PictureWriters, AGifOfManyColoursDecodesToItsOwnPalette) {
+  REQUIRE_TOOLS("identify");
+  QImage smooth(64, 48, QImage::Format_RGB32);
+  for (int y = 0; y < smooth.height(); ++y)
+    for (int x = 0; x < smooth.width(); ++x)
+      smooth.setPixel(x, y, qRgb(x * 4, y * 5, (x + y) * 2));
+  TBitmap bitmap(64, 48);
+  bitmap.SetPixelFormat(pf24bit);
+  bitmap.SetImage(smooth);
+  QTemporaryDir dir;
+  const AnsiString file = FromQPath(dir.filePath("many.gif"));
+  {
+    TFileStream stream(file, fmCreate);
+    WriteGif(&stream, &bitmap);
+  }
+  const QImage decoded = QImage(ToQString(file), "GIF").convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(bitmap.Image().convertToFormat(QImage::Format_RGB32), decoded);
+  int worst = 0;
+  for (int y = 0; y < smooth.height(); ++y)
+    for (int x = 0; x < smooth.width(); ++x) {
+      const QRgb a = smooth.pixel(x, y), b = decoded.pixel(x, y);
+      worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                        std::abs(qBlue(a) - qBlue(b))});
+    }
+  EXPECT_LT(worst, 64);
+  const TCommandOutput identify = RunCommand("identify '" + ToNativePath(file) + "'");
+  EXPECT_EQ(0, identify.Status) << identify.Text;
+  EXPECT_NE(std::string::npos, identify.Text.find("GIF 64x48")) << identify.Text;
+}
+
+// What a metafile leaves unpainted is the key colour: transparent in the
+// PNG, the colour itself in the BMP.
+TEST(PictureWriters, UnpaintedAreasOfAGraphicAreTransparent) {
+  TMetafile metafile;
+  metafile.SetWidth(10);
+  metafile.SetHeight(10);
+  {
+    TMetafileCanvas canvas(&metafile, nullptr);
+    canvas.Brush()->SetColor(clRed);
+    canvas.FillRect(TRect{0, 0, 5, 5});
+  }
+  TStringStream png, bmp;
+  SaveGraphicAs(&metafile, &png, gpPNG);
+  SaveGraphicAs(&metafile, &bmp, gpBMP);
+  const QImage shown = QImage::fromData(reinterpret_cast<const uchar*>(png.DataString().data()),
+                                        int(png.DataString().size()), "PNG");
+  EXPECT_EQ(0, qAlpha(shown.pixel(8, 8)));
+  EXPECT_EQ(qRgb(255, 0, 0), shown.pixel(1, 1) | 0xFF000000u);
+  EXPECT_EQ(qRgb(0x56, 0x34, 0x12), Decode(bmp.DataString(), "BMP").pixel(8, 8));
+}
+
+// Shows a fault: the .emf and .wmf files hold the runtime's own picture
+// format, which no other program opens.
+TEST(PictureWriters, DISABLED_MetafilesOpenInAnotherProgram) {
+  REQUIRE_TOOLS("soffice");
+  auto bitmap = NoisyPicture(40, 20, 3);
+  QTemporaryDir dir;
+  for (TktxPictureType type : {gpEMF, gpWMF}) {
+    const AnsiString file = FromQPath(dir.filePath("picture.")) + PictureTypeExt(type);
+    SaveGraphicToFile(bitmap.get(), file, type);
+    const TCommandOutput converted = RunCommand(
+        "cd '" + dir.path().toStdString() + "' && HOME='" + dir.path().toStdString() +
+        "' timeout 120 soffice --headless --convert-to png '" + ToNativePath(file) + "'");
+    const QImage image(dir.filePath("picture.png"));
+    EXPECT_FALSE(image.isNull()) << PictureTypeExt(type) << converted.Text;
+    QFile::remove(dir.filePath("picture.png"));
+  }
+}
+
+TEST(PictureWriters, ContentTypesOfThePictureExtensions) {
+  const struct {
+    const char* extension;
+    const char* type;
+  } cases[] = {{".png", "image/png"},
+               {".jpg", "image/jpeg"},
+               {".gif", "image/gif"},
+               {".bmp", "image/bmp"},
+               {".PNG", "image/png"},
+               {".zz-unknown", ""},
+               {"", ""}};
+  for (const auto& c : cases)
+    EXPECT_EQ(c.type, ContentTypeOf(c.extension)) << c.extension;
+  EXPECT_NE("", ContentTypeOf(".emf"));
+  EXPECT_NE("", ContentTypeOf(".wmf"));
+}
+
+// A link inside the tree is removed, not what it points to.
+TEST(PictureWriters, DeletingATreeLeavesWhatItsLinksPointTo) {
+  QTemporaryDir dir;
+  const std::string root = dir.path().toStdString();
+  std::filesystem::create_directories(root + "/tree/inner");
+  std::filesystem::create_directories(root + "/outside");
+  TFileStream(FromNativePath(root + "/outside/keep.txt"), fmCreate);
+  TFileStream(FromNativePath(root + "/tree/inner/go.txt"), fmCreate);
+  std::filesystem::create_directory_symlink(root + "/outside", root + "/tree/inner/link");
+  DeleteFolderTree(FromNativePath(root + "/tree"));
+  EXPECT_FALSE(std::filesystem::exists(root + "/tree"));
+  EXPECT_TRUE(std::filesystem::exists(root + "/outside/keep.txt"));
 }
