@@ -81,9 +81,9 @@ TEST_F(StoredProcTest, RussianNamesParametersAndResults) {
   }
 }
 
-// Disabled: a procedure given its connection while its form is read builds
-// its text at once, and fails when the connection is not open yet.
-TEST_F(StoredProcTest, DISABLED_AProcedureReadFromAFormBuildsItsTextAfterwards) {
+// A procedure given its connection while its form is read builds its text
+// only when a connection is assigned afterwards.
+TEST_F(StoredProcTest, AProcedureReadFromAFormBuildsItsTextAfterwards) {
   TTRMDatabase closed;
   closed.SetName("closed");
   SetTestLogin(closed);
@@ -91,11 +91,11 @@ TEST_F(StoredProcTest, DISABLED_AProcedureReadFromAFormBuildsItsTextAfterwards) 
   TComponent module;
   auto* sp = new TpTRMStoredProc(&module);
   sp->SetName("sp");
-  module.SetLoading(true);
+  sp->SetLoading(true);  // as the form's reader does
   sp->SetStoredProcName("MY_PROC");
   EXPECT_NO_THROW(sp->SetDatabase(&closed));
   EXPECT_EQ(sp->SQL()->Text(), "");
-  module.SetLoading(false);
+  sp->SetLoading(false);
   sp->SetDatabase(nullptr);
   sp->SetDatabase(db.get());
   EXPECT_EQ(TrimRight(sp->SQL()->Text()), "EXECUTE PROCEDURE MY_PROC (?A)");
