@@ -1,6 +1,7 @@
 // The link object of a statement: the connection and transaction it takes
 // by itself, the errors that name its owner, what it keeps while a form is
-// read, and the events of its connection when a handler frees a statement.
+// read, and the events of its connection and transaction when a handler
+// frees a statement.
 #include <memory>
 
 #include "db/client/TRMBase.h"
@@ -78,9 +79,9 @@ TEST_F(LinkTest, AStatementOutlivesItsTransaction) {
   EXPECT_EQ(q.Fields(0)->AsInteger(), 1);
 }
 
-// Disabled: the connection calls the handler of a statement that an earlier
-// handler freed (it walks a copy of its list).
-TEST_F(LinkTest, DISABLED_AStatementFreedByAnEarlierHandlerIsNotCalled) {
+// A handler of the connection's or the transaction's events may free a
+// statement that comes later in the list: that one is not called.
+TEST_F(LinkTest, AStatementFreedByAnEarlierHandlerIsNotCalled) {
   auto other = Connect();
   TTRMTransaction transaction;
   transaction.SetDefaultDatabase(other.get());
@@ -107,6 +108,17 @@ TEST_F(LinkTest, DISABLED_AStatementFreedByAnEarlierHandlerIsNotCalled) {
   firstLink->OnConnectionOpening = [&](TObject*) { third.reset(); };
   other->Open();
   EXPECT_EQ(calls, 0);
+
+  auto fourth = std::make_unique<TTRMQuery>();
+  fourth->SetDatabase(other.get());
+  fourth->SetTransaction(&transaction);
+  first->SetTransaction(&transaction);
+  ASSERT_EQ(transaction.SQLObjects(0)->Owner(), fourth.get());
+  transaction.SQLObjects(0)->OnTransactionBeginning = [&](TObject*) { first.reset(); };
+  firstLink->OnTransactionBeginning = [&](TObject*) { ++calls; };
+  transaction.StartTransaction();
+  EXPECT_EQ(calls, 0);
+  EXPECT_TRUE(transaction.Active());
 }
 
 }  // namespace
