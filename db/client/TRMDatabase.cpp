@@ -636,7 +636,7 @@ void TTRMDatabase::OpenConnection(bool raiseErrors) {
     CheckDatabaseName();
     EnsureClientLibrary();
     for (TTRMBase* link : std::vector<TTRMBase*>(FSQLObjects))
-      if (link->OnConnectionOpening)
+      if (ListsSQLObject(link) && link->OnConnectionOpening)
         link->OnConnectionOpening(link);
     if (UseLoginPrompt && !ShowLoginPrompt())
       RaiseClientError(7);
@@ -673,7 +673,7 @@ void TTRMDatabase::OpenConnection(bool raiseErrors) {
   for (TTRMBase* link : std::vector<TTRMBase*>(FSQLObjects)) {
     if (!Connected())
       break;
-    if (link->OnConnectionOpened)
+    if (ListsSQLObject(link) && link->OnConnectionOpened)
       link->OnConnectionOpened(link);
   }
   if (SQLLogger)
@@ -768,7 +768,7 @@ void TTRMDatabase::CloseConnection(bool force) {
   }
   for (TTRMBase* link : std::vector<TTRMBase*>(FSQLObjects)) {
     try {
-      if (link->OnConnectionClosing)
+      if (ListsSQLObject(link) && link->OnConnectionClosing)
         link->OnConnectionClosing(link);
     } catch (...) {
       if (!force)
@@ -781,7 +781,7 @@ void TTRMDatabase::CloseConnection(bool force) {
   }
   FHandle = 0;
   for (TTRMBase* link : std::vector<TTRMBase*>(FSQLObjects))
-    if (link->OnConnectionClosed)
+    if (ListsSQLObject(link) && link->OnConnectionClosed)
       link->OnConnectionClosed(link);
   DoAfterDisconnect();
   if (SQLLogger)
@@ -833,6 +833,10 @@ void TTRMDatabase::RemoveSQLObject(Integer index) {
     FSQLObjects[index] = last;
     last->FDatabaseIndex = index;
   }
+}
+
+bool TTRMDatabase::ListsSQLObject(const TTRMBase* link) const {
+  return std::find(FSQLObjects.begin(), FSQLObjects.end(), link) != FSQLObjects.end();
 }
 
 TTRMBase* TTRMDatabase::SQLObjects(Integer index) const {

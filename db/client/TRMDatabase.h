@@ -298,6 +298,9 @@ class TTRMDatabase : public TComponent {
 
   void DBParamsChanging(TObject* sender);
   void DBParamsChanged(TObject* sender);
+  // Whether the link object is still listed: the events walk a copy of the
+  // list, and a handler may free statements that come later in it.
+  bool ListsSQLObject(const TTRMBase* link) const;
   void EnsureClientLibrary();
   void DoAfterConnect();
   void CallDisconnectEvent(const TNotifyEvent& event, const AnsiString& eventName);

@@ -286,7 +286,7 @@ void TTRMTransaction::StartTransaction() {
     entries.push_back({database->HandleAddress(), static_cast<int>(FTPB.size()), FTPB.data()});
   }
   for (TTRMBase* link : std::vector<TTRMBase*>(FSQLObjects))
-    if (link->OnTransactionBeginning)
+    if (ListsSQLObject(link) && link->OnTransactionBeginning)
       link->OnTransactionBeginning(this);
   FBeforeStartHandlers->CallAll(true, this);
 
@@ -301,7 +301,7 @@ void TTRMTransaction::StartTransaction() {
   }
   FAfterStartHandlers->CallAll(true, this);
   for (TTRMBase* link : std::vector<TTRMBase*>(FSQLObjects))
-    if (link->OnTransactionBegun)
+    if (ListsSQLObject(link) && link->OnTransactionBegun)
       link->OnTransactionBegun(this);
   FState = trsActive;
   if (FTimer && FTimer->Interval() > 0)
@@ -547,6 +547,10 @@ void TTRMTransaction::RemoveSQLObject(Integer index) {
     FSQLObjects[index] = last;
     last->FTransactionIndex = index;
   }
+}
+
+bool TTRMTransaction::ListsSQLObject(const TTRMBase* link) const {
+  return std::find(FSQLObjects.begin(), FSQLObjects.end(), link) != FSQLObjects.end();
 }
 
 TTRMBase* TTRMTransaction::SQLObjects(Integer index) const {

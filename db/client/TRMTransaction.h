@@ -143,6 +143,9 @@ class TTRMTransaction : public TComponent {
   void DatabaseGone(TTRMDatabase* database);
   // After a hard end in a designer the linked statements drop their handles.
   void FreeStatementHandles();
+  // Whether the link object is still listed: the events walk a copy of the
+  // list, and a handler may free statements that come later in it.
+  bool ListsSQLObject(const TTRMBase* link) const;
 
   isc_tr_handle FHandle = 0;
   TTRMDatabase* FDefaultDatabase = nullptr;

@@ -43,9 +43,11 @@ void TpTRMStoredProc::SetStoredProcName(const AnsiString& value) {
     BuildSQL();
 }
 
+// The name is set again, as its setter does: nothing is built while the
+// component is read from a form.
 void TpTRMStoredProc::SetDatabase(TTRMDatabase* value) {
   TpTRMQuery::SetDatabase(value);
-  if (Database() && TrimBlanks(SQL()->Text()).empty() && !FStoredProcName.empty())
+  if (!IsLoading() && Database() && TrimBlanks(SQL()->Text()).empty() && !FStoredProcName.empty())
     BuildSQL();
 }
 

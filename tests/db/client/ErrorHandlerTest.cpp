@@ -1,10 +1,14 @@
 // The error handler over a real database: user exceptions of stored
-// procedures, unique, foreign-key and check violations, the handler's event
-// that keeps an error from being raised, and reading a constraint's name
-// out of a server message.
+// procedures in every connection character set, unique, foreign-key, check
+// and rights violations, a lost server, the handler's event that keeps an
+// error from being raised, the one handler of a process, and reading a
+// constraint's name out of a server message.
 #include <memory>
+#include <sstream>
 
+#include "db/client/IBClientLibrary.h"
 #include "db/client/TRMQuery.h"
+#include "db/client/pTRMDatabase.h"
 #include "db/client/pTrmErrorHandler.h"
 #include "tests/support/ConnectedFixture.h"
 
@@ -22,6 +26,12 @@ const char* kErrorSchema =
     "begin\n"
     "  if (SUMMA > 100) then exception E_NO_MONEY;\n"
     "end^\n"
+    "create exception E_DEBT 'Долг не погашен'^\n"
+    "create procedure LEND (SUMMA integer) as\n"
+    "begin\n"
+    "  if (SUMMA > 100) then exception E_DEBT;\n"
+    "  if (SUMMA < 0) then exception E_DEBT 'Сумма ' || :SUMMA || ' меньше нуля';\n"
+    "end^\n"
     "set term ;^\n";
 
 class ErrorHandlerTest : public ConnectedTest {
@@ -38,17 +48,34 @@ class ErrorHandlerTest : public ConnectedTest {
     ConnectedTest::TearDown();
   }
 
-  void Exec(const AnsiString& sql) {
+  void Exec(const AnsiString& sql) { ExecOn(db.get(), tr.get(), sql); }
+
+  static void ExecOn(TTRMDatabase* database, TTRMTransaction* transaction, const AnsiString& sql) {
     TTRMQuery query;
     query.SetName("q");
-    query.SetDatabase(db.get());
-    query.SetTransaction(tr.get());
+    query.SetDatabase(database);
+    query.SetTransaction(transaction);
     query.SetSQLText(sql);
     query.ExecQuery();
   }
 
   TRaised Fails(const AnsiString& sql) {
     return Raised<ETRMError>([&] { Exec(sql); });
+  }
+
+  // A second connection to the suite's database as `user` (the embedded
+  // engine takes any name and checks only its rights).
+  std::unique_ptr<TTRMDatabase> ConnectAs(const AnsiString& user, const AnsiString& charset) {
+    auto other = std::make_unique<TTRMDatabase>();
+    other->SetName("other");
+    std::ostringstream params;
+    params << "user_name=" << user << "\npassword=" << kTestPassword << "\nlc_ctype=" << charset;
+    other->DBParams()->SetText(params.str());
+    other->SetSQLDialect(3);
+    other->SynchronizeTime = false;
+    other->SetDBName(file.c_str());
+    other->Open();
+    return other;
   }
 
   std::unique_ptr<TpTrmErrorHandler> handler;
@@ -70,6 +97,25 @@ TEST_F(ErrorHandlerTest, UserExceptionKeepsItsOwnText) {
   raised = Fails("execute procedure PAY(500)");
   EXPECT_EQ(handler->LastErrorKind, keException);
   EXPECT_NE(raised.Message.find("PAY"), AnsiString::npos) << raised.Message;
+}
+
+// The exception's own Russian text, also one made up by the procedure, over
+// every connection character set.
+TEST_F(ErrorHandlerTest, UserExceptionTextsInEveryCharacterSet) {
+  for (const char* charset : {"WIN1251", "UTF8", "NONE"}) {
+    SCOPED_TRACE(charset);
+    auto other = ConnectAs(kTestUser, charset);
+    TTRMTransaction transaction;
+    transaction.SetDefaultDatabase(other.get());
+    transaction.StartTransaction();
+    const auto fails = [&](const AnsiString& sql) {
+      return Raised<ETRMError>([&] { ExecOn(other.get(), &transaction, sql); });
+    };
+    EXPECT_EQ(fails("execute procedure LEND(500)").Message, "\r\nДолг не погашен.\r\n"_a);
+    EXPECT_EQ(handler->ExceptionName, "E_DEBT");
+    EXPECT_GT(handler->ExceptionNumber, 0);
+    EXPECT_EQ(fails("execute procedure LEND(-5)").Message, "\r\nСумма -5 меньше нуля.\r\n"_a);
+  }
 }
 
 TEST_F(ErrorHandlerTest, ConstraintViolationsAreClassified) {
@@ -104,6 +150,101 @@ TEST_F(ErrorHandlerTest, ConstraintViolationsAreClassified) {
     if (c.Kind != keForeignKey) {
       EXPECT_EQ(raised.Message.find("SQL error code"), AnsiString::npos) << raised.Message;
     }
+  }
+}
+
+// A user without the right to read a table.
+TEST_F(ErrorHandlerTest, AMissingRightIsASecurityError) {
+  auto clerk = ConnectAs("CLERK", "WIN1251");
+  TTRMTransaction transaction;
+  transaction.SetDefaultDatabase(clerk.get());
+  transaction.StartTransaction();
+  TRaised raised =
+      Raised<ETRMError>([&] { ExecOn(clerk.get(), &transaction, "select * from CLIENT"); });
+  EXPECT_EQ(raised.SQLCode, -551);
+  EXPECT_EQ(handler->LastErrorKind, keSecurity);
+}
+
+// A number that is no integer ends the rewrite of a user exception quietly;
+// a shut-down database closes the sender's connection by force.
+TEST_F(ErrorHandlerTest, OddExceptionNumbersAndAShutDownDatabase) {
+  ETRMError odd(-836, nullptr, "exception exception abc. text");
+  handler->AnalyzeError(nullptr, odd);
+  EXPECT_EQ(handler->LastErrorKind, keException);
+  EXPECT_EQ(handler->ExceptionNumber, -1);
+  EXPECT_EQ(odd.Message(), "abc. text");
+
+  auto other = ConnectAs(kTestUser, "WIN1251");
+  TTRMTransaction transaction;
+  transaction.SetDefaultDatabase(other.get());
+  TTRMQuery query;
+  query.SetDatabase(other.get());
+  query.SetTransaction(&transaction);
+  transaction.StartTransaction();
+  StatusVector()[1] = 335544528;  // the database was shut down
+  ETRMError shutdown(-902, nullptr, "shutdown");
+  StatusVector()[1] = 0;
+  handler->AnalyzeError(&query, shutdown);
+  EXPECT_EQ(handler->LastErrorKind, keLostConnect);
+  EXPECT_FALSE(other->Connected());
+}
+
+// Outside a designer a process has one handler; one in a designer sees no
+// error.
+TEST_F(ErrorHandlerTest, OneHandlerPerProcessOutsideTheDesigner) {
+  EXPECT_EQ(GlobalErrorHandler(), handler.get());
+  EXPECT_EQ(Raised<Exception>([] { TpTrmErrorHandler second; }).Message,
+            "Instance of TpTRMErroHandler already exists");
+  EXPECT_EQ(GlobalErrorHandler(), handler.get());
+  handler.reset();
+  EXPECT_EQ(GlobalErrorHandler(), nullptr);
+
+  TComponent designer;
+  designer.SetDesigning(true);
+  auto designed = std::make_unique<TpTrmErrorHandler>(&designer);
+  EXPECT_EQ(GlobalErrorHandler(), designed.get());
+  TRaised raised = Fails("execute procedure PAY(500)");
+  EXPECT_EQ(designed->LastErrorKind, keNoError);
+  EXPECT_NE(raised.Message.find("E_NO_MONEY"), AnsiString::npos) << raised.Message;
+}
+
+// A server that went away: with default options the connection is closed
+// and the error raised; an event that keeps it from being raised ends the
+// statement with the silent abort instead.
+TEST(ErrorHandlerLostServerTest, TheConnectionClosesAndAKeptErrorAbortsSilently) {
+  TestServer* server = nullptr;
+  ASSERT_TRUE(StartTestServer(server));
+  const std::string file =
+      server->CreateDatabase("handler-lost.fdb", "create table T (X integer);");
+  TpTrmErrorHandler handler;
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "kept" : "raised");
+    if (keep)
+      handler.OnTRMErrorEvent = [](TObject*, ETRMError&, TKindIBError, bool& doRaise) {
+        doRaise = false;
+      };
+    TpTRMDatabase database;
+    database.SetName("database");
+    SetTestLogin(database);
+    database.SetDBName(server->ConnectionString(file));
+    TpTRMTransaction transaction;
+    transaction.SetDefaultDatabase(&database);
+    database.Open();
+    transaction.StartTransaction();
+    TTRMQuery query;
+    query.SetDatabase(&database);
+    query.SetTransaction(&transaction);
+    query.SetSQLText("select X from T");
+    server->Kill();
+    if (keep)
+      EXPECT_THROW(query.ExecQuery(), EAbort);
+    else
+      EXPECT_TRUE(TpTrmErrorHandler::IsLostConnectionCode(
+          Raised<ETRMInterBaseError>([&] { query.ExecQuery(); }).IBErrorCode));
+    EXPECT_EQ(handler.LastErrorKind, keLostConnect);
+    EXPECT_FALSE(database.Connected());
+    EXPECT_FALSE(transaction.Active());
+    ASSERT_TRUE(server->Start());
   }
 }
 

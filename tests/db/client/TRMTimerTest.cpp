@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 #include "db/client/TRMTimer.h"
+#include "platform/runtime/Threads.h"
+#include "platform/runtime/Timers.h"
 #include "tests/support/ConnectedFixture.h"
 
 namespace {
@@ -67,6 +70,52 @@ TEST(TRMTimer, AHandlerMayFreeItsOwnTimer) {
   EXPECT_EQ(calls, 1);
 }
 
+// Started on another thread, a timer still calls its handler on the main
+// thread.
+TEST(TRMTimer, AnotherThreadsTimerFiresOnTheMainThread) {
+  TTRMCustomTimer timer;
+  TThreadID firedOn = 0;
+  timer.OnTimer = [&](TObject*) {
+    firedOn = GetCurrentThreadId();
+    timer.SetEnabled(false);
+  };
+  timer.SetInterval(10);
+  std::thread([&] { timer.SetEnabled(true); }).join();
+  ASSERT_TRUE(WaitFor([&] { return firedOn != 0; }, 10000));
+  EXPECT_EQ(firedOn, MainThreadID);
+}
+
+// On the manual clock: setting the interval again restarts the countdown,
+// and a handler may make a timer of its own.
+TEST(TRMTimer, ANewIntervalRestartsTheCountdown) {
+  UseManualTimerClock(true);
+  TTRMCustomTimer timer;
+  int calls = 0;
+  timer.OnTimer = [&](TObject*) { ++calls; };
+  timer.SetInterval(100);
+  timer.SetEnabled(true);
+  AdvanceTimerClock(60);
+  timer.SetInterval(100);
+  AdvanceTimerClock(60);
+  EXPECT_EQ(calls, 0);
+  AdvanceTimerClock(40);
+  EXPECT_EQ(calls, 1);
+
+  std::unique_ptr<TTRMCustomTimer> made;
+  timer.OnTimer = [&](TObject*) {
+    ++calls;
+    made = std::make_unique<TTRMCustomTimer>();
+    made->OnTimer = [&](TObject*) { calls += 100; };
+    made->SetInterval(50);
+    made->SetEnabled(true);
+  };
+  AdvanceTimerClock(100);
+  EXPECT_EQ(calls, 2);
+  AdvanceTimerClock(50);
+  EXPECT_EQ(calls, 102);
+  UseManualTimerClock(false);
+}
+
 TEST(CallBackList, EachHandlerIsListedOnceAndForgottenWithItsComponent) {
   TNotifyEventList list;
   auto listener = std::make_unique<TListener>();
@@ -87,6 +136,36 @@ TEST(CallBackList, EachHandlerIsListedOnceAndForgottenWithItsComponent) {
   listener.reset();
   EXPECT_EQ(list.Count(), 1);
   list.Remove(MethodCallBack(&other, &TListener::Heard));
+  EXPECT_EQ(list.Count(), 0);
+
+  // A list freed before its listeners is not told of their end.
+  auto later = std::make_unique<TListener>();
+  {
+    TNotifyEventList shortLived;
+    shortLived.Add(MethodCallBack(later.get(), &TListener::Heard));
+  }
+  later.reset();
+}
+
+// Threads add and remove handlers while the list is walked.
+TEST(CallBackList, ChangesFromOtherThreadsDuringAWalk) {
+  TNotifyEventList list;
+  std::vector<std::unique_ptr<TListener>> listeners;
+  for (int i = 0; i < 4; ++i)
+    listeners.push_back(std::make_unique<TListener>());
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 4; ++i)
+    threads.emplace_back([&list, &listeners, i] {
+      for (int n = 0; n < 5000; ++n) {
+        const auto handler = MethodCallBack(listeners[i].get(), &TListener::Other);
+        list.Add(handler);
+        list.Remove(handler);
+      }
+    });
+  for (int n = 0; n < 5000; ++n)
+    list.CallAll(n % 2 == 0, nullptr);
+  for (std::thread& thread : threads)
+    thread.join();
   EXPECT_EQ(list.Count(), 0);
 }
 

@@ -3,10 +3,14 @@
 #include <functional>
 
 #include "db/client/TRMDatabase.h"
+#include "db/client/TRMQuery.h"
+#include "db/client/TRMTransaction.h"
 #include "db/login/TRMDBLoginDlg.h"
 #include "tests/app/ModalWatcher.h"
+#include "tests/app/UserInput.h"
 #include "tests/platform/ui/UiTestControls.h"
 #include "tests/support/ConnectedFixture.h"
+#include "tests/support/XInput.h"
 
 namespace {
 
@@ -90,6 +94,90 @@ TEST(LoginDialogNameTest, LongNamesKeepTheirHeadAndTail) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(ShortDBName(c.Name), c.Shown) << c.Name;
+}
+
+// The dialog as the user works it on a server whose user has a Cyrillic
+// password: cancelled by its button and by Escape (the connect fails and
+// nothing changes), a wrong password (the server refuses it), then the
+// right one typed in. The dialog is a window of the X server each time,
+// with the caret in its password box.
+TEST(LoginDialogUseTest, CancelledTwiceThenAWrongAndARightCyrillicPassword) {
+  if (!XInputActive())
+    GTEST_SKIP() << "needs the X server (run-under-x.sh)";
+  TestServer* server = nullptr;
+  ASSERT_TRUE(StartTestServer(server));
+  const std::string file = server->CreateDatabase("login-use.fdb", "");
+  {
+    TTRMDatabase admin;
+    SetTestLogin(admin, kTestPassword, "UTF8");
+    admin.SynchronizeTime = false;
+    admin.SetDBName(server->ConnectionString(file));
+    admin.Open();
+    TTRMTransaction t;
+    t.SetDefaultDatabase(&admin);
+    t.StartTransaction();
+    TTRMQuery create;
+    create.SetDatabase(&admin);
+    create.SetTransaction(&t);
+    create.SetSQLText("create or alter user CLERK password 'пароль'"_a);
+    create.ExecQuery();
+    t.Commit();
+  }
+  TTRMDatabase prompting;
+  prompting.DBParams()->SetText("user_name=CLERK\nlc_ctype=WIN1251");
+  prompting.SetSQLDialect(3);
+  prompting.SynchronizeTime = false;
+  prompting.SetDBName(server->ConnectionString(file));
+  prompting.UseLoginPrompt = true;
+
+  Integer round = 0;
+  std::vector<AnsiString> shownUsers;
+  ModalWatcher<TfrmTRMDBLoginDlg> watcher([&](TfrmTRMDBLoginDlg* dialog) {
+    ++round;
+    EXPECT_TRUE(XInputWindowShown(SystemWindowOf(dialog->Handle()))) << round;
+    EXPECT_TRUE(dialog->EdPassword->Focused()) << round;
+    const QWindow* window = SystemWindowOf(dialog->Handle());
+    const QPoint centre = window->screen()->geometry().center();
+    EXPECT_LE((window->geometry().center() - centre).manhattanLength(), 40) << round;
+    shownUsers.push_back(dialog->EdUserName->Text());
+    switch (round) {
+      case 1:
+        UserType("пар"_a);
+        // Alt and the label's marked letter go to the box of the label.
+        UserKey(Qt::Key_U, Qt::AltModifier);
+        EXPECT_TRUE(dialog->EdUserName->Focused());
+        UserType("X");
+        UserClick(dialog->Button2);
+        break;
+      case 2:
+        UserType("пар"_a);
+        UserKey(Qt::Key_Escape);
+        break;
+      case 3:
+        UserType("пароли"_a);
+        UserKey(Qt::Key_Return);
+        break;
+      default:
+        UserType("пароль"_a);
+        UserClick(dialog->Button1);
+        break;
+    }
+  });
+  for (Integer i = 0; i < 2; ++i) {
+    TRaised cancelled = Raised<ETRMClientError>([&] { prompting.Open(); });
+    EXPECT_EQ(cancelled.SQLCode, 7);
+    EXPECT_FALSE(prompting.Connected());
+    EXPECT_EQ(prompting.ConnectParams()->UserName(), "CLERK");
+    EXPECT_EQ(prompting.ConnectParams()->Password(), "");
+  }
+  TRaised refused = Raised<ETRMInterBaseError>([&] { prompting.Open(); });
+  EXPECT_EQ(refused.IBErrorCode, 335544472);  // wrong user name or password
+  EXPECT_FALSE(prompting.Connected());
+  prompting.Open();
+  EXPECT_TRUE(prompting.Connected());
+  EXPECT_EQ(prompting.ConnectParams()->Password(), "пароль"_a);
+  EXPECT_EQ(watcher.Count(), 4);
+  EXPECT_EQ(shownUsers, std::vector<AnsiString>(4, "CLERK"));
 }
 
 }  // namespace

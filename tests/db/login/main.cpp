@@ -8,7 +8,8 @@
 #include "tests/support/TestParts.h"
 
 // The login dialog is a window: it needs a full GUI application object; the
-// tests run under Qt's offscreen platform.
+// tests run on an X server of their own (run-under-x.sh), else under Qt's
+// offscreen platform.
 int main(int argc, char** argv) {
   UsePrivateUserSettings();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
