@@ -11,6 +11,7 @@
 #include "db/client/TRMErrors.h"
 #include "db/client/TRMQuery.h"
 #include "db/client/pTRMDatabase.h"
+#include "db/client/pTRMQuery.h"
 #include "db/dataset/DataSetProps.h"
 #include "db/dataset/DataSetsContainer.h"
 #include "db/dataset/TRMFields.h"
@@ -36,6 +37,10 @@ const char* kUseSchema =
     "create table DAYS (ID integer not null primary key, D date default current_date);\n"
     "create table UPR (ID integer not null primary key, NAME varchar(20));\n"
     "insert into UPR values (1, 'one');\n"
+    "create domain D_BOOLEAN smallint;\n"
+    "create domain D_GUID char(16) character set octets;\n"
+    "create table FLAGS (ID integer not null primary key, F D_BOOLEAN default 1,\n"
+    "  G D_GUID);\n"
     "create generator G_K;\n"
     "set generator G_K to 1000;\n"
     "create sequence \"Gen_Mixed\";\n"
@@ -547,4 +552,85 @@ TEST_F(GeneratedStatementsUse, DISABLED_ACyrillicTableThroughEveryCharacterSet) 
                      IntToStr(key)),
         "Приход №1/2.25"_a);
   }
+}
+
+// A Boolean column of the domain kind starts from its default 1, and each new
+// record gets a GUID of its own.
+TEST_F(GeneratedStatementsUse, BooleanDefaultAndFreshGuids) {
+  TUser user(file);
+  auto ds = user.DataSet("select ID, F, G from FLAGS");
+  ds->SetPrepareOptions(ds->PrepareOptions() + TpPrepareOptions{psUseGuidField});
+  ds->InsertSQL()->SetText("insert into FLAGS (ID, F, G) values (:ID, :F, :G)");
+  ds->Open();
+  ASSERT_NE(dynamic_cast<TTRMBooleanField*>(ds->FieldByName("F")), nullptr);
+  ASSERT_NE(dynamic_cast<TTRMGuidField*>(ds->FieldByName("G")), nullptr);
+  AnsiString guids[2];
+  for (AnsiString& guid : guids) {
+    ds->Insert();
+    EXPECT_TRUE(ds->FieldByName("F")->AsBoolean());
+    EXPECT_FALSE(ds->FieldByName("G")->IsNull());
+    guid = ds->FieldByName("G")->AsString();
+    ds->Cancel();
+  }
+  EXPECT_NE(guids[0], guids[1]);
+}
+
+// Applying conditions to an open dataset is refused by the statement; the
+// text stays, and once closed the conditions apply.
+TEST_F(GeneratedStatementsUse, ConditionsOfAnOpenDataSetWaitForItsClose) {
+  TUser user(file);
+  const AnsiString select = "select ID from K where ID < 3 order by ID";
+  auto ds = user.DataSet(select);
+  ds->Open();
+  ds->Conditions()->AddCondition("two", "ID = 2", true);
+  EXPECT_THROW(ds->Conditions()->Apply(), Exception);
+  EXPECT_FALSE(ds->Conditions()->Busy());
+  EXPECT_EQ(ds->SelectSQL()->Text(), select + "\r\n");
+  ds->Close();
+  ds->Conditions()->Apply();
+  ds->Open();
+  EXPECT_EQ(ds->RecordCount(), 1);
+  EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), 2);
+  ds->Close();
+  ds->Conditions()->CancelApply();
+  EXPECT_EQ(ds->SelectSQL()->Text(), select + "\r\n");
+}
+
+// Update objects keep the place asked of them in their kind's list; an
+// unchanged record's update is "No Action" and only the objects run, in
+// their order before and after the (skipped) statement.
+TEST_F(GeneratedStatementsUse, UpdateObjectsRunInTheirPlacesAroundANoActionUpdate) {
+  TUser user(file);
+  auto ds = user.DataSet("select ID, NAME from K where ID = 3");
+  Generated(*ds, "K", "ID");
+  ds->AutoUpdateOptions()->CanChangeSQLs = true;
+  ds->AutoUpdateOptions()->SetUpdateOnlyModifiedFields(true);
+  std::vector<AnsiString> ran;
+  auto object = [&](const char* name, TTRMOrderExecUO order, Integer place) {
+    auto* o = new TpTRMUpdateObject(ds.get());
+    o->SetName(name);
+    o->SetDatabase(&user.database);
+    o->SetTransaction(&user.writer);
+    o->ExecuteOrder = order;
+    o->SetOrderInList(place);
+    o->SetDataSet(ds.get());
+    o->SQL()->SetText("update K set SUMMA = SUMMA + 1 where ID = :OLD_ID");
+    o->AfterExecute = [&ran, name](TObject*) { ran.push_back(name); };
+    return o;
+  };
+  object("a", oeAfterDefault, 0);
+  object("b", oeBeforeDefault, 0);
+  object("c", oeBeforeDefault, 1);
+  std::vector<AnsiString> names;
+  for (TpTRMUpdateObject* o : ds->UpdateObjects(ukModify))
+    names.push_back(o->Name() + IntToStr(o->OrderInList()));
+  EXPECT_EQ(names, (std::vector<AnsiString>{"b0", "c1", "a2"}));
+  ds->Open();
+  ds->Edit();
+  ds->FieldByName("NAME")->SetAsString(ds->FieldByName("NAME")->AsString());
+  ds->Post();
+  EXPECT_EQ(ds->UpdateSQL()->Text(), "No Action\r\n");
+  EXPECT_EQ(ran, (std::vector<AnsiString>{"b", "c", "a"}));
+  EXPECT_EQ(user.Value("select cast(SUMMA * 100 as integer) from K where ID = 3"), "650");
+  user.Exec("update K set SUMMA = 3.5 where ID = 3");
 }
