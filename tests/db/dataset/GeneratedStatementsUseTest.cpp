@@ -634,3 +634,85 @@ TEST_F(GeneratedStatementsUse, UpdateObjectsRunInTheirPlacesAroundANoActionUpdat
   EXPECT_EQ(user.Value("select cast(SUMMA * 100 as integer) from K where ID = 3"), "650");
   user.Exec("update K set SUMMA = 3.5 where ID = 3");
 }
+
+// The generated refresh of a select with a parameter re-reads the posted row
+// (the trigger's value comes back).
+TEST_F(GeneratedStatementsUse, TheRefreshOfASelectWithAParameterFindsTheRow) {
+  TUser user(file);
+  auto ds = user.DataSet("select ID, NAME from UPR where ID >= :FROM_ID order by ID");
+  Generated(*ds, "UPR", "ID");
+  ds->Prepare();
+  ds->ParamByName("FROM_ID")->SetAsInteger(1);
+  ds->Open();
+  ds->Edit();
+  ds->FieldByName("NAME")->SetAsString("three");
+  ds->Post();
+  EXPECT_EQ(ds->FieldByName("NAME")->AsString(), "THREE") << ds->RefreshSQL()->Text();
+}
+
+// A dataset that took keys from the generator is freed after its connection
+// closed, and a second dataset on the same generator goes on after the first
+// is freed.
+TEST_F(GeneratedStatementsUse, DatasetsOfOneGeneratorOutliveEachOther) {
+  TUser user(file);
+  auto keyed = [&] {
+    auto ds = user.DataSet("select ID, NAME from K");
+    ds->InsertSQL()->SetText("insert into K (ID, NAME) values (:ID, :NAME)");
+    ds->AutoUpdateOptions()->SetKeyFields("ID");
+    ds->AutoUpdateOptions()->GeneratorName = "G_K";
+    ds->AutoUpdateOptions()->WhenGetGenID = wgOnNewRecord;
+    ds->Open();
+    ds->Insert();
+    EXPECT_FALSE(ds->FieldByName("ID")->IsNull());
+    ds->Cancel();
+    return ds;
+  };
+  auto first = keyed();
+  auto second = keyed();
+  first.reset();
+  second->Insert();
+  EXPECT_FALSE(second->FieldByName("ID")->IsNull());
+  second->Cancel();
+  second->Close();
+  user.reader.Commit();
+  user.database.Close();
+  EXPECT_NO_THROW(second.reset());
+}
+
+// The thread's global container hears a dataset before the dataset's own
+// container, and only once when it is that container; of two comparisons the
+// own container's answer counts.
+TEST_F(GeneratedStatementsUse, TheGlobalContainerHearsFirstAndOnce) {
+  TUser user(file);
+  TDataSetsContainer global, own;
+  global.SetIsGlobalContainer(true);
+  std::vector<AnsiString> heard;
+  global.OnDataSetEvent = [&](TDataSet*, TKindDataSetEvent event) {
+    if (event == deAfterOpen)
+      heard.push_back("global");
+  };
+  own.OnDataSetEvent = [&](TDataSet*, TKindDataSetEvent event) {
+    if (event == deAfterOpen)
+      heard.push_back("own");
+  };
+  global.OnCompareFieldValues = [](TField*, const Variant&, const Variant&, bool& compared) {
+    compared = true;
+    return 5;
+  };
+  own.OnCompareFieldValues = [](TField*, const Variant&, const Variant&, bool& compared) {
+    compared = true;
+    return -5;
+  };
+  auto ds = user.DataSet("select ID from K where ID = 1");
+  ds->SetContainer(&own);
+  ds->Open();
+  EXPECT_EQ(ds->CompareFieldValues(ds->FieldByName("ID"), 1, 2), -5);
+  ds->Close();
+  ds->SetContainer(&global);
+  ds->Open();
+  EXPECT_EQ(heard, (std::vector<AnsiString>{"global", "own", "global"}));
+  EXPECT_EQ(ds->CompareFieldValues(ds->FieldByName("ID"), 1, 2), 5);
+  ds.reset();
+  EXPECT_TRUE(global.DataSets().empty());
+  global.SetIsGlobalContainer(false);
+}
