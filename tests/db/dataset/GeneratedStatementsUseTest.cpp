@@ -287,8 +287,7 @@ TEST_F(GeneratedStatementsUse, ImportedDefaultsAndRequiredFields) {
 
 // Conditions on a select whose own WHERE ORs two tests: a condition narrows
 // the whole WHERE, not its last test.
-// Fails: the condition is joined to the ORed WHERE without brackets.
-TEST_F(GeneratedStatementsUse, DISABLED_AConditionNarrowsAnOredWhereAsAWhole) {
+TEST_F(GeneratedStatementsUse, AConditionNarrowsAnOredWhereAsAWhole) {
   TUser user(file);
   auto ds = user.DataSet("select ID from K where ID = 1 or ID = 3 order by ID");
   ds->Conditions()->AddCondition("two", "ID >= 2", true);
