@@ -325,8 +325,7 @@ TEST_F(GeneratedStatementsUse, TheSecondOfTwoUsersEditingARowIsRefusedAndStaysIn
 
 // Writing a memo reports its progress to the thread's global container and
 // to the dataset's own handler, as reading does.
-// Fails: writing a blob reports no progress to anyone.
-TEST_F(GeneratedStatementsUse, DISABLED_WritingAMemoReportsProgressToTheGlobalContainer) {
+TEST_F(GeneratedStatementsUse, WritingAMemoReportsProgressToTheGlobalContainer) {
   TUser user(file);
   TDataSetsContainer global;
   global.SetIsGlobalContainer(true);
