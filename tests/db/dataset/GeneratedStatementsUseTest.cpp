@@ -516,8 +516,7 @@ TEST_F(GeneratedStatementsUse, ConditionsLandInTheMainWhere) {
 // A quoted Cyrillic table whose columns are written only when they change,
 // its Cyrillic default taken by a new record, over a WIN1251 and a UTF8
 // connection.
-// Fails: over UTF8 the columns' table and column names stay in UTF-8.
-TEST_F(GeneratedStatementsUse, DISABLED_ACyrillicTableThroughEveryCharacterSet) {
+TEST_F(GeneratedStatementsUse, ACyrillicTableThroughEveryCharacterSet) {
   {
     TUser owner(file);
     owner.Exec(
