@@ -168,9 +168,12 @@ void TConditions::Apply() {
     else
       RestoreSQL();
     if (!HasOnlyBlanks(conditions)) {
+      // The old clause goes in brackets, so that one that ORs its tests is
+      // narrowed as a whole; its closing bracket on a line of its own, so
+      // that a line comment at its end does not swallow it.
       const AnsiString where = FStatement->MainWhereClause();
-      FStatement->SetMainWhereClause(where.empty() ? conditions
-                                                   : where + "\r\n" + "and " + conditions);
+      FStatement->SetMainWhereClause(
+          where.empty() ? conditions : "(" + where + "\r\n)\r\n" + "and " + conditions);
     }
   } catch (...) {
     FBusyFlags &= ~bfApplying;

@@ -876,12 +876,12 @@ void TTRMQuery::ReadTableAliases() {
     }
     for (Integer i = 0; i < count; ++i)
       if (FTableAliases[static_cast<size_t>(i)].empty())
-        FTableAliases[static_cast<size_t>(i)] = ServerName(FColumns->Vars(i)->RelationName());
+        FTableAliases[static_cast<size_t>(i)] = FColumns->Vars(i)->RelationName();
   } else {
     AnsiString text;
     BuildExecutableSQL(false, text);
     for (Integer i = 0; i < count; ++i) {
-      AnsiString relation = ServerName(FColumns->Vars(i)->RelationName());
+      AnsiString relation = FColumns->Vars(i)->RelationName();
       if (relation.empty())
         continue;
       if (IsExactIdentifierQuotingNeeded(relation))
@@ -940,17 +940,10 @@ TTRMXSQLVAR* TTRMQuery::FindFieldByOrigin(const AnsiString& relationName,
   AnsiString field = upper ? AsciiUpperCase(fieldName) : fieldName;
   for (Integer i = 0; i < FColumns->Count(); ++i) {
     TTRMXSQLVAR* var = FColumns->Vars(i);
-    if (ServerName(var->RelationName()) == relation && ServerName(var->SQLName()) == field)
+    if (var->RelationName() == relation && var->SQLName() == field)
       return var;
   }
   return nullptr;
-}
-
-// A column's relation and name as the server gave them, in UTF-8 over a
-// Unicode connection, turned into the statement's own 8-bit text.
-AnsiString TTRMQuery::ServerName(const AnsiString& name) const {
-  TTRMDatabase* db = Database();
-  return db && db->IsUnicodeCharset() ? Utf8ToAnsi(name) : name;
 }
 
 // ---------------------------------------------------------------------------

@@ -206,7 +206,6 @@ class TTRMQuery : public TComponent, public ISQLObject, public IConditionsStatem
   void RestoreConditionedSQL();
   void ProcessSQLChange();
   bool TextHasNoParams(const AnsiString& text) const;
-  AnsiString ServerName(const AnsiString& name) const;
   void PreprocessSQL(const AnsiString& text, bool userPass);
   std::unique_ptr<TTRMXSQLDA> BuildParamArea(const std::vector<TScannedParam>& entries,
                                              bool userPass);

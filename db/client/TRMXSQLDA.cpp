@@ -246,16 +246,24 @@ bool TTRMXSQLVAR::IsNull() const {
   return SQLType() < 2;
 }
 
+// A column's name and relation as the server gave them come in UTF-8 over a
+// Unicode connection; callers compare them with the statement's own 8-bit
+// texts (the column's alias, the names of tables and fields).
 AnsiString TTRMXSQLVAR::SQLName() const {
   if (!FArea || FArea->ForParams())
     return AnsiString();
-  return AnsiString(FRecord->sqlname, FRecord->sqlname_length);
+  return ServerName(AnsiString(FRecord->sqlname, FRecord->sqlname_length));
 }
 
 AnsiString TTRMXSQLVAR::RelationName() const {
   if (!FArea || FArea->ForParams())
     return AnsiString();
-  return AnsiString(FRecord->relname, FRecord->relname_length);
+  return ServerName(AnsiString(FRecord->relname, FRecord->relname_length));
+}
+
+AnsiString TTRMXSQLVAR::ServerName(const AnsiString& name) const {
+  TTRMDatabase* db = Database();
+  return db && db->IsUnicodeCharset() ? Utf8ToAnsi(name) : name;
 }
 
 AnsiString TTRMXSQLVAR::CharSetName() const {

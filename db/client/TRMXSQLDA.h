@@ -132,6 +132,7 @@ class TTRMXSQLVAR : public TObject {
   bool IsUserParam() const;
   TTRMXSQLVAR* StatementNamesake() const;
   TTRMDatabase* Database() const;
+  AnsiString ServerName(const AnsiString& name) const;
   Integer Dialect() const;
   bool ColumnIsUnicode() const;
   const char* DataBytes() const;

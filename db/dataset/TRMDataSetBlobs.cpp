@@ -11,6 +11,7 @@
 #include "db/client/TRMTransaction.h"
 #include "db/client/TRMXSQLDA.h"
 #include "db/dataset/DataSetProps.h"
+#include "db/dataset/DataSetsContainer.h"
 #include "db/dataset/TRMDSBlobStream.h"
 #include "db/dataset/TRMDataSet.h"
 #include "db/dataset/TRMFields.h"
@@ -18,6 +19,18 @@
 #include "platform/runtime/SysUtils.h"
 
 namespace {
+
+// The progress of writing a blob goes to the thread's global container and
+// to the dataset's own handler, as the progress of reading does.
+TBlobProgress BlobWriteProgress(TField* field, const TOnBlobFieldProcessing& own) {
+  auto* blobField = dynamic_cast<TBlobField*>(field);
+  return [blobField, own](Integer total, Integer done, bool& stop) {
+    if (TDataSetsContainer* container = GlobalContainer())
+      container->WriteBlobProgress(blobField, total, done, stop);
+    if (own)
+      own(blobField, total, done, stop);
+  };
+}
 
 Cardinal ReadHandle(const char* place) {
   Cardinal handle;
@@ -207,7 +220,7 @@ void TTRMCustomDataSet::ProcessBlobStreams(TRecordBuffer buffer, Integer action,
           const bool renew = !stream->Modified() && IsTemporaryBlobID(stream->BlobID());
           if (renew)
             stream->Seek(0, soFromBeginning);
-          stream->Finalize(false, renew);
+          stream->Finalize(false, renew, BlobWriteProgress(blobField, OnWriteBlobField));
         } catch (...) {
           FBlobFieldWriting = saved;
           throw;

@@ -42,8 +42,8 @@ TEST(Conditions, ApplyCancelRestore) {
   EXPECT_EQ(conditions.ConditionText(), "(b=2)" + CRLF + CRLF + " and (c=3)" + CRLF);
 
   conditions.Apply();
-  const AnsiString applied = "select * from t " + CRLF + "WHERE a=1" + CRLF + "and (b=2)" + CRLF +
-                             CRLF + " and (c=3)" + CRLF + CRLF;
+  const AnsiString applied = "select * from t " + CRLF + "WHERE (a=1" + CRLF + ")" + CRLF +
+                             "and (b=2)" + CRLF + CRLF + " and (c=3)" + CRLF + CRLF;
   EXPECT_EQ(statement.Text, applied);
   EXPECT_TRUE(conditions.Applied());
   EXPECT_EQ(statement.ModifyDepth, 0);
@@ -59,8 +59,8 @@ TEST(Conditions, ApplyCancelRestore) {
 
   conditions.FindCondition("c")->SetEnabled(false);
   conditions.Apply();
-  EXPECT_EQ(statement.Text,
-            "select * from t " + CRLF + "WHERE a=1" + CRLF + "and (b=2)" + CRLF + CRLF);
+  EXPECT_EQ(statement.Text, "select * from t " + CRLF + "WHERE (a=1" + CRLF + ")" + CRLF +
+                                "and (b=2)" + CRLF + CRLF);
   conditions.RestoreSQL();
   EXPECT_EQ(statement.Text, original);
 }
