@@ -1437,6 +1437,11 @@ void TTRMXSQLDA::ApplyPendingSettings() {
     TTRMXSQLVAR* var = FVars[static_cast<size_t>(i)].get();
     if (!var->FSetBeforePrepare)
       continue;
+    // A NULL is held as an empty text: stored again, it would become one.
+    if (var->IsNull()) {
+      var->FSetBeforePrepare = false;
+      continue;
+    }
     Integer type = var->SQLType();
     if (type == SQL_TEXT || type == SQL_VARYING) {
       var->SetText(var->AsString(), WideString(), TTRMXSQLVAR::TextInput::Ansi, true);

@@ -73,9 +73,9 @@ class ParameterValues : public ConnectedTest {
 
 }  // namespace
 
-// Fails over UTF8: the NULL held as an empty text goes through the text
-// setter again after preparing and becomes an empty string.
-TEST_F(ParameterValues, DISABLED_NullsSetBeforePreparingStayNull) {
+// A NULL is held as an empty text until the statement is prepared; over
+// UTF8 the text setter, run again then, made it an empty string.
+TEST_F(ParameterValues, NullsSetBeforePreparingStayNull) {
   for (const char* charset : kCharsets) {
     SCOPED_TRACE(charset);
     Reconnect(charset);
