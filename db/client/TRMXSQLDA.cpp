@@ -1053,6 +1053,18 @@ void TTRMXSQLVAR::SetAsVariant(const Variant& value) {
   }
   bool byRef = VarIsByRef(value);
   Variant v = byRef ? VarDereference(value) : value;
+  // An array is one value whatever its elements are: the type mask below
+  // would leave only the elements' type.
+  if (VarIsArray(v)) {
+    if (IsArray()) {
+      SetArrayValues(v);
+    } else if (SQLType() == SQL_BLOB || SQLType() == SQL_ARRAY || serverType == 0) {
+      TMemoryStream bytes;
+      VariantArrayToStream(v, &bytes);
+      LoadFromStream(&bytes);
+    }
+    return;
+  }
   TVarType vt = VarType(v) & varTypeMask;
   if (byRef && vt == varOleStr)
     v = Variant(VarToWideStr(v));
@@ -1122,18 +1134,6 @@ void TTRMXSQLVAR::SetAsVariant(const Variant& value) {
       SetAsInt64(static_cast<long>(v));
       break;
     default:
-      if (VarIsArray(v)) {
-        if (IsArray()) {
-          SetArrayValues(v);
-          break;
-        }
-        if (SQLType() == SQL_BLOB || SQLType() == SQL_ARRAY || serverType == 0) {
-          TMemoryStream bytes;
-          VariantArrayToStream(v, &bytes);
-          LoadFromStream(&bytes);
-        }
-        break;
-      }
       RaiseClientError(2);
   }
 }

@@ -137,9 +137,9 @@ TEST_F(ParameterValues, DISABLED_ANameUsedForATextAndATextBlobStoresBoth) {
   }
 }
 
-// Fails: the array flag is masked off before the variant's type is looked
-// at, so a byte array goes to the integer setter and raises.
-TEST_F(ParameterValues, DISABLED_AByteArrayIsStoredAsBlobBytes) {
+// Arrays of a type (not of variants) went by their elements' type to the
+// integer setter, which refused them.
+TEST_F(ParameterValues, AByteArrayIsStoredAsBlobBytes) {
   Variant bytes = VarArrayCreate({0, 2}, varByte);
   for (Integer i = 0; i < 3; ++i)
     VarArrayPut(bytes, Variant(static_cast<Byte>(253 + i)), {i});
