@@ -199,8 +199,8 @@ TEST_F(ParameterValues, DISABLED_RussianArrayElementsInEveryCharacterSet) {
   }
 }
 
-// Fails: the elements go through a double, which keeps about 15 digits.
-TEST_F(ParameterValues, DISABLED_WideIntegerArrayElementsKeepEveryDigit) {
+// Elements that went through a double kept about 15 digits.
+TEST_F(ParameterValues, WideIntegerArrayElementsKeepEveryDigit) {
   WriteArray("NUM", VarArrayOf({Variant(Currency::FromScaled(123456789012345678LL)),
                                 Variant(Currency::FromScaled(-1))}));
   WriteArray("BI", VarArrayOf({Variant(static_cast<long long>(9000000000000000001LL)),
