@@ -1290,6 +1290,9 @@ void TTRMXSQLDA::AfterDescribe() {
       case SQL_INT64:
       case SQL_BOOLEAN_SHORT:
       case SQL_BOOLEAN:
+      // The server's type of a NULL column and of a parameter it needs no
+      // type for (":P is null"): it carries no data and takes any value.
+      case SQL_NULL:
       case SQL_TEXT: {
         Integer bytes = rec->sqllen > 0 ? rec->sqllen : 1;
         var->ResizeData(bytes);

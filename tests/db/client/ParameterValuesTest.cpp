@@ -160,10 +160,9 @@ TEST_F(ParameterValues, AByteArrayIsStoredAsBlobBytes) {
   EXPECT_EQ(static_cast<Integer>(Value("select SH[3] from ARR where NMR = 1")), 33);
 }
 
-// Fails: the server describes the parameter of ":D is null", and a NULL
-// column, with its untyped NULL type, which preparing refuses (client error
-// 30).
-TEST_F(ParameterValues, DISABLED_UntypedNullParametersAndColumnsPrepare) {
+// The server describes the parameter of ":D is null", and a NULL column,
+// with a type of their own, which preparing refused (client error 30).
+TEST_F(ParameterValues, UntypedNullParametersAndColumnsPrepare) {
   Query("insert into T (NMR, DT) values (1, '2024-05-01')")->ExecQuery();
   Query("insert into T (NMR) values (2)")->ExecQuery();
   auto select = Query("select count(*), null from T where (:D is null or DT = :D)");
