@@ -1061,6 +1061,18 @@ void TTRMXSQLVAR::SetAsVariant(const Variant& value) {
   }
   bool byRef = VarIsByRef(value);
   Variant v = byRef ? VarDereference(value) : value;
+  // An array is one value whatever its elements are: the type mask below
+  // would leave only the elements' type.
+  if (VarIsArray(v)) {
+    if (IsArray()) {
+      SetArrayValues(v);
+    } else if (SQLType() == SQL_BLOB || SQLType() == SQL_ARRAY || serverType == 0) {
+      TMemoryStream bytes;
+      VariantArrayToStream(v, &bytes);
+      LoadFromStream(&bytes);
+    }
+    return;
+  }
   TVarType vt = VarType(v) & varTypeMask;
   if (byRef && vt == varOleStr)
     v = Variant(VarToWideStr(v));
@@ -1130,18 +1142,6 @@ void TTRMXSQLVAR::SetAsVariant(const Variant& value) {
       SetAsInt64(static_cast<long>(v));
       break;
     default:
-      if (VarIsArray(v)) {
-        if (IsArray()) {
-          SetArrayValues(v);
-          break;
-        }
-        if (SQLType() == SQL_BLOB || SQLType() == SQL_ARRAY || serverType == 0) {
-          TMemoryStream bytes;
-          VariantArrayToStream(v, &bytes);
-          LoadFromStream(&bytes);
-        }
-        break;
-      }
       RaiseClientError(2);
   }
 }
@@ -1298,6 +1298,9 @@ void TTRMXSQLDA::AfterDescribe() {
       case SQL_INT64:
       case SQL_BOOLEAN_SHORT:
       case SQL_BOOLEAN:
+      // The server's type of a NULL column and of a parameter it needs no
+      // type for (":P is null"): it carries no data and takes any value.
+      case SQL_NULL:
       case SQL_TEXT: {
         Integer bytes = rec->sqllen > 0 ? rec->sqllen : 1;
         var->ResizeData(bytes);
@@ -1445,6 +1448,11 @@ void TTRMXSQLDA::ApplyPendingSettings() {
     TTRMXSQLVAR* var = FVars[static_cast<size_t>(i)].get();
     if (!var->FSetBeforePrepare)
       continue;
+    // A NULL is held as an empty text: stored again, it would become one.
+    if (var->IsNull()) {
+      var->FSetBeforePrepare = false;
+      continue;
+    }
     Integer type = var->SQLType();
     if (type == SQL_TEXT || type == SQL_VARYING) {
       var->SetText(var->AsString(), WideString(), TTRMXSQLVAR::TextInput::Ansi, true);

@@ -71,6 +71,41 @@ bool DateOf(const tm& parts, TDateTime& date) {
                        static_cast<Word>(parts.tm_mday), date);
 }
 
+Int64 PowerOfTen(Integer exponent) {
+  Int64 power = 1;
+  for (Integer i = 0; i < exponent; ++i)
+    power *= 10;
+  return power;
+}
+
+// An INT64 element: the value times 10^decimals, rounded half to even.
+// Integers and currencies are scaled exactly, as a double keeps only about
+// 15 digits; other values go through a double.
+Int64 ScaledElement(const Variant& value, Integer decimals) {
+  const TVarType type = VarType(value);
+  Int64 result = 0;
+  if (decimals >= 0 && decimals <= 18 && type == varCurrency) {
+    const Int64 scaled = static_cast<Currency>(value).Val;  // four decimals
+    if (decimals < 4) {
+      const Int64 divisor = PowerOfTen(4 - decimals);
+      Int64 quotient = scaled / divisor;
+      const Int64 twice = (scaled % divisor) * 2;
+      if (twice > divisor || twice < -divisor ||
+          ((twice == divisor || twice == -divisor) && quotient % 2 != 0))
+        quotient += scaled < 0 ? -1 : 1;
+      return quotient;
+    }
+    if (!__builtin_mul_overflow(scaled, PowerOfTen(decimals - 4), &result))
+      return result;
+  } else if (decimals >= 0 && decimals <= 18 && type != varBoolean && VarTypeIsOrdinal(type)) {
+    const Int64 whole = type == varLongWord ? static_cast<Int64>(static_cast<LongWord>(value))
+                                            : static_cast<Int64>(static_cast<long>(value));
+    if (!__builtin_mul_overflow(whole, PowerOfTen(decimals), &result))
+      return result;
+  }
+  return static_cast<Int64>(std::nearbyint(static_cast<double>(value) * std::pow(10.0, decimals)));
+}
+
 // The calendar fields of the day of a date-time.
 tm DayParts(TDateTime value) {
   Word year = 0, month = 0, day = 0;
@@ -272,9 +307,7 @@ void TpTRMArray::WriteElement(const Variant& value, char* element) const {
       break;
     }
     case ftBCD:
-      WriteAs(element, null ? Int64(0)
-                            : static_cast<Int64>(std::nearbyint(
-                                  static_cast<double>(value) * std::pow(10.0, ElementDecimals()))));
+      WriteAs(element, null ? Int64(0) : ScaledElement(value, ElementDecimals()));
       break;
     case ftDate:
     case ftTime:

@@ -12,6 +12,7 @@
 #include "db/client/TRMQuery.h"
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/runtime/SysUtils.h"
+#include "tests/app/FileSizeLimit.h"
 #include "tests/support/ConnectedFixture.h"
 
 namespace {
@@ -245,4 +246,75 @@ TEST_F(BlobSwapValidation, BlobStreamsWriteAndCheckSwapFiles) {
   otherKey->Size();
   EXPECT_FALSE(otherKey->LoadFromStream(&file, true));
   EXPECT_FALSE(otherKey->LoadedFromSwap());
+}
+
+namespace {
+
+struct TSwapFolder : IBlobSwapSettings {
+  explicit TSwapFolder(AnsiString path) : Path(std::move(path)) {}
+  AnsiString Path;
+  AnsiString SwapPath() const override { return Path; }
+  Integer MinSizeToSwap() const override { return 0; }
+};
+
+}  // namespace
+
+// A disk without room for the swap file (a file-size limit on this process;
+// the database is the tests' server's, so only the swap file meets the
+// limit): the value still comes from the server, and the cut file is
+// refused and replaced once there is room again.
+TEST(BlobSwapDisk, AFullDiskLeavesTheValueToTheServer) {
+  TestServer* server = nullptr;
+  ASSERT_TRUE(StartTestServer(server));
+  static const std::string served = server->CreateDatabase(
+      "swapdisk.fdb", "create table DOCS (NMR integer not null primary key, BIN blob);");
+  QTemporaryDir dir;
+  const AnsiString root = AnsiString(dir.path().toStdString()) + "/";
+  TTRMDatabase db;
+  SetTestLogin(db);
+  db.SynchronizeTime = false;
+  db.SetDBName(server->ConnectionString(served).c_str());
+  db.SetBlobSwapSettings(std::make_unique<TSwapFolder>(root));
+  Integer loads = 0;
+  db.AfterLoadBlobFromSwap = [&](const AnsiString&, const AnsiString&, const std::vector<Variant>&,
+                                 const AnsiString&) { ++loads; };
+  db.Open();
+  TTRMTransaction tr;
+  tr.SetDefaultDatabase(&db);
+  tr.StartTransaction();
+
+  AnsiString value(2 * 1024 * 1024, '\0');
+  for (size_t i = 0; i < value.size(); ++i)
+    value[i] = static_cast<char>(i * 13 + i / 977);
+  TTRMQuery query;
+  query.SetDatabase(&db);
+  query.SetTransaction(&tr);
+  query.SetSQLText("update or insert into DOCS (NMR, BIN) values (1, :B)");
+  TMemoryStream bytes;
+  bytes.WriteBuffer(value.data(), static_cast<LongInt>(value.size()));
+  query.ParamByName("B")->LoadFromStream(&bytes);
+  query.ExecQuery();
+  tr.CommitRetaining();
+  query.SetSQLText("select BIN from DOCS where NMR = 1");
+  query.ExecQuery();
+  const ISC_QUAD id = query.Fields(0)->AsQuad();
+  query.Close();
+  auto read = [&] {
+    TTRMBlobStream stream(0, nullptr, "DOCS", "BIN", {Variant(1)});
+    stream.SetDatabase(&db);
+    stream.SetTransaction(&tr);
+    stream.SetBlobID(id);
+    return stream.ReadAll();
+  };
+
+  {
+    TFileSizeLimit limit(512 * 1024);
+    EXPECT_EQ(read(), value);
+    EXPECT_EQ(read(), value);
+  }
+  EXPECT_EQ(loads, 0);
+  EXPECT_EQ(read(), value);  // the cut file is refused and written whole
+  EXPECT_EQ(loads, 0);
+  EXPECT_EQ(read(), value);
+  EXPECT_EQ(loads, 1);
 }

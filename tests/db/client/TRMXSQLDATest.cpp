@@ -224,10 +224,14 @@ TEST(XSQLDA, ClientErrors) {
   EXPECT_EQ(ClientErrorCode([&] { area->Vars(2)->AsInteger(); }), 33);
   EXPECT_EQ(ClientErrorCode([&] { area->Vars(3); }), 23);
   EXPECT_EQ(ClientErrorCode([&] { area->Vars(1)->SetAsVariant(Variant::MakeError(1)); }), 2);
-  // The server's untyped NULL columns are not handled here; its BOOLEAN is.
-  auto flags = Described({{SQL_BOOLEAN, 1}});
+  // The server's BOOLEAN and its untyped NULL are handled; an unknown code
+  // is refused.
+  auto flags = Described({{SQL_BOOLEAN, 1}, {SQL_NULL, 0}});
   EXPECT_FALSE(flags->Vars(0)->AsBoolean());
-  for (Integer type : {SQL_NULL}) {
+  *flags->Vars(1)->Data()->sqlind = -1;
+  EXPECT_TRUE(flags->Vars(1)->IsNull());
+  EXPECT_TRUE(VarIsNull(flags->Vars(1)->AsVariant()));
+  for (Integer type : {600}) {
     try {
       Described({{type, 1}});
       FAIL() << type;
