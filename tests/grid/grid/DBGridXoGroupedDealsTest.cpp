@@ -499,6 +499,45 @@ TEST_F(DBGridGroupedDealsTest, DISABLED_RightToLeftTheBoxIsAtTheRowsRightEnd) {
   EXPECT_EQ(Current(), "Тверь"_a);
 }
 
+// Ctrl+Delete on a grouped record deletes it; its group goes with its last
+// record and the current row stays on a shown row.
+TEST_F(DBGridGroupedDealsTest, CtrlDeleteTakesTheLastRecordOfAGroupWithIt) {
+  Grid->SetOptions(Grid->Options().Exclude(dgConfirmDelete));
+  Grouping()->DefaultStateExpanded = true;
+  Group({"CITY"});
+  Data->Locate("ID", Variant(3), {});  // the deal without a city
+  ASSERT_EQ(Current(), "#2");
+  PressKey(VK_DELETE, {ssCtrl});
+  EXPECT_EQ(Data->RecordCount(), 4);
+  EXPECT_EQ(Shown(), "Москва #0 #3 Тверь #1 #2 "_a);
+  ASSERT_NE(Grid->CurrentNode(), nullptr);
+  EXPECT_EQ(Grid->Row() - Grid->GetTopDataOffset(), Tree()->IndexOfFlatRow(Grid->CurrentNode()));
+  EXPECT_EQ(Data->OpenInstantiations(), 0u);
+  ASSERT_TRUE(ShownOnScreen(Grid, "the grid after the delete"));
+}
+
+// With the editor always shown, stepping from a record row onto a group
+// row leaves no editor over the group row: typing there changes no record.
+TEST_F(DBGridGroupedDealsTest, NoEditorStaysOverAGroupRow) {
+  Grid->SetOptions(Grid->Options().Include(dgAlwaysShowEditor));
+  Grouping()->DefaultStateExpanded = true;
+  Group({"CITY"});
+  Data->Locate("ID", Variant(1), {});
+  ASSERT_EQ(Current(), "#0");
+  Grid->SetSelectedIndex(Grid->FieldColumns("CLIENT")->Index());
+  Application->ProcessMessages();
+  PressKey(VK_UP);
+  ASSERT_EQ(Current(), "Москва"_a);
+  const bool editorShown = Grid->InplaceEditor() && Grid->InplaceEditor()->HandleAllocated() &&
+                           Grid->InplaceEditor()->Handle()->isVisible();
+  EXPECT_FALSE(editorShown) << "an editor over the group row";
+  TypeOnKeys(QString::fromUtf8("Х"));
+  PressKey(VK_DOWN);
+  Data->Locate("ID", Variant(1), {});
+  EXPECT_EQ(Data->FieldByName("CLIENT")->AsString(), "ООО «Ромашка»"_a);
+  EXPECT_EQ(Data->State(), dsBrowse);
+}
+
 // A grid straight over the database table is not grouped: the rows are the
 // records, and a visible panel shows its hint.
 TEST_F(DBGridGroupedDealsTest, ADatabaseTableItselfStaysUngrouped) {
