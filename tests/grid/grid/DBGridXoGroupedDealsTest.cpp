@@ -326,16 +326,18 @@ TEST_F(DBGridGroupedDealsTest, DISABLED_ChangedLevelsAskTheDataSetToSortAgain) {
 
 // Records dragged in the indicator column of a grouped grid: the handler is
 // told the record the rows stand for, not the number of the shown row.
-// Fails (may crash): the press reads the link buffer at the flat row; the drop names row + 1.
-TEST_F(DBGridGroupedDealsTest, DISABLED_ARecordDraggedInAGroupedGridNamesItsPlaceByRecord) {
+TEST_F(DBGridGroupedDealsTest, ARecordDraggedInAGroupedGridNamesItsPlaceByRecord) {
   Grid->SetOptionsXo(Grid->OptionsXo().Include(dghRecordMoving));
   Grouping()->DefaultStateExpanded = true;
   Group({"CITY"});
   ASSERT_EQ(Shown(), " #2 Москва #0 #4 Тверь #1 #3 "_a);
   std::vector<Integer> toRecNos;
-  Grid->OnMoveRecords = [&](TObject*, TBMListXo*, Integer toRecNo, Integer, bool checkOnly) {
-    if (!checkOnly)
+  TBookmarkStr dragged;
+  Grid->OnMoveRecords = [&](TObject*, TBMListXo* list, Integer toRecNo, Integer, bool checkOnly) {
+    if (!checkOnly) {
       toRecNos.push_back(toRecNo);
+      dragged = list->Items(0);
+    }
     return true;
   };
   auto indicator = [&](Integer flatRow) {
@@ -350,6 +352,8 @@ TEST_F(DBGridGroupedDealsTest, DISABLED_ARecordDraggedInAGroupedGridNamesItsPlac
   ASSERT_EQ(toRecNos.size(), 1u);
   EXPECT_EQ(toRecNos[0], 1) << "record #0 is the first record";
   EXPECT_EQ(Data->OpenInstantiations(), 0u);
+  Data->SetRecNo(5);
+  EXPECT_EQ(dragged, Data->Bookmark()) << "the fifth deal was dragged";
 }
 
 // The footer sums every deal under the groups, follows a changed amount,
