@@ -310,6 +310,7 @@ TEST_F(DBGridGroupedDealsTest, DISABLED_PanelButtonsCarryTheTitleFilterButton) {
 // first change: a level added or removed, or its order reversed.
 // Fails: no SortMarkingChanged when levels are added, removed or reversed.
 TEST_F(DBGridGroupedDealsTest, DISABLED_ChangedLevelsAskTheDataSetToSortAgain) {
+  Grid->SetOptionsXo(Grid->OptionsXo().Include(dghAutoSortMarking));
   Group({"CITY"});
   Integer sorts = 0;
   Grid->OnSortMarkingChanged = [&](TObject*) { ++sorts; };
@@ -482,8 +483,7 @@ TEST_F(DBGridGroupedDealsTest, CtrlClickInAGroupedGridSelectsThatRowsRecord) {
 // Right to left the expand box of a group row stands at the row's start on
 // the right: a click there unfolds the group, a click on its text makes
 // the row current.
-// Fails: right to left a click on the painted expand box only selects the row.
-TEST_F(DBGridGroupedDealsTest, DISABLED_RightToLeftTheBoxIsAtTheRowsRightEnd) {
+TEST_F(DBGridGroupedDealsTest, RightToLeftTheBoxIsAtTheRowsRightEnd) {
   Grid->SetBiDiMode(bdRightToLeft);
   Group({"CITY"});
   Application->ProcessMessages();
