@@ -308,8 +308,7 @@ TEST_F(DBGridGroupedDealsTest, DISABLED_PanelButtonsCarryTheTitleFilterButton) {
 
 // The dataset is told to sort again whenever the levels it must sort by
 // first change: a level added or removed, or its order reversed.
-// Fails: no SortMarkingChanged when levels are added, removed or reversed.
-TEST_F(DBGridGroupedDealsTest, DISABLED_ChangedLevelsAskTheDataSetToSortAgain) {
+TEST_F(DBGridGroupedDealsTest, ChangedLevelsAskTheDataSetToSortAgain) {
   Grid->SetOptionsXo(Grid->OptionsXo().Include(dghAutoSortMarking));
   Group({"CITY"});
   Integer sorts = 0;
