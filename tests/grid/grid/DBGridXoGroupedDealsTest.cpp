@@ -242,8 +242,7 @@ TEST_F(DBGridGroupedDealsTest, InsertKeyAddsToTheCurrentGroups) {
 
 // A level's button dragged from the panel down onto the titles gives its
 // column back where it is dropped, as a column moved there.
-// Fails: the column shows again at its old place, not where the button was dropped.
-TEST_F(DBGridGroupedDealsTest, DISABLED_APanelButtonDroppedOnTheTitlesShowsItsColumnThere) {
+TEST_F(DBGridGroupedDealsTest, APanelButtonDroppedOnTheTitlesShowsItsColumnThere) {
   Grouping()->SetGroupPanelVisible(true);
   Grouping()->SetActive(true);
   TColumnXo* client = Grid->FieldColumns("CLIENT");
