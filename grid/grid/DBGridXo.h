@@ -2471,8 +2471,8 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   Integer PageBottomDistance() const;
   // The grid row of the memory table's current row.
   Integer MemTableCurrentGridRow() const;
-  // Per open data row access: the link's saved active record, or -1 for a
-  // memory-table row access.
+  // Per open data row access: the link's saved active record, or a negative
+  // mark of a memory-table row or a grouped node's record access.
   std::vector<Integer> FSavedActiveRecords;
   Integer FMemTableRowAccess = 0;
   bool FRequestingRows = false;

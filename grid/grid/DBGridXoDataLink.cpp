@@ -374,6 +374,11 @@ void TCustomDBGridXo::RecordChanged(TField* field) {
 Integer TCustomDBGridXo::GetRecNoOfDataRow(Integer dataRow) const {
   if (!FDataLink->Active())
     return 0;
+  // A grouped row stands for its node's record (a group's first record).
+  if (IsGroupingWorking()) {
+    const TGroupDataTreeNodeXo* node = NodeOfDataRow(dataRow);
+    return node ? node->RecNo + 1 : 0;
+  }
   if (FMemTable)
     return dataRow + 1;
   const Integer saved = FDataLink->ActiveRecord();

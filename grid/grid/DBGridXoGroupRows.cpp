@@ -550,18 +550,16 @@ void TCustomDBGridXo::GroupRowMouseDown(TMouseButton, TShiftState shift, TGroupD
                                         Integer x, Integer) {
   TGridGroupDataTreeXo* tree = FDataGrouping->Tree();
   const Integer aRow = tree->IndexOfFlatRow(node) + GetTopDataOffset();
-  TGridDrawInfoXo info;
-  CalcDrawInfo(info);
-  TRect box = CellRect(LeftCol(), aRow);
-  box.Left = GroupRowLeft(LeftCol(), box);
-  box.Right = info.Horz.CellsEnd;
+  // The box is hit where it is painted: in the row's unmirrored geometry,
+  // into which a right-to-left click is mirrored back.
+  TRect cell = CellRect(LeftCol(), aRow);
+  if (IsRightToLeft()) {
+    cell = Rect(ClientWidth() - cell.Right, cell.Top, ClientWidth() - cell.Left, cell.Bottom);
+    x = ClientWidth() - 1 - x;
+  }
   const Integer depth = node->Level();
-  if (IsRightToLeft())
-    box.Right -= (depth - 1) * GroupStep;
-  else
-    box.Left += (depth - 1) * GroupStep;
-  const bool onBox = IsRightToLeft() ? x >= box.Right - GroupStep && x < box.Right
-                                     : x >= box.Left && x < box.Left + GroupStep;
+  const Integer boxLeft = GroupRowLeft(LeftCol(), cell) + (depth - 1) * GroupStep;
+  const bool onBox = x >= boxLeft && x < boxLeft + GroupStep;
   if (!onBox) {
     MoveBy(aRow - Row());
     return;

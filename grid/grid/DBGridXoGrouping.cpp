@@ -692,6 +692,9 @@ void TGridDataGroupsXo::RebuildActiveLevels() {
       FActiveColumns.push_back(level->Column());
     }
   }
+  // A memory table sorts by the active levels first.
+  if (FGrid->DataLink()->Active())
+    FGrid->SortMarkingChanged();
 }
 
 void TGridDataGroupsXo::CheckActiveLevelsChanged() {
@@ -723,6 +726,8 @@ void TGridDataGroupsXo::GroupingStructChanged() {
 
 void TGridDataGroupsXo::SortLevel(Integer levelIndex, TSortOrderXo order) {
   FTree->SortLevel(levelIndex, order);
+  if (FGrid->DataLink()->Active())
+    FGrid->SortMarkingChanged();
 }
 
 void TGridDataGroupsXo::ColumnDeleted(TColumnXo* column) {

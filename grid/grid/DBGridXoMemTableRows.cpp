@@ -17,7 +17,27 @@ Integer TCustomDBGridXo::GetDataRecordCount() const {
   return FDataLink->RecordCount();
 }
 
+namespace {
+
+// What EndDataRowAccess undoes besides a link record (saved >= 0).
+constexpr Integer MemTableRowAccessed = -1;
+constexpr Integer GroupRecordAccessed = -2;
+constexpr Integer NothingAccessed = -3;
+
+}  // namespace
+
 void TCustomDBGridXo::BeginDataRowAccess(Integer dataRow) {
+  // A grouped row stands for its node's record (a group's first record),
+  // which the memory table makes current; the link's buffer does not hold
+  // the shown rows.
+  if (IsGroupingWorking()) {
+    const TGroupDataTreeNodeXo* node = NodeOfDataRow(dataRow);
+    const Integer recNo = node ? node->RecNo : -1;
+    if (recNo >= 0)
+      FDataGrouping->InstantiateRecord(recNo);
+    FSavedActiveRecords.push_back(recNo >= 0 ? GroupRecordAccessed : NothingAccessed);
+    return;
+  }
   if (!UsesMemTableRows()) {
     FSavedActiveRecords.push_back(FDataLink->ActiveRecord());
     FDataLink->SetActiveRecord(dataRow);
@@ -30,7 +50,7 @@ void TCustomDBGridXo::BeginDataRowAccess(Integer dataRow) {
     --FMemTableRowAccess;
     throw;
   }
-  FSavedActiveRecords.push_back(-1);
+  FSavedActiveRecords.push_back(MemTableRowAccessed);
 }
 
 void TCustomDBGridXo::EndDataRowAccess() {
@@ -40,6 +60,12 @@ void TCustomDBGridXo::EndDataRowAccess() {
     FDataLink->SetActiveRecord(saved);
     return;
   }
+  if (saved == GroupRecordAccessed) {
+    FDataGrouping->ReleaseInstantiatedRecord();
+    return;
+  }
+  if (saved == NothingAccessed)
+    return;
   TryFinally(
       [&] {
         if (FMemTable)

@@ -728,8 +728,17 @@ void TCustomDBGridXo::MouseUp(TMouseButton button, TShiftState shift, Integer x,
     TGridDataGroupLevelXo* level = FPanelLevel;
     const bool inPanel = InGroupPanel(y);
     EndGroupPanelDrag(inPanel, x);
-    if (level && !inPanel && y < CellRect(0, GetTopDataOffset()).Top)
+    if (level && !inPanel && y < CellRect(0, GetTopDataOffset()).Top) {
+      // The column shows where it is dropped, as a column moved there.
+      TColumnXo* column = level->Column();
+      const TGridCoord cell = CellAtPos(x, y);
+      const Integer dataCol = RawToDataColumn(cell.X);
+      TColumnXo* target =
+          dataCol >= 0 && dataCol < FColumns->Count() ? (*FColumns)[dataCol] : nullptr;
       RemoveGroupLevel(level);
+      if (column && target && target != column)
+        column->SetIndex(target->Index());
+    }
     TCustomControl::MouseUp(button, shift, x, y);
     return;
   }
