@@ -5,8 +5,6 @@
 // parameters, actions, and handlers that throw.
 #include "grid/grid/DBGridXoInplaceEdit.h"
 
-#include <QTimer>
-
 #include "DBGridTestSupport.h"
 #include "grid/editors/DropDownListsXo.h"
 #include "grid/editors/EditButtonsXo.h"
@@ -22,6 +20,7 @@
 #include "platform/ui/Menus.h"
 #include "tests/platform/ui/UiTestControls.h"
 #include "tests/support/OnScreen.h"
+#include "tests/support/WhenReady.h"
 
 namespace {
 
@@ -532,10 +531,7 @@ TEST_F(GridEditPathsTest, TheVisibleColumnsMenuKeepsTheLastColumn) {
   Application->ProcessMessages();
   const auto chooseColumn = [&](const AnsiString& title) {
     bool chosen = false;
-    QTimer choose;
-    QObject::connect(&choose, &QTimer::timeout, [&] {
-      if (chosen || !MenuTracking())
-        return;
+    WhenReady choose(MenuTracking, [&] {
       chosen = true;
       const auto goTo = [](const AnsiString& caption) {
         for (Integer i = 0;
@@ -549,7 +545,6 @@ TEST_F(GridEditPathsTest, TheVisibleColumnsMenuKeepsTheLastColumn) {
       for (Integer i = 0; i < (found ? 1 : 2); ++i)
         RealKey(GetFocus(), found ? Qt::Key_Return : Qt::Key_Escape, Qt::NoModifier);
     });
-    choose.start(5);
     const TRect title00 = grid->CellRect(0, 0);
     RealClickAt(grid->Handle(), (title00.Left + title00.Right) / 2,
                 (title00.Top + title00.Bottom) / 2);

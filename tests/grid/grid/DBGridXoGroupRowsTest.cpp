@@ -431,12 +431,7 @@ TEST_F(DBGridGroupRowsTest, GroupRowsGetNoDataTooltip) {
   const auto hintAt = [&](Integer row) {
     const TRect r =
         Grid->CellRect(Grid->DataToRawColumn(city->Index()), Grid->GetTopDataOffset() + row);
-    THintInfo info;
-    info.HintControl = Grid;
-    info.CursorPos = {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
-    info.HintPos = Grid->ClientToScreen(info.CursorPos);
-    Grid->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info));
-    return info.HintStr;
+    return HintInfoAt(Grid, {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}).HintStr;
   };
   ASSERT_TRUE(Tree()->FlatRow(0)->IsGroup);
   ASSERT_FALSE(Tree()->FlatRow(1)->IsGroup);

@@ -17,14 +17,7 @@ struct GridHintsTest : DBGridFixture {
     const TRect r = Grid->CellRect(col, row);
     return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
   }
-  THintInfo HintAt(TPoint p) {
-    THintInfo info;
-    info.HintControl = Grid;
-    info.CursorPos = p;
-    info.HintPos = Grid->ClientToScreen(p);
-    Grid->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info));
-    return info;
-  }
+  THintInfo HintAt(TPoint p) { return HintInfoAt(Grid, p); }
   Integer PauseAt(TPoint p) {
     for (Integer step = 3; step >= 0; --step)
       SystemMouseMessage(Grid->Handle(), WM_MOUSEMOVE, p.X - step, p.Y);

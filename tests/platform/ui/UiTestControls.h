@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/ui/Forms.h"
+#include "platform/ui/Hints.h"
 #include "platform/ui/WidgetBridge.h"
 #include "tests/platform/ui/WindowSystemInput.h"
 
@@ -176,4 +177,15 @@ inline void TypeOnKeys(const QString& text) {
     SystemKeyEvent(target, QTest::Click, Qt::Key_unknown, Qt::NoModifier, QString(c));
     Application->ProcessMessages();
   }
+}
+
+// The hint the control gives at a client point, asked as the application's
+// hint machinery asks it once the pointer rests there.
+inline THintInfo HintInfoAt(TControl* control, const TPoint& p) {
+  THintInfo info;
+  info.HintControl = control;
+  info.CursorPos = p;
+  info.HintPos = control->ClientToScreen(p);
+  control->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info));
+  return info;
 }

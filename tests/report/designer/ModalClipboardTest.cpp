@@ -20,14 +20,6 @@ namespace {
 
 class ClipboardTest : public ModalDesignerFixture {
  protected:
-  // The pasted objects follow the pointer until a click drops them.
-  static void DropPasted(TDesignerWorkspace* surface, Integer x, Integer y) {
-    for (Integer step = 3; step >= 0; --step)
-      UserMouse(surface, QEvent::MouseMove, x - step * 10, y);
-    UserMouse(surface, QEvent::MouseButtonPress, x, y);
-    UserMouse(surface, QEvent::MouseButtonRelease, x, y);
-    Application->ProcessMessages();
-  }
   template <class B>
   static Integer Count(TktxComponent* page) {
     Integer n = 0;

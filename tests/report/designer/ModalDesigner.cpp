@@ -154,14 +154,12 @@ void UserButtonClick(TControl* control, Integer x, Integer y, Qt::MouseButton bu
   Application->ProcessMessages();
 }
 
-WhenReady::WhenReady(std::function<bool()> ready, std::function<void()> step) {
-  QObject::connect(&FTimer, &QTimer::timeout, [this, ready, step] {
-    if (!ready())
-      return;
-    FTimer.stop();
-    step();
-  });
-  FTimer.start(5);
+void DropPasted(TDesignerWorkspace* surface, Integer x, Integer y) {
+  for (Integer step = 3; step >= 0; --step)
+    UserMouse(surface, QEvent::MouseMove, x - step * 10, y);
+  UserMouse(surface, QEvent::MouseButtonPress, x, y);
+  UserMouse(surface, QEvent::MouseButtonRelease, x, y);
+  Application->ProcessMessages();
 }
 
 MenuCatcher::MenuCatcher() {

@@ -20,6 +20,7 @@
 #include "report/engine/ktxDataSets.h"
 #include "report/engine/ktxMemoView.h"
 #include "report/engine/ktxReport.h"
+#include "tests/support/WhenReady.h"
 
 // A report page with the master data band "MasterData1" on the dataset
 // "Clients" (fields Name, ИНН, Город) holding the memos "Memo1" (Sum) and
@@ -48,6 +49,10 @@ class ModalDesignerFixture : public testing::Test {
 // takes a window it is shown in hand at the size it came with, undoing a
 // size set before then: the size is set once it has, and waited for.
 void PlaceDesignerWindow(TCustomForm* form, Integer width, Integer height);
+
+// A click on the page drops the objects that a paste hangs at the pointer,
+// the hand coming to it from the left in steps.
+void DropPasted(TDesignerWorkspace* surface, Integer x, Integer y);
 
 // The open drop-down window of the given kind, else nullptr.
 template <class TContent>
@@ -89,18 +94,6 @@ TToolButton* PaletteButton(TktxDesignerForm* form, const AnsiString& hint);
 // Text the code page lacks, typed as the window system gives it (on the X
 // server a character no key gives comes from the input method).
 void UserTypeText(const QString& text);
-
-// Runs a step once ready() holds, from the event loop running then (that of
-// a menu or a modal window a click opened): for keys meant for what a click
-// opens, which on the X server comes only once the click's events have made
-// their way through the server. It watches while it lives.
-class WhenReady {
- public:
-  WhenReady(std::function<bool()> ready, std::function<void()> step);
-
- private:
-  QTimer FTimer;
-};
 
 // Counts the menus that open while it lives, and closes each at once (a
 // menu runs its own loop until it closes).

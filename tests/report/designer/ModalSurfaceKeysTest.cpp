@@ -62,15 +62,6 @@ TEST_F(SurfaceKeysOnPageTest, TheArrowKeysMoveSizeButtAndSelect) {
   }
 }
 
-// A click on the page drops the objects that a paste hangs at the pointer.
-void DropPasted(TDesignerWorkspace* surface, Integer x, Integer y) {
-  for (Integer step = 3; step >= 0; --step)
-    UserMouse(surface, QEvent::MouseMove, x - step * 10, y);
-  UserMouse(surface, QEvent::MouseButtonPress, x, y);
-  UserMouse(surface, QEvent::MouseButtonRelease, x, y);
-  Application->ProcessMessages();
-}
-
 // Ctrl+X then Ctrl+V and a click puts the memo back under its own name;
 // Ctrl+C then Ctrl+V and a click adds a copy under the next free name; both
 // land in the band under the click.

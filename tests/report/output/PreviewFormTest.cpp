@@ -49,6 +49,7 @@
 #include "tests/app/UserInput.h"
 #include "tests/report/output/CommandOutput.h"
 #include "tests/report/output/OwnPrinters.h"
+#include "tests/support/WhenReady.h"
 #include "tests/support/XWindows.h"
 
 namespace {
@@ -1049,16 +1050,12 @@ TEST(PreviewForm, WindowKeysActOnceWhileThePageAreaHoldsTheKeyboard) {
     // The item is chosen by keys from the menu's own loop, once it is open.
     TMenuItem* wanted = preview->OutlineTree()->PopupMenu()->Items()->Items(item);
     bool chosen = false;
-    QTimer choose;
-    QObject::connect(&choose, &QTimer::timeout, [&] {
-      if (chosen || !MenuTracking())
-        return;
+    WhenReady choose(MenuTracking, [&] {
       chosen = true;
       for (Integer i = 0; i < 5 && TrackedMenuItem() != wanted; ++i)
         UserKey(Qt::Key_Down);
       UserKey(TrackedMenuItem() == wanted ? Qt::Key_Return : Qt::Key_Escape);
     });
-    choose.start(5);
     HWND tree = preview->OutlineTree()->Handle();
     SystemClick(tree, tree->ClientRectInWidget().center(), Qt::RightButton);
     Application->ProcessMessages();
