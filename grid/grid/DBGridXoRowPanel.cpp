@@ -534,8 +534,9 @@ void TCustomDBGridXo::CalcEditorRect(Integer aCol, Integer aRow, TRect& rect) {
     else
       rect.Left += DetailButtonWidth;
   }
+  // Beside the open panel the editor keeps to the row's own data line.
   if (FRowDetailPanel->Shown() && aRow == Row())
-    rect.Bottom = std::min(rect.Bottom, rect.Top + FDefaultDataRowHeight);
+    rect.Bottom = std::min(rect.Bottom, rect.Top + GetDataRowHeight(aRow - GetTopDataOffset()));
 }
 
 // ---------------------------------------------------------------------------

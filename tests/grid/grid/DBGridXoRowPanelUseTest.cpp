@@ -207,8 +207,7 @@ TEST_F(DBGridRowPanelUseTest, DISABLED_RightToLeftTheDetailPanelOpensLeftOfItsBu
 // Data lines 40 pixels tall: the editor opened in the current row beside
 // its open detail panel is as tall as the data line, as with the panel
 // closed.
-// Fails: the editor is cut to the default row height.
-TEST_F(DBGridRowPanelUseTest, DISABLED_TheEditorBesideAnOpenPanelFillsATallDataLine) {
+TEST_F(DBGridRowPanelUseTest, TheEditorBesideAnOpenPanelFillsATallDataLine) {
   View->RowPanel()->SetActive(false);
   auto* rows = new TRowAccessDataSet(Form);
   rows->FieldDefs()->Add("NAME", ftString, 30);
