@@ -2522,7 +2522,8 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   // panel, the part below painted as the grid's background.
   TRect CutToDataLine(Integer aCol, Integer aRow, Integer dataCol, Integer dataRow,
                       const TRect& rect);
-  bool RowPanelDataMouseDown(TMouseButton button, TGridCoord cell, Integer x, Integer y);
+  bool RowPanelDataMouseDown(TMouseButton button, TShiftState shift, TGridCoord cell, Integer x,
+                             Integer y);
   void EndRowPanelLineSizing(TColumnXo* column, Integer distance, TShiftState shift);
   // A double click on a title part's right border widens the cell to the
   // next cell of its lines (or the panel's edge); false elsewhere.

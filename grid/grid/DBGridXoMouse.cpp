@@ -263,7 +263,7 @@ void TCustomDBGridXo::MouseDown(TMouseButton button, TShiftState shift, Integer 
       return;
     }
     if (FRowPanel->Active() && cell.X >= FIndicatorOffset) {
-      RowPanelDataMouseDown(button, cell, x, y);
+      RowPanelDataMouseDown(button, shift, cell, x, y);
       return;
     }
     DataMouseDown(button, shift, cell, dataCol);

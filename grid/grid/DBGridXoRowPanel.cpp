@@ -544,8 +544,8 @@ void TCustomDBGridXo::CalcEditorRect(Integer aCol, Integer aRow, TRect& rect) {
 
 // The press selects the cell under the point and shows the editor when the
 // cell was current already. Answers false when no panel cell lies there.
-bool TCustomDBGridXo::RowPanelDataMouseDown(TMouseButton button, TGridCoord cell, Integer x,
-                                            Integer y) {
+bool TCustomDBGridXo::RowPanelDataMouseDown(TMouseButton button, TShiftState shift, TGridCoord cell,
+                                            Integer x, Integer y) {
   const TRect cellRect = CellRect(cell.X, cell.Y);
   TColumnXo* column = FindPanelColumnAt(TPoint{x - cellRect.Left, y - cellRect.Top}, false);
   if (!column)
@@ -559,6 +559,17 @@ bool TCustomDBGridXo::RowPanelDataMouseDown(TMouseButton button, TGridCoord cell
         if (cell.Y != Row())
           MoveBy(cell.Y - Row());
         SetCurrentPanelColumn(column->Index());
+        // In row mode Ctrl toggles the record's mark; a plain press marks it
+        // alone.
+        if (button == mbLeft && FOptions.Contains(dgRowSelect) &&
+            FOptions.Contains(dgMultiSelect)) {
+          if (shift.Contains(ssCtrl)) {
+            FSelectedRows->SetCurrentRowSelected(!FSelectedRows->CurrentRowSelected());
+          } else {
+            FSelectedRows->Clear();
+            FSelectedRows->SetCurrentRowSelected(true);
+          }
+        }
         const TPoint inData{x - cellRect.Left - column->PanelDataLeft(),
                             y - cellRect.Top - column->PanelCell().Top};
         if (button == mbLeft && cell.Y == Row() &&

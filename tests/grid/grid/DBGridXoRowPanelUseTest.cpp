@@ -57,8 +57,7 @@ struct DBGridRowPanelUseTest : DBGridFixture {
 // With row selection and multi-select, Ctrl with a press on a record
 // toggles its mark and a plain press leaves only the pressed record marked,
 // with records shown as panels as without them.
-// Fails: a press on a panel marks no record in a multi-select grid.
-TEST_F(DBGridRowPanelUseTest, DISABLED_PressesSelectRecordsInAMultiSelectGrid) {
+TEST_F(DBGridRowPanelUseTest, PressesSelectRecordsInAMultiSelectGrid) {
   View->SetOptions(View->Options() + TDBGridOptions{dgRowSelect, dgMultiSelect});
   for (const bool panels : {false, true}) {
     View->RowPanel()->SetActive(panels);
