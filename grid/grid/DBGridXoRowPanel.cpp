@@ -35,6 +35,14 @@ void ScrollPanelColumnIntoView(TCustomDBGridXo& grid, Integer index) {
     grid.ScrollByPixels(wanted - offset, 0);
 }
 
+// How far a point in the panel's grid cell lies from the panel's own
+// origin beyond its distance from the cell's edge: the panel is scrolled by
+// pixels (mirrored under right-to-left, where the panel coordinates are
+// mirrored after this shift).
+Integer PanelScrollShift(const TCustomDBGridXo& grid) {
+  return grid.IsRightToLeft() ? -grid.LeftColOffset() : grid.LeftColOffset();
+}
+
 TRect Shifted(TRect r, Integer dx, Integer dy) {
   r.Left += dx;
   r.Right += dx;
@@ -547,7 +555,9 @@ void TCustomDBGridXo::CalcEditorRect(Integer aCol, Integer aRow, TRect& rect) {
 bool TCustomDBGridXo::RowPanelDataMouseDown(TMouseButton button, TShiftState shift, TGridCoord cell,
                                             Integer x, Integer y) {
   const TRect cellRect = CellRect(cell.X, cell.Y);
-  TColumnXo* column = FindPanelColumnAt(TPoint{x - cellRect.Left, y - cellRect.Top}, false);
+  const Integer scrolled = PanelScrollShift(*this);
+  TColumnXo* column =
+      FindPanelColumnAt(TPoint{x - cellRect.Left + scrolled, y - cellRect.Top}, false);
   if (!column)
     return false;
   const bool wasCurrent = cell.Y == Row() && column->Index() == FCurrentPanelColumn;
@@ -570,7 +580,7 @@ bool TCustomDBGridXo::RowPanelDataMouseDown(TMouseButton button, TShiftState shi
             FSelectedRows->SetCurrentRowSelected(true);
           }
         }
-        const TPoint inData{x - cellRect.Left - column->PanelDataLeft(),
+        const TPoint inData{x - cellRect.Left + scrolled - column->PanelDataLeft(),
                             y - cellRect.Top - column->PanelCell().Top};
         if (button == mbLeft && cell.Y == Row() &&
             IsInRowDetailButton(inData, Rect(0, 0, column->PanelDataWidth(), 0), column)) {
@@ -632,7 +642,9 @@ void TCustomDBGridXo::CalcSizingState(Integer x, Integer y, TGridStateXo& state,
   if (!FOptions.Contains(dgTitles))
     return;
   const TGridOptions options = SizingOptions();
-  const TRect title = CellRect(FIndicatorOffset, 0);
+  // The title row's panel as the screen shows it, scrolled by pixels.
+  TRect title = CellRect(FIndicatorOffset, 0);
+  title.Left -= LeftColOffset();
   const TPoint p{x - title.Left, y - title.Top};
   if (p.Y < 0 || y > title.Bottom + SizingZone)
     return;
