@@ -306,6 +306,8 @@ void TCustomDBGridXo::UpdateRowDetailPanel() {
   const TRect r = FRowDetailPanel->PanelRect();
   if (gridrect::IsEmpty(r)) {
     FRowDetailControl->SetVisible(false);
+    if (IsDesigning() && !FRowDetailPanel->Active())
+      FRowDetailControl->SetBounds(0, 0, 0, 0);
   } else {
     FRowDetailControl->SetBounds(r.Left, r.Top, r.Width(), r.Height());
     FRowDetailControl->SetColor(FRowDetailPanel->GetColor());
@@ -333,6 +335,10 @@ void TRowDetailPanelXo::SetActive(bool value) {
   if (value == FActive)
     return;
   FActive = value;
+  // Switched on in the designer the panel opens, for controls to be put
+  // on it.
+  if (value && FGrid->IsDesigning() && !FGrid->IsLoading())
+    SetShown(true);
   if (!value)
     SetShown(false);
   FGrid->UpdateRowDetailPanel();
@@ -391,7 +397,7 @@ void TRowDetailPanelXo::SetShown(bool value) {
 }
 
 TRect TRowDetailPanelXo::PanelRect() const {
-  if (!FActive || !FShown || !FGrid->HandleAllocated())
+  if (!FActive || !(FShown || FGrid->IsDesigning()) || !FGrid->HandleAllocated())
     return TRect{};
   const Integer firstCol = FGrid->FrozenCols() > 0 ? FGrid->IndicatorOffset() : FGrid->LeftCol();
   TRect row = FGrid->CellRect(firstCol, FGrid->Row());

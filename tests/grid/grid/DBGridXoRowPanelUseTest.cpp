@@ -239,8 +239,7 @@ TEST_F(DBGridRowPanelUseTest, TheEditorBesideAnOpenPanelFillsATallDataLine) {
 // At design time switching the detail panel on shows its container under
 // the current row (for placing controls on it); switched off, the container
 // goes back to an empty rectangle.
-// Fails: at design time the container stays hidden.
-TEST_F(DBGridRowPanelUseTest, DISABLED_AtDesignTimeTheDetailPanelShowsWhenSwitchedOn) {
+TEST_F(DBGridRowPanelUseTest, AtDesignTimeTheDetailPanelShowsWhenSwitchedOn) {
   View->RowPanel()->SetActive(false);
   View->SetDesigning(true);
   TRowDetailPanelXo* panel = View->RowDetailPanel();
