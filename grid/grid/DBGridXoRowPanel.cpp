@@ -408,7 +408,11 @@ TRect TRowDetailPanelXo::PanelRect() const {
   const Integer clientHeight = FGrid->ClientHeight();
   TRect r;
   r.Top = row.Bottom;
-  r.Left = FGrid->GetTreeAreaWidth() + row.Left + FGrid->GroupIndent() + DetailButtonWidth;
+  // Worked out left to right; right to left the row's screen rectangle is
+  // mirrored first and the panel mirrored back at the end.
+  const bool rightToLeft = FGrid->IsRightToLeft();
+  const Integer rowLeft = rightToLeft ? clientWidth - row.Right : row.Left;
+  r.Left = FGrid->GetTreeAreaWidth() + rowLeft + FGrid->GroupIndent() + DetailButtonWidth;
   Integer width = FWidth;
   if (width != 0) {
     width = std::min(width, clientWidth - r.Left);
@@ -417,6 +421,8 @@ TRect TRowDetailPanelXo::PanelRect() const {
     FGrid->CalcDrawInfo(info);
     width = info.Horz.CellsEnd - r.Left - FGrid->GridLineWidth();
   }
+  if (rightToLeft)
+    r.Left = clientWidth - (r.Left + width);
   r.Right = r.Left + width;
   r.Bottom = FHeight != 0 && r.Top + FHeight <= clientHeight ? r.Top + FHeight : clientHeight;
   return r;

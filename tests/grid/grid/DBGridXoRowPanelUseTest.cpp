@@ -182,8 +182,7 @@ TEST_F(DBGridRowPanelUseTest, DISABLED_AShiftSizingLineCoversOnlyTheSizedCellsTi
 
 // Right to left the detail button stands at the right end of the first
 // cell, and the open panel lies left of it, ending where the button starts.
-// Fails: right to left the panel is placed as left to right, over the button.
-TEST_F(DBGridRowPanelUseTest, DISABLED_RightToLeftTheDetailPanelOpensLeftOfItsButton) {
+TEST_F(DBGridRowPanelUseTest, RightToLeftTheDetailPanelOpensLeftOfItsButton) {
   View->RowPanel()->SetActive(false);
   View->SetBiDiMode(bdRightToLeft);
   TRowDetailPanelXo* panel = View->RowDetailPanel();
@@ -199,6 +198,12 @@ TEST_F(DBGridRowPanelUseTest, DISABLED_RightToLeftTheDetailPanelOpensLeftOfItsBu
   const TRect placed = View->RowDetailPanelControl()->BoundsRect();
   EXPECT_EQ(placed.Right, first.Right - 18) << "placed " << placed.Left << ".." << placed.Right;
   EXPECT_EQ(placed.Width(), 120);
+  // Width 0 fills from the button towards the far end of the cells.
+  panel->SetWidth(0);
+  const TRect filled = View->RowDetailPanelControl()->BoundsRect();
+  EXPECT_EQ(filled.Right, first.Right - 18);
+  EXPECT_GT(filled.Width(), 120);
+  EXPECT_GE(filled.Left, 0);
 }
 
 // Data lines 40 pixels tall: the editor opened in the current row beside
