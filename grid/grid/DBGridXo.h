@@ -2196,6 +2196,10 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   void CalcSizingState(Integer x, Integer y, TGridStateXo& state, Integer& index,
                        Integer& sizingPos, Integer& sizingOfs,
                        const TGridDrawInfoXo& drawInfo) override;
+  // A cell of the row panel sized with Shift: the line over its title part
+  // only.
+  void CalcSizingLineExtent(const TGridDrawInfoXo& drawInfo, Integer& lineStart,
+                            Integer& lineEnd) override;
   // The plus (closed) or minus (open) button of a row with a detail panel;
   // answers the width it takes.
   virtual Integer PaintRowDetailButton(Integer dataCol, Integer dataRow, const TRect& rect);

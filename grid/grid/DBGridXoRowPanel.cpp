@@ -683,6 +683,26 @@ void TCustomDBGridXo::CalcSizingState(Integer x, Integer y, TGridStateXo& state,
   }
 }
 
+void TCustomDBGridXo::CalcSizingLineExtent(const TGridDrawInfoXo& drawInfo, Integer& lineStart,
+                                           Integer& lineEnd) {
+  const Integer index = SizingIndex();
+  if (!FRowPanel->Active() || !FMouseDownShift.Contains(ssShift) || index < 0 ||
+      index >= FColumns->Count()) {
+    TCustomGridXo::CalcSizingLineExtent(drawInfo, lineStart, lineEnd);
+    return;
+  }
+  const TRect titles = CellRect(FIndicatorOffset, 0);
+  const TRect& part = (*FColumns)[index]->PanelCell();
+  if (GridState() == gsColSizing) {
+    lineStart = titles.Top + part.Top;
+    lineEnd = titles.Top + part.Bottom;
+  } else {
+    const Integer left = titles.Left - LeftColOffset();
+    lineStart = left + part.Left;
+    lineEnd = left + part.Right;
+  }
+}
+
 // A cell's height goes in whole lines: the dragged distance in line heights,
 // a half going to the even neighbour. Without Shift the cells that end on
 // the same line follow.

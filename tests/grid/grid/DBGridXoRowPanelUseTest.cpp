@@ -144,8 +144,7 @@ TEST_F(DBGridRowPanelUseTest, APressOnAPanelScrolledSidewaysHitsTheCellUnderTheP
 // Sizing a cell with Shift changes that cell alone, and the sizing line the
 // screen shows while the pointer moves covers only its title part, not the
 // records under it.
-// Fails: the sizing line runs through the records.
-TEST_F(DBGridRowPanelUseTest, DISABLED_AShiftSizingLineCoversOnlyTheSizedCellsTitle) {
+TEST_F(DBGridRowPanelUseTest, AShiftSizingLineCoversOnlyTheSizedCellsTitle) {
   View->SetOptions(View->Options() + TDBGridOptions{dgColumnResize});
   Application->ProcessMessages();
   const TRect titles = View->CellRect(View->IndicatorOffset(), 0);
