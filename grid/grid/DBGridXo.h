@@ -2196,6 +2196,10 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   void CalcSizingState(Integer x, Integer y, TGridStateXo& state, Integer& index,
                        Integer& sizingPos, Integer& sizingOfs,
                        const TGridDrawInfoXo& drawInfo) override;
+  // A cell of the row panel sized with Shift: the line over its title part
+  // only.
+  void CalcSizingLineExtent(const TGridDrawInfoXo& drawInfo, Integer& lineStart,
+                            Integer& lineEnd) override;
   // The plus (closed) or minus (open) button of a row with a detail panel;
   // answers the width it takes.
   virtual Integer PaintRowDetailButton(Integer dataCol, Integer dataRow, const TRect& rect);
@@ -2522,7 +2526,8 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   // panel, the part below painted as the grid's background.
   TRect CutToDataLine(Integer aCol, Integer aRow, Integer dataCol, Integer dataRow,
                       const TRect& rect);
-  bool RowPanelDataMouseDown(TMouseButton button, TGridCoord cell, Integer x, Integer y);
+  bool RowPanelDataMouseDown(TMouseButton button, TShiftState shift, TGridCoord cell, Integer x,
+                             Integer y);
   void EndRowPanelLineSizing(TColumnXo* column, Integer distance, TShiftState shift);
   // A double click on a title part's right border widens the cell to the
   // next cell of its lines (or the panel's edge); false elsewhere.

@@ -179,7 +179,9 @@ TGridCoord TCustomDBGridXo::TitleCellAt(Integer x, Integer y) const {
   if (!FRowPanel->Active() || cell.Y != 0 || cell.X != FIndicatorOffset)
     return cell;
   const TRect r = CellRect(cell.X, cell.Y);
-  const TColumnXo* column = FindPanelColumnAt(TPoint{x - r.Left, y - r.Top}, true);
+  // The panel is scrolled by pixels inside its grid cell.
+  const Integer scrolled = IsRightToLeft() ? -LeftColOffset() : LeftColOffset();
+  const TColumnXo* column = FindPanelColumnAt(TPoint{x - r.Left + scrolled, y - r.Top}, true);
   cell.X = column ? DataToRawColumn(column->Index()) : -1;
   return cell;
 }
@@ -263,7 +265,7 @@ void TCustomDBGridXo::MouseDown(TMouseButton button, TShiftState shift, Integer 
       return;
     }
     if (FRowPanel->Active() && cell.X >= FIndicatorOffset) {
-      RowPanelDataMouseDown(button, cell, x, y);
+      RowPanelDataMouseDown(button, shift, cell, x, y);
       return;
     }
     DataMouseDown(button, shift, cell, dataCol);
@@ -719,7 +721,8 @@ void TCustomDBGridXo::MouseUp(TMouseButton button, TShiftState shift, Integer x,
       if (lines)
         EndRowPanelLineSizing(column, y - FMouseDownPos.Y, shift);
       else
-        EndRowPanelWidthSizing(column, position - CellRect(FIndicatorOffset, 0).Left, shift);
+        EndRowPanelWidthSizing(
+            column, position - CellRect(FIndicatorOffset, 0).Left + LeftColOffset(), shift);
     }
     TCustomControl::MouseUp(button, shift, x, y);
     return;
@@ -809,7 +812,8 @@ TColumnXo* TCustomDBGridXo::PanelColumnAt(Integer x, Integer y) const {
   if (cell.X != FIndicatorOffset || cell.Y < 0 || cell.Y >= RowCount())
     return nullptr;
   const TRect r = CellRect(cell.X, cell.Y);
-  return FindPanelColumnAt(TPoint{x - r.Left, y - r.Top}, cell.Y < GetTopDataOffset());
+  const Integer scrolled = IsRightToLeft() ? -LeftColOffset() : LeftColOffset();
+  return FindPanelColumnAt(TPoint{x - r.Left + scrolled, y - r.Top}, cell.Y < GetTopDataOffset());
 }
 
 // A check-box or image cell of a panel steps its value when pressed and

@@ -35,6 +35,14 @@ void ScrollPanelColumnIntoView(TCustomDBGridXo& grid, Integer index) {
     grid.ScrollByPixels(wanted - offset, 0);
 }
 
+// How far a point in the panel's grid cell lies from the panel's own
+// origin beyond its distance from the cell's edge: the panel is scrolled by
+// pixels (mirrored under right-to-left, where the panel coordinates are
+// mirrored after this shift).
+Integer PanelScrollShift(const TCustomDBGridXo& grid) {
+  return grid.IsRightToLeft() ? -grid.LeftColOffset() : grid.LeftColOffset();
+}
+
 TRect Shifted(TRect r, Integer dx, Integer dy) {
   r.Left += dx;
   r.Right += dx;
@@ -298,6 +306,8 @@ void TCustomDBGridXo::UpdateRowDetailPanel() {
   const TRect r = FRowDetailPanel->PanelRect();
   if (gridrect::IsEmpty(r)) {
     FRowDetailControl->SetVisible(false);
+    if (IsDesigning() && !FRowDetailPanel->Active())
+      FRowDetailControl->SetBounds(0, 0, 0, 0);
   } else {
     FRowDetailControl->SetBounds(r.Left, r.Top, r.Width(), r.Height());
     FRowDetailControl->SetColor(FRowDetailPanel->GetColor());
@@ -325,6 +335,10 @@ void TRowDetailPanelXo::SetActive(bool value) {
   if (value == FActive)
     return;
   FActive = value;
+  // Switched on in the designer the panel opens, for controls to be put
+  // on it.
+  if (value && FGrid->IsDesigning() && !FGrid->IsLoading())
+    SetShown(true);
   if (!value)
     SetShown(false);
   FGrid->UpdateRowDetailPanel();
@@ -383,7 +397,7 @@ void TRowDetailPanelXo::SetShown(bool value) {
 }
 
 TRect TRowDetailPanelXo::PanelRect() const {
-  if (!FActive || !FShown || !FGrid->HandleAllocated())
+  if (!FActive || !(FShown || FGrid->IsDesigning()) || !FGrid->HandleAllocated())
     return TRect{};
   const Integer firstCol = FGrid->FrozenCols() > 0 ? FGrid->IndicatorOffset() : FGrid->LeftCol();
   TRect row = FGrid->CellRect(firstCol, FGrid->Row());
@@ -394,7 +408,11 @@ TRect TRowDetailPanelXo::PanelRect() const {
   const Integer clientHeight = FGrid->ClientHeight();
   TRect r;
   r.Top = row.Bottom;
-  r.Left = FGrid->GetTreeAreaWidth() + row.Left + FGrid->GroupIndent() + DetailButtonWidth;
+  // Worked out left to right; right to left the row's screen rectangle is
+  // mirrored first and the panel mirrored back at the end.
+  const bool rightToLeft = FGrid->IsRightToLeft();
+  const Integer rowLeft = rightToLeft ? clientWidth - row.Right : row.Left;
+  r.Left = FGrid->GetTreeAreaWidth() + rowLeft + FGrid->GroupIndent() + DetailButtonWidth;
   Integer width = FWidth;
   if (width != 0) {
     width = std::min(width, clientWidth - r.Left);
@@ -403,6 +421,8 @@ TRect TRowDetailPanelXo::PanelRect() const {
     FGrid->CalcDrawInfo(info);
     width = info.Horz.CellsEnd - r.Left - FGrid->GridLineWidth();
   }
+  if (rightToLeft)
+    r.Left = clientWidth - (r.Left + width);
   r.Right = r.Left + width;
   r.Bottom = FHeight != 0 && r.Top + FHeight <= clientHeight ? r.Top + FHeight : clientHeight;
   return r;
@@ -534,8 +554,9 @@ void TCustomDBGridXo::CalcEditorRect(Integer aCol, Integer aRow, TRect& rect) {
     else
       rect.Left += DetailButtonWidth;
   }
+  // Beside the open panel the editor keeps to the row's own data line.
   if (FRowDetailPanel->Shown() && aRow == Row())
-    rect.Bottom = std::min(rect.Bottom, rect.Top + FDefaultDataRowHeight);
+    rect.Bottom = std::min(rect.Bottom, rect.Top + GetDataRowHeight(aRow - GetTopDataOffset()));
 }
 
 // ---------------------------------------------------------------------------
@@ -543,10 +564,12 @@ void TCustomDBGridXo::CalcEditorRect(Integer aCol, Integer aRow, TRect& rect) {
 
 // The press selects the cell under the point and shows the editor when the
 // cell was current already. Answers false when no panel cell lies there.
-bool TCustomDBGridXo::RowPanelDataMouseDown(TMouseButton button, TGridCoord cell, Integer x,
-                                            Integer y) {
+bool TCustomDBGridXo::RowPanelDataMouseDown(TMouseButton button, TShiftState shift, TGridCoord cell,
+                                            Integer x, Integer y) {
   const TRect cellRect = CellRect(cell.X, cell.Y);
-  TColumnXo* column = FindPanelColumnAt(TPoint{x - cellRect.Left, y - cellRect.Top}, false);
+  const Integer scrolled = PanelScrollShift(*this);
+  TColumnXo* column =
+      FindPanelColumnAt(TPoint{x - cellRect.Left + scrolled, y - cellRect.Top}, false);
   if (!column)
     return false;
   const bool wasCurrent = cell.Y == Row() && column->Index() == FCurrentPanelColumn;
@@ -558,7 +581,18 @@ bool TCustomDBGridXo::RowPanelDataMouseDown(TMouseButton button, TGridCoord cell
         if (cell.Y != Row())
           MoveBy(cell.Y - Row());
         SetCurrentPanelColumn(column->Index());
-        const TPoint inData{x - cellRect.Left - column->PanelDataLeft(),
+        // In row mode Ctrl toggles the record's mark; a plain press marks it
+        // alone.
+        if (button == mbLeft && FOptions.Contains(dgRowSelect) &&
+            FOptions.Contains(dgMultiSelect)) {
+          if (shift.Contains(ssCtrl)) {
+            FSelectedRows->SetCurrentRowSelected(!FSelectedRows->CurrentRowSelected());
+          } else {
+            FSelectedRows->Clear();
+            FSelectedRows->SetCurrentRowSelected(true);
+          }
+        }
+        const TPoint inData{x - cellRect.Left + scrolled - column->PanelDataLeft(),
                             y - cellRect.Top - column->PanelCell().Top};
         if (button == mbLeft && cell.Y == Row() &&
             IsInRowDetailButton(inData, Rect(0, 0, column->PanelDataWidth(), 0), column)) {
@@ -620,7 +654,9 @@ void TCustomDBGridXo::CalcSizingState(Integer x, Integer y, TGridStateXo& state,
   if (!FOptions.Contains(dgTitles))
     return;
   const TGridOptions options = SizingOptions();
-  const TRect title = CellRect(FIndicatorOffset, 0);
+  // The title row's panel as the screen shows it, scrolled by pixels.
+  TRect title = CellRect(FIndicatorOffset, 0);
+  title.Left -= LeftColOffset();
   const TPoint p{x - title.Left, y - title.Top};
   if (p.Y < 0 || y > title.Bottom + SizingZone)
     return;
@@ -644,6 +680,26 @@ void TCustomDBGridXo::CalcSizingState(Integer x, Integer y, TGridStateXo& state,
     }
     index = i;
     return;
+  }
+}
+
+void TCustomDBGridXo::CalcSizingLineExtent(const TGridDrawInfoXo& drawInfo, Integer& lineStart,
+                                           Integer& lineEnd) {
+  const Integer index = SizingIndex();
+  if (!FRowPanel->Active() || !FMouseDownShift.Contains(ssShift) || index < 0 ||
+      index >= FColumns->Count()) {
+    TCustomGridXo::CalcSizingLineExtent(drawInfo, lineStart, lineEnd);
+    return;
+  }
+  const TRect titles = CellRect(FIndicatorOffset, 0);
+  const TRect& part = (*FColumns)[index]->PanelCell();
+  if (GridState() == gsColSizing) {
+    lineStart = titles.Top + part.Top;
+    lineEnd = titles.Top + part.Bottom;
+  } else {
+    const Integer left = titles.Left - LeftColOffset();
+    lineStart = left + part.Left;
+    lineEnd = left + part.Right;
   }
 }
 
