@@ -244,3 +244,26 @@ TEST_F(PeopleTest, KeepSortingByACalculatedField) {
     order.push_back(people.FieldByName("NMR")->AsInteger());
   EXPECT_EQ(order, (std::vector<Integer>{2, 6, 1, 4, 7, 8, 3, 5}));
 }
+
+// Removing the record being inserted or edited from the view: the new
+// record is dropped, the edited one leaves the view unchanged, the others
+// stay. Fails: the new record's buffer is written over the record it stood
+// before (which vanishes), and the dataset stays in insert or edit mode on
+// another record.
+TEST_F(SortedBookTest, DISABLED_DeletingFromTheCacheWhileInsertingOrEditing) {
+  people->DoSort({Variant("NAME")}, {true});
+  people->SetRecNo(3);  // Ёжиков
+  people->Insert();
+  people->FieldByName("NMR")->SetAsInteger(9);
+  people->FieldByName("NAME")->SetAsString("Новый"_a);
+  people->DeleteFromCache();
+  EXPECT_EQ(people->State(), dsBrowse);
+  EXPECT_EQ(Values("NMR"), (std::vector<AnsiString>{"6", "8", "4", "7", "1", "5", "2", "3"}));
+
+  ASSERT_TRUE(people->Locate("NMR", 4, {}));
+  people->Edit();
+  people->FieldByName("NAME")->SetAsString("Правка"_a);
+  people->DeleteFromCache();
+  EXPECT_EQ(people->State(), dsBrowse);
+  EXPECT_EQ(Values("NMR"), (std::vector<AnsiString>{"6", "8", "7", "1", "5", "2", "3"}));
+}
