@@ -267,3 +267,22 @@ TEST_F(SortedBookTest, DISABLED_DeletingFromTheCacheWhileInsertingOrEditing) {
   EXPECT_EQ(people->State(), dsBrowse);
   EXPECT_EQ(Values("NMR"), (std::vector<AnsiString>{"6", "8", "7", "1", "5", "2", "3"}));
 }
+
+TEST_F(SortedBookTest, SortingAFilteredBookWithACachedDeletionKeepsBothHidden) {
+  people->Close();
+  people->SetCachedUpdates(true);
+  people->Open();
+  people->SetOnFilterRecord([](TDataSet* dataSet, bool& accept) {
+    accept = dataSet->FieldByName("AGE")->AsInteger() >= 25;
+  });
+  people->SetFiltered(true);
+  ASSERT_TRUE(people->Locate("NMR", 7, {}));
+  people->Delete();  // Жуков hidden
+  people->DoSort({Variant("NAME")}, {false});
+  EXPECT_EQ(Values("NAME"), (std::vector<AnsiString>{"Сидоров"_a, "петров"_a, "Иванов"_a,
+                                                     "Ёжиков"_a, "Егоров"_a, "Абрамов"_a}));
+  people->SetFiltered(false);
+  EXPECT_EQ(Values("NMR"), (std::vector<AnsiString>{"3", "2", "5", "1", "4", "8", "6"}));
+  people->CancelUpdates();
+  EXPECT_EQ(Values("NMR"), (std::vector<AnsiString>{"3", "2", "5", "1", "7", "4", "8", "6"}));
+}
