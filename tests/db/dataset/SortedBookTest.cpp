@@ -160,8 +160,7 @@ TEST_F(SortedBookTest, DeletingFromTheCacheOfAnEmptyOrClosedBook) {
 
 // Persistent fields deleted or renamed while the dataset is closed, as a
 // designer does: the field names find the fields the dataset has now.
-// Fails: the field-name cache keeps the freed or renamed field objects.
-TEST_F(PeopleTest, DISABLED_FieldNamesFindTheFieldsOfNow) {
+TEST_F(PeopleTest, FieldNamesFindTheFieldsOfNow) {
   auto* number = new TTRMIntegerField(ds.get());
   number->SetFieldName("NMR");
   number->SetDataSet(ds.get());
