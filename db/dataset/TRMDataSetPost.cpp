@@ -408,6 +408,13 @@ void TTRMCustomDataSet::InternalDeleteRecord(TTRMQuery* query, TRecordBuffer buf
 
 void TTRMCustomDataSet::DeleteFromCache() {
   CheckDataSetOpen(" do delete from cache ");
+  // A new record is not in the cache: it is only given up. An edited one
+  // leaves the view as the cache holds it.
+  const bool inserting = State() == dsInsert;
+  if (IsEditMode(State()))
+    Cancel();
+  if (inserting)
+    return;
   DisableControls();
   TryFinally(
       [&] {

@@ -246,10 +246,8 @@ TEST_F(PeopleTest, KeepSortingByACalculatedField) {
 
 // Removing the record being inserted or edited from the view: the new
 // record is dropped, the edited one leaves the view unchanged, the others
-// stay. Fails: the new record's buffer is written over the record it stood
-// before (which vanishes), and the dataset stays in insert or edit mode on
-// another record.
-TEST_F(SortedBookTest, DISABLED_DeletingFromTheCacheWhileInsertingOrEditing) {
+// stay.
+TEST_F(SortedBookTest, DeletingFromTheCacheWhileInsertingOrEditing) {
   people->DoSort({Variant("NAME")}, {true});
   people->SetRecNo(3);  // Ёжиков
   people->Insert();
