@@ -253,10 +253,13 @@ void TTRMCustomDataSet::InternalPost() {
   TRecordBuffer buffer = ActiveBuffer();
   bool inserting = State() == dsInsert;
   TTRMQuery* query = inserting ? FInsertQuery : FUpdateQuery;
-  bool orderMayChange = inserting || SortFieldsChanged();
+  Integer index = RecordIndexOf(buffer);
+  // Under cached updates the old values are the server's: an edit back to
+  // them still moves the record.
+  bool orderMayChange =
+      inserting || SortFieldsChanged() || (FCachedUpdates && SortFieldsDifferFromCache(index));
   ProcessBlobStreams(buffer, 0);
 
-  Integer index = RecordIndexOf(buffer);
   // A record given only NULLs (or nothing) is not counted as a change yet:
   // its post counts it, so that deleting another record cannot leave it
   // out of the pending changes.
