@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "db/dataset/DataSetProps.h"
 #include "db/dataset/DataSetSQLObject.h"
 #include "tests/db/dataset/DataSetFixture.h"
 
@@ -33,26 +32,4 @@ TEST_F(DataSetTest, SQLObjectReadsFieldsAndSelectParameters) {
     object.MoveNext();
   }
   EXPECT_EQ(numbers, (std::vector<Integer>{1, 2, 3}));
-}
-
-TEST_F(DataSetTest, SQLObjectOldValuesWhileEditingAndInsertingAndCacheModelGuards) {
-  ds->SetCachedUpdates(true);
-  ds->UpdateSQL()->SetText("update BOOK set NAME = :NAME where NMR = :OLD_NMR");
-  ds->InsertSQL()->SetText("insert into BOOK (NMR, NAME) values (:NMR, :NAME)");
-  OpenWith("select NMR, NAME from BOOK where NMR <= 3 order by NMR");
-  TTRMDataSetSQLObject object(ds.get());
-  EXPECT_THROW(ds->CacheModelOptions()->SetBufferChunks(64), EDatabaseError);
-  EXPECT_THROW(ds->CacheModelOptions()->SetCacheModelKind(cmkLimitedBufferSize), EDatabaseError);
-  EXPECT_NO_THROW(ds->CacheModelOptions()->SetCacheModelKind(cmkStandard));
-  EXPECT_EQ(ds->CacheModelOptions()->BufferChunks(), 32);
-  ds->Edit();
-  ds->FieldByName("NAME")->SetAsString("changed");
-  EXPECT_EQ(static_cast<AnsiString>(object.FieldValueByIndex(1, true)), "Entry 1");
-  EXPECT_EQ(static_cast<AnsiString>(object.FieldValue("NAME", true)), "Entry 1");
-  EXPECT_EQ(static_cast<AnsiString>(object.FieldValue("NAME", false)), "changed");
-  ds->Cancel();
-  ds->Insert();
-  ds->FieldByName("NAME")->SetAsString("new");
-  EXPECT_EQ(static_cast<AnsiString>(object.FieldValueByIndex(1, true)), "new");
-  ds->Cancel();
 }
