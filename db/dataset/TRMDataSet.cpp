@@ -763,6 +763,13 @@ void TTRMCustomDataSet::DoAfterClose() {
 }
 
 void TTRMCustomDataSet::DataEvent(TDataEvent event, TEventInfo info) {
+  // A field added, removed or renamed: the cached names may name a freed
+  // or another field.
+  if (event == deFieldListChange) {
+    FFieldNameCache->Clear();
+    if (FFilterParser)
+      FFilterParser->ClearFieldCache();
+  }
   if (event == deFieldChange && OnFieldChange)
     OnFieldChange(reinterpret_cast<TField*>(info));
   bool saved = FDataSetChanging;

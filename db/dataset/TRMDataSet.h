@@ -539,6 +539,9 @@ class TTRMCustomDataSet : public TDataSet {
   // Whether a sort field of the current record changed, and moving the
   // posted record to its place in the order.
   virtual bool SortFieldsChanged();
+  // Whether a sort field of the current record differs from the record as
+  // the cache holds it at index (before the edit being posted).
+  bool SortFieldsDifferFromCache(Integer index);
   virtual void KeepSortingAfterPost();
   virtual void DoSort(const std::vector<TSortFieldRef>& fields, const std::vector<bool>& ordering);
   // Order information from the select's ORDER BY (psGetOrderInfo).

@@ -245,6 +245,15 @@ bool TTRMCustomDataSet::SortFieldsChanged() {
   return false;
 }
 
+bool TTRMCustomDataSet::SortFieldsDifferFromCache(Integer index) {
+  if (!HasSortInfo() || !FOptions.Contains(poKeepSorting) || index < 0 || index >= FFetchedCount)
+    return false;
+  for (TField* field : SortFieldsOfActiveRecord(this))
+    if (ValuesDiffer(field->AsVariant(), CachedRecordValue(field, index)))
+      return true;
+  return false;
+}
+
 void TTRMCustomDataSet::KeepSortingAfterPost() {
   if (IsEmpty() || !HasSortInfo())
     return;

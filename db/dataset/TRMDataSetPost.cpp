@@ -253,10 +253,13 @@ void TTRMCustomDataSet::InternalPost() {
   TRecordBuffer buffer = ActiveBuffer();
   bool inserting = State() == dsInsert;
   TTRMQuery* query = inserting ? FInsertQuery : FUpdateQuery;
-  bool orderMayChange = inserting || SortFieldsChanged();
+  Integer index = RecordIndexOf(buffer);
+  // Under cached updates the old values are the server's: an edit back to
+  // them still moves the record.
+  bool orderMayChange =
+      inserting || SortFieldsChanged() || (FCachedUpdates && SortFieldsDifferFromCache(index));
   ProcessBlobStreams(buffer, 0);
 
-  Integer index = RecordIndexOf(buffer);
   // A record given only NULLs (or nothing) is not counted as a change yet:
   // its post counts it, so that deleting another record cannot leave it
   // out of the pending changes.
@@ -408,6 +411,13 @@ void TTRMCustomDataSet::InternalDeleteRecord(TTRMQuery* query, TRecordBuffer buf
 
 void TTRMCustomDataSet::DeleteFromCache() {
   CheckDataSetOpen(" do delete from cache ");
+  // A new record is not in the cache: it is only given up. An edited one
+  // leaves the view as the cache holds it.
+  const bool inserting = State() == dsInsert;
+  if (IsEditMode(State()))
+    Cancel();
+  if (inserting)
+    return;
   DisableControls();
   TryFinally(
       [&] {

@@ -814,3 +814,28 @@ TEST_P(AnyDatabaseTest, EveryTypeWrittenAndReadBack) {
 }
 
 }  // namespace
+
+// Kept in the server's order of a descending ORDER BY that puts NULLs first.
+TEST_P(AnyDatabaseTest, KeepSortingFollowsADescendingOrderWithNullsFirst) {
+  docs().SelectSQL()->SetText(Utf8ToAnsi(kDocsSelect) + "order by \"Note\" desc nulls first");
+  docs().SetOptions(docs().Options() + TpTRMDsOptions{poKeepSorting});
+  docs().SetRefreshTransactionKind(tkUpdateTransaction);
+  docs().Open();
+  auto ids = [this] {
+    std::vector<Integer> order;
+    for (docs().First(); !docs().Eof(); docs().Next())
+      order.push_back(Field("Номер")->AsInteger());
+    return order;
+  };
+  ASSERT_EQ(ids(), (std::vector<Integer>{40, 30, 10, 20}));
+  const std::pair<Integer, const char*> edits[] = {{20, "Заметка четыре"}, {40, "Заметка ноль"}};
+  const std::vector<Integer> expected[] = {{40, 20, 30, 10}, {20, 30, 10, 40}};
+  for (Integer step = 0; step < 2; ++step) {
+    ASSERT_TRUE(docs().Locate("Номер"_a, edits[step].first, {}));
+    docs().Edit();
+    Field("Note")->SetAsWideString(Utf8Decode(edits[step].second));
+    docs().Post();
+    EXPECT_EQ(Field("Номер")->AsInteger(), edits[step].first);
+    EXPECT_EQ(ids(), expected[step]) << step;
+  }
+}

@@ -113,3 +113,30 @@ TEST_F(BlobFieldsTest, RecentStreamsKeepTheirValuesWithinTheLimit) {
   EXPECT_EQ(first.back().size(), 20000u);
   Exec("delete from ALLTYPES where NMR = 903");
 }
+
+TEST_F(BlobFieldsTest, OldValueReadsThePreEditContents) {
+  ds->Edit();
+  {
+    std::unique_ptr<TStream> stream(ds->CreateBlobStream(T(), TBlobStreamMode::bmWrite));
+    stream->Write("new", 3);
+  }
+  EXPECT_EQ(T()->AsString(), "new");
+  EXPECT_EQ(static_cast<AnsiString>(T()->OldValue()), "первый"_a);
+  ds->Cancel();
+}
+
+TEST_F(BlobFieldsTest, ReadingReportsItsProgress) {
+  Exec("update ALLTYPES set T = '" + AnsiString(5000, 'x') + "' where NMR = 902");
+  ds->Close();
+  std::vector<std::pair<Integer, Integer>> seen;
+  ds->OnReadBlobField = [&](TBlobField*, Integer total, Integer done, bool&) {
+    seen.emplace_back(total, done);
+  };
+  ds->Open();
+  ds->Next();
+  std::unique_ptr<TStream> stream(ds->CreateBlobStream(T(), TBlobStreamMode::bmRead));
+  EXPECT_EQ(stream->Size(), 5000);
+  EXPECT_FALSE(seen.empty());
+  if (!seen.empty())
+    EXPECT_EQ(seen.back().first, 5000);
+}

@@ -6,9 +6,15 @@
 #include "db/client/pTRMDatabase.h"
 #include "db/dataset/DataSetProps.h"
 #include "db/dataset/TRMDataSet.h"
+#include "db/dataset/pTRMDataSet.h"
+#include "platform/runtime/CodePages.h"
 #include "platform/runtime/ComponentStreams.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/runtime/TypInfo.h"
+#include "tests/support/StreamTable.h"
+
+#include <functional>
+#include <set>
 
 TEST(FormatFields, DefaultsAndAssign) {
   TFormatFields formats;
@@ -353,4 +359,50 @@ TEST(AutoUpdateOptions, ChangingTheSelectLeavesNoStaleSelectText) {
   fixture.dataSet.AutoUpdateOptions()->SetUpdateTableName("ORDERS");
   EXPECT_EQ(fixture.dataSet.AutoUpdateOptions()->TargetAlias(), "O");
   EXPECT_EQ(fixture.dataSet.AutoUpdateOptions()->GeneratorName, "GEN_ORDERS_ID");
+}
+
+namespace {
+std::string ValueBytes(const std::function<void(TWriter&)>& write) {
+  TMemoryStream stream;
+  {
+    TWriter writer(&stream);
+    write(writer);
+  }
+  return std::string(static_cast<const char*>(stream.Memory()), stream.Size());
+}
+}  // namespace
+
+TEST(PropertyObjects, ADataSetStoredWithLegacyNamesAndTheLimitedModelLoads) {
+  TComponent root;
+  root.SetName("Module");
+  auto* ds = new TpTRMDataSet(&root);
+  ds->SetName("ds");
+  stream_table::TRecords records = {
+      {"AutoUpdateOptions.UpdateTableName",
+       ValueBytes([](TWriter& w) { w.WriteString("CLIENT"); })},
+      {"AutoUpdateOptions.SelectGenID", ValueBytes([](TWriter& w) { w.WriteBoolean(true); })},
+      {"AutoUpdateOptions.GenBeforePost", ValueBytes([](TWriter& w) { w.WriteBoolean(false); })},
+      {"CacheModelOptions.CacheModelKind",
+       ValueBytes([](TWriter& w) { w.WriteIdent("cmkLimitedBufferSize"); })},
+      {"CacheModelOptions.BufferChunks", ValueBytes([](TWriter& w) { w.WriteInteger(50); })},
+  };
+  stream_table::Read(&root, ds, records);
+  EXPECT_EQ(ds->AutoUpdateOptions()->WhenGetGenID, wgOnNewRecord);
+  EXPECT_EQ(ds->AutoUpdateOptions()->GeneratorName, "");
+  EXPECT_EQ(ds->CacheModelOptions()->CacheModelKind(), cmkLimitedBufferSize);
+  EXPECT_EQ(ds->CacheModelOptions()->BufferChunks(), 100);
+  stream_table::TRecords written = stream_table::Write(&root, ds);
+  std::set<std::string> names = stream_table::NamesOf(written);
+  EXPECT_EQ(names.count("CacheModelOptions.CacheModelKind"), 1u);
+  EXPECT_EQ(names.count("AutoUpdateOptions.SelectGenID"), 0u);
+  EXPECT_EQ(names.count("AutoUpdateOptions.WhenGetGenID"), 1u);
+}
+
+TEST(PropertyObjects, CharSetUpperCasesLatinLettersOnly) {
+  TTRMDatabase database;
+  database.ConnectParams()->SetCharSet("win1251");
+  EXPECT_EQ(database.ConnectParams()->CharSet(), "WIN1251");
+  database.ConnectParams()->SetCharSet("кои8_r"_a);
+  EXPECT_EQ(database.ConnectParams()->CharSet(), "кои8_R"_a);
+  EXPECT_EQ(database.DBParams()->Text(), "lc_ctype=" + "кои8_R"_a + "\r\n");
 }

@@ -238,3 +238,25 @@ TEST(FieldDescrList, AddFillsTheRecord) {
   list.Clear();
   EXPECT_EQ(list.Count(), 0);
 }
+
+TEST(ObjStringList, HashValuesAndHashOrder) {
+  EXPECT_EQ(TObjStringList::HashOf("ABCDEFGHIJKLMNOPQRS"), 240964934u);
+  EXPECT_EQ(TObjStringList::HashOf("ABCDEFGHIJKLMNOP"), 2869117512u);
+  EXPECT_EQ(TObjStringList::HashOf("A"), 4294967264u);
+  EXPECT_EQ(TObjStringList::HashOf("RDB$RELATION_FIELDS_LONG_NAME_X"), 88914856u);
+  // Hash mode: names in ascending order of their hashes, found again after removals.
+  TObjStringList list(nullptr, true);
+  const char* names[] = {"ABCDEFGHIJKLMNOPQRS", "A", "ABCDEFGHIJKLMNOP", "B", "zz", "Zz"};
+  for (const char* name : names)
+    list.AddObject(name, nullptr);
+  EXPECT_EQ(list.Count(), 6);
+  for (Integer i = 1; i < list.Count(); ++i)
+    EXPECT_LE(TObjStringList::HashOf(list.Names(i - 1)), TObjStringList::HashOf(list.Names(i)));
+  list.Remove("zz");
+  Integer index = -1;
+  EXPECT_FALSE(list.Find("zz", index));
+  EXPECT_TRUE(list.Find("Zz", index));
+  EXPECT_EQ(list.Names(index), "Zz");
+  EXPECT_TRUE(list.Find("A", index));
+  EXPECT_EQ(list.Names(index), "A");
+}
