@@ -186,10 +186,7 @@ TEST(SqlMonitorText, EscapesControlBytesAndCutsChunks) {
 // counts of the living, raises negative ones to 0, and takes over a mutex
 // that a dead writer still holds.
 TEST(SqlMonitorBlockTest, OpenersRecoverABlockLeftByADeadProcess) {
-  SetSQLMonitorNameSuffix(kSuffix + ".block");
-  struct TRestore {
-    ~TRestore() { SetSQLMonitorNameSuffix(kSuffix); }
-  } restore;
+  OwnObjectNames names(kSuffix + ".block");
   using namespace SQLMonitorBlock;
   TSQLMonitorShared first;
   ASSERT_TRUE(first.Created());
