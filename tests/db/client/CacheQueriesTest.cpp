@@ -67,10 +67,8 @@ TEST_F(StatementPool, ClosingTheConnectionFreesItsPool) {
   tr = std::make_unique<TTRMTransaction>();
 }
 
-// Disabled, fails: the statement goes back under its lines joined by CR LF,
-// so a text written with LF or CR line breaks is never found idle again.
 // A multi-line text comes back prepared whatever its line breaks.
-TEST_F(StatementPool, DISABLED_MultiLineTextsAreReusedWhateverTheirLineBreaks) {
+TEST_F(StatementPool, MultiLineTextsAreReusedWhateverTheirLineBreaks) {
   for (const char* sql : {"select 11\r\nfrom RDB$DATABASE", "select 12\nfrom RDB$DATABASE",
                           "select 13\rfrom RDB$DATABASE"}) {
     TTRMQuery* first = AcquirePooledQuery(tr.get(), sql);
