@@ -249,10 +249,9 @@ TEST_F(SqlLoggerTest, ExecutionEntriesComeRightAfterTheServerCall) {
   EXPECT_EQ(stats.calls.back().find("Log " + procedureCaption + "Error on execute query."), 0u);
 }
 
-// Disabled, fails: the lines put the high half first.
 // A blob parameter is listed by the two halves of its id, the low half
 // first, in the execution entry and among the slowest run's parameters.
-TEST_F(SqlLoggerTest, DISABLED_BlobParametersShowTheLowHalfOfTheirIdFirst) {
+TEST_F(SqlLoggerTest, BlobParametersShowTheLowHalfOfTheirIdFirst) {
   RecordingLogger logger(SQLLogExecute);
   RecordingStatistics stats;
   db->SQLLogger = &logger;
