@@ -481,10 +481,8 @@ TEST_F(SqlMonitorTest, TracesNameTheOwnersAndFollowTheInterests) {
   EXPECT_EQ(FindTrace(traces, "q: [Fetch] select 'NO-FETCH-TRACE'"), nullptr);
 }
 
-// Disabled, fails: switching the hook off stops its writer at once and
-// drops the traces still queued.
 // Traces posted before the hook is switched off are still sent.
-TEST_F(SqlMonitorTest, DISABLED_SwitchingTheHookOffSendsWhatIsQueued) {
+TEST_F(SqlMonitorTest, SwitchingTheHookOffSendsWhatIsQueued) {
   MonitorProcess monitor({"END-OF-TRACE", "30000"});
   ASSERT_TRUE(monitor.WaitReady());
   for (int i = 0; i < 5; ++i)
