@@ -355,10 +355,8 @@ TEST(SqlTables, OrderByLists) {
     EXPECT_EQ(InvertOrderBy(c.List), c.Inverted) << c.List;
 }
 
-// Disabled, fails: join words and ORDER BY words are looked for inside
-// double quotes too, which cuts or changes the quoted names.
 // A double-quoted name is one name whatever words it holds.
-TEST(SqlTables, DISABLED_QuotedNamesHoldingKeywordsStayWhole) {
+TEST(SqlTables, QuotedNamesHoldingKeywordsStayWhole) {
   const struct {
     const char* Text;
     const char* Expected;  // items joined by "|"
