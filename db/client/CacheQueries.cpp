@@ -8,6 +8,19 @@
 #include "db/client/TRMQuery.h"
 #include "db/client/TRMTransaction.h"
 
+namespace {
+
+// The key of a text: its lines as a statement keeps them (joined by CR LF)
+// and trimmed, so that the text given to Acquire and a statement's own SQL
+// on release agree whatever line breaks the text was written with.
+AnsiString PoolKey(const AnsiString& sql) {
+  TStringList lines;
+  lines.SetText(sql);
+  return TrimBlanks(lines.Text());
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // TCacheQueries
 
@@ -34,7 +47,7 @@ Integer TCacheQueries::InUseCount() const {
 
 TTRMQuery* TCacheQueries::Acquire(TTRMTransaction* transaction, const AnsiString& sql) {
   std::lock_guard<std::recursive_mutex> guard(FLock);
-  AnsiString key = TrimBlanks(sql);
+  AnsiString key = PoolKey(sql);
   if (auto it = FIdle.find(key); it != FIdle.end()) {
     TTRMQuery* query = it->second;
     FIdle.erase(it);
@@ -60,7 +73,7 @@ void TCacheQueries::Release(TTRMQuery* query) {
   if (it == FInUse.end())
     return;
   FInUse.erase(it);
-  AnsiString key = TrimBlanks(query->SQL()->Text());
+  AnsiString key = PoolKey(query->SQL()->Text());
   if (FIdle.count(key)) {
     // The text is idle already: the second statement is not kept.
     delete query;
@@ -71,7 +84,7 @@ void TCacheQueries::Release(TTRMQuery* query) {
 
 void TCacheQueries::Unprepare(const AnsiString& sql) {
   std::lock_guard<std::recursive_mutex> guard(FLock);
-  if (auto it = FIdle.find(TrimBlanks(sql)); it != FIdle.end())
+  if (auto it = FIdle.find(PoolKey(sql)); it != FIdle.end())
     it->second->FreeHandle();
 }
 

@@ -27,13 +27,15 @@ bool LogWants(ISQLLogger* logger, Integer kind) {
   return logger && (logger->GetLogKinds() & kind) != 0;
 }
 
-// "Params[i]=(high,low)" for a blob or array id, else "Params[i]='text'".
+// "Params[i]=(low,high)" for a blob or array id (the high half as an
+// unsigned number), else "Params[i]='text'". The monitor's trace writes the
+// halves the other way round.
 AnsiString ParamLine(TTRMXSQLVAR* var, Integer index) {
   AnsiString line = "Params[" + IntToStr(static_cast<Int64>(index)) + "]=";
   if (var->SQLType() == SQL_BLOB || var->SQLType() == SQL_ARRAY) {
     const ISC_QUAD id = var->AsQuad();
-    return line + "(" + IntToStr(static_cast<Int64>(id.gds_quad_high)) + "," +
-           IntToStr(static_cast<Int64>(id.gds_quad_low)) + ")";
+    return line + "(" + IntToStr(static_cast<Int64>(id.gds_quad_low)) + "," +
+           IntToStr(static_cast<Int64>(static_cast<uint32_t>(id.gds_quad_high))) + ")";
   }
   return line + "'" + var->AsString() + "'";
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "db/client/StrUtil.h"
 #include "platform/runtime/SysUtils.h"
@@ -804,6 +806,39 @@ AnsiString NormalizeTableItem(const AnsiString& item) {
   return head + From(item, quote);
 }
 
+// Each double-quoted name replaced by a placeholder without blanks,
+// brackets, commas or letters, so that the words of a quoted name are never
+// taken for JOIN, ON and the like; Unmask puts the names back.
+AnsiString MaskQuotedNames(const AnsiString& text, std::vector<AnsiString>& names) {
+  AnsiString masked;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '"') {
+      masked += text[i];
+      continue;
+    }
+    const std::size_t close = text.find('"', i + 1);
+    const std::size_t end = close == AnsiString::npos ? text.size() : close + 1;
+    masked += "\x01" + std::to_string(names.size()) + "\x02";
+    names.push_back(text.substr(i, end - i));
+    i = end - 1;
+  }
+  return masked;
+}
+
+AnsiString UnmaskQuotedNames(const AnsiString& text, const std::vector<AnsiString>& names) {
+  AnsiString result;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const std::size_t close = text[i] == '\x01' ? text.find('\x02', i) : AnsiString::npos;
+    if (close == AnsiString::npos) {
+      result += text[i];
+      continue;
+    }
+    result += names[std::stoul(text.substr(i + 1, close - i - 1))];
+    i = close;
+  }
+  return result;
+}
+
 }  // namespace
 
 void TSQLParser::ParseTables(bool keepProcedures) {
@@ -819,13 +854,14 @@ void TSQLParser::ParseTables(bool keepProcedures) {
   body = CollapseBlanks(StripSQLComments(body));
   if (body.empty())
     return;
-  body = RemoveBracketGroups(JoinsToCommas(body), keepProcedures);
+  std::vector<AnsiString> names;
+  body = RemoveBracketGroups(JoinsToCommas(MaskQuotedNames(body, names)), keepProcedures);
   std::size_t start = 0;
   while (start <= body.size()) {
     std::size_t comma = body.find(',', start);
     if (comma == AnsiString::npos)
       comma = body.size();
-    const AnsiString item = Trim(body.substr(start, comma - start));
+    const AnsiString item = Trim(UnmaskQuotedNames(body.substr(start, comma - start), names));
     if (!item.empty())
       FTables->Add(NormalizeTableItem(item));
     start = comma + 1;
@@ -1047,9 +1083,18 @@ namespace {
 
 const char* const kBlanks = "\t\n\r \"";
 
-// Position of a whole word (ASCII case ignored) delimited by blanks.
+// Position of a whole word (ASCII case ignored) delimited by blanks, outside
+// double-quoted names.
 Integer WordPos(const AnsiString& word, const AnsiString& text) {
-  return WholeWordPos(word, text, kBlanks, false, kBlanks);
+  AnsiString masked = text;
+  bool quoted = false;
+  for (char& c : masked) {
+    if (c == '"')
+      quoted = !quoted;
+    else if (quoted)
+      c = '_';
+  }
+  return WholeWordPos(word, masked, kBlanks, false, kBlanks);
 }
 
 AnsiString UpperUnlessQuoted(const AnsiString& part) {

@@ -298,6 +298,12 @@ void TMonitorWriterThread::Stop() {
   Terminate();
 }
 
+// Not Terminate: a thread terminated before it got to run would skip its
+// loop, and its queue with it.
+void TMonitorWriterThread::Finish() {
+  FFinishRequested = true;
+}
+
 Integer TMonitorWriterThread::QueueCount() {
   std::lock_guard lock(FQueueLock);
   return static_cast<Integer>(FQueue.size());
@@ -319,8 +325,8 @@ void TMonitorWriterThread::FreeQueue() {
 
 void TMonitorWriterThread::Execute() {
   // A stop request ends the loop at once; otherwise the queue is emptied
-  // before the thread ends.
-  while (!FStopRequested && (!Terminated() || QueueCount() > 0)) {
+  // before the thread ends (terminated or asked to finish).
+  while (!FStopRequested && ((!Terminated() && !FFinishRequested) || QueueCount() > 0)) {
     if (FShared->Value(SQLMonitorBlock::MonitorCount) == 0) {
       FreeQueue();
       Sleep(50);
@@ -460,7 +466,7 @@ TTRMSQLMonitorHook::TTRMSQLMonitorHook() {
 }
 
 TTRMSQLMonitorHook::~TTRMSQLMonitorHook() {
-  StopWriter();
+  StopWriter(true);
 }
 
 bool TTRMSQLMonitorHook::OpenShared() {
@@ -473,22 +479,27 @@ bool TTRMSQLMonitorHook::OpenShared() {
   }
 }
 
+// Switched off, the hook lets its writer send what is queued before it ends.
 void TTRMSQLMonitorHook::SetActive(bool value) {
   FActive = value;
   if (!value)
-    StopWriter();
+    StopWriter(false);
 }
 
 // The writer is waited for outside the lock: a call handed to this thread
-// meanwhile may post a trace of its own.
-void TTRMSQLMonitorHook::StopWriter() {
+// meanwhile may post a trace of its own. Without dropQueue the writer ends
+// once its queue is sent (or dropped, when no monitor is attached any more).
+void TTRMSQLMonitorHook::StopWriter(bool dropQueue) {
   std::unique_ptr<TMonitorWriterThread> writer;
   {
     std::lock_guard lock(FWriterLock);
     writer = std::move(FWriter);
   }
   if (writer) {
-    writer->Stop();
+    if (dropQueue)
+      writer->Stop();
+    else
+      writer->Finish();
     writer->WaitFor();
   }
 }
@@ -510,7 +521,7 @@ void TTRMSQLMonitorHook::PostTrace(const AnsiString& text, TTraceDataType dataTy
   }
   AnsiString fullText = CRLF + "[Application: " + ExtractFileName(ParamStr(0)) + "]" + CRLF + text;
   if (FShared->Value(SQLMonitorBlock::MonitorCount) == 0) {
-    StopWriter();
+    StopWriter(true);
     return;
   }
   std::lock_guard lock(FWriterLock);

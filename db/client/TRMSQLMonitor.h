@@ -153,6 +153,9 @@ class TMonitorWriterThread : public TThread {
   void Enqueue(std::unique_ptr<TTRMTraceObject> trace);
   // Asks the thread to end at once; queued traces are freed unsent.
   void Stop();
+  // Asks the thread to end once it has sent (or, without a monitor, freed)
+  // what is queued.
+  void Finish();
   Integer QueueCount();
 
  protected:
@@ -168,6 +171,7 @@ class TMonitorWriterThread : public TThread {
 
   TSQLMonitorShared* FShared;
   std::atomic<bool> FStopRequested = false;
+  std::atomic<bool> FFinishRequested = false;
   std::mutex FQueueLock;
   std::deque<std::unique_ptr<TTRMTraceObject>> FQueue;
 };
@@ -210,7 +214,7 @@ class TTRMSQLMonitorHook : public TObject {
   bool OpenShared();
   bool Wanted(Integer interestOffset) const;
   void TraceTransaction(TTRMTransaction* transaction, const AnsiString& action);
-  void StopWriter();
+  void StopWriter(bool dropQueue);
 
   bool FActive = true;
   std::unique_ptr<TSQLMonitorShared> FShared;

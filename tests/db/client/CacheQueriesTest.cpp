@@ -67,6 +67,20 @@ TEST_F(StatementPool, ClosingTheConnectionFreesItsPool) {
   tr = std::make_unique<TTRMTransaction>();
 }
 
+// A multi-line text comes back prepared whatever its line breaks.
+TEST_F(StatementPool, MultiLineTextsAreReusedWhateverTheirLineBreaks) {
+  for (const char* sql : {"select 11\r\nfrom RDB$DATABASE", "select 12\nfrom RDB$DATABASE",
+                          "select 13\rfrom RDB$DATABASE"}) {
+    TTRMQuery* first = AcquirePooledQuery(tr.get(), sql);
+    first->ExecQuery();
+    ReleasePooledQuery(first);
+    TTRMQuery* again = AcquirePooledQuery(tr.get(), sql);
+    EXPECT_EQ(again, first) << sql;
+    EXPECT_TRUE(again->Prepared()) << sql;
+    ReleasePooledQuery(again);
+  }
+}
+
 TEST_F(StatementPool, ParametersFromOtherStatements) {
   Exec("insert into CLIENT (NMR, NAME) values (1, 'one')");
   auto source = Query("select NMR as AMOUNT, NAME from CLIENT");

@@ -248,3 +248,25 @@ TEST_F(SqlLoggerTest, ExecutionEntriesComeRightAfterTheServerCall) {
                                      "Log " + procedureCaption + "Execute query:"}));
   EXPECT_EQ(stats.calls.back().find("Log " + procedureCaption + "Error on execute query."), 0u);
 }
+
+// A blob parameter is listed by the two halves of its id, the low half
+// first, in the execution entry and among the slowest run's parameters.
+TEST_F(SqlLoggerTest, BlobParametersShowTheLowHalfOfTheirIdFirst) {
+  RecordingLogger logger(SQLLogExecute);
+  RecordingStatistics stats;
+  db->SQLLogger = &logger;
+  db->SQLStatMaker = &stats;
+  auto insert = Query("insert into ALLTYPES (NMR, T) values (:NMR, :T)");
+  insert->ParamByName("NMR")->SetAsInteger(1);
+  insert->ParamByName("T")->SetAsString("a text blob");
+  insert->ExecQuery();
+  const ISC_QUAD id = insert->ParamByName("T")->AsQuad();
+  ASSERT_NE(id.gds_quad_low, id.gds_quad_high);
+  const AnsiString line = "Params[1]=(" + IntToStr(static_cast<Int64>(id.gds_quad_low)) + "," +
+                          IntToStr(static_cast<Int64>(static_cast<uint32_t>(id.gds_quad_high))) +
+                          ")";
+  ASSERT_EQ(logger.entries.size(), 2u);
+  EXPECT_EQ(logger.entries[1].Text, insert->ServerText() + "\r\nParams[0]='1'\r\n" + line);
+  ASSERT_EQ(stats.lines.Count(), 2);
+  EXPECT_EQ(stats.lines.Strings(1), line);
+}

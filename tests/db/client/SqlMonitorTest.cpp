@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "db/client/TRMSQLMonitor.h"
+#include "platform/data/DataSet.h"
 #include "platform/runtime/Cp1251Literal.h"
 #include "tests/db/client/StatementFixture.h"
 
@@ -185,10 +186,7 @@ TEST(SqlMonitorText, EscapesControlBytesAndCutsChunks) {
 // counts of the living, raises negative ones to 0, and takes over a mutex
 // that a dead writer still holds.
 TEST(SqlMonitorBlockTest, OpenersRecoverABlockLeftByADeadProcess) {
-  SetSQLMonitorNameSuffix(kSuffix + ".block");
-  struct TRestore {
-    ~TRestore() { SetSQLMonitorNameSuffix(kSuffix); }
-  } restore;
+  OwnObjectNames names(kSuffix + ".block");
   using namespace SQLMonitorBlock;
   TSQLMonitorShared first;
   ASSERT_TRUE(first.Created());
@@ -422,4 +420,81 @@ TEST_F(SqlMonitorTest, AMonitorThatDiedIsWrittenOff) {
     EXPECT_TRUE(WaitFor(
         [&] { return !hook->WriterThread() || hook->WriterThread()->QueueCount() == 0; }, 60000));
   }
+}
+
+// A statement that fails names its owner before its own name; one of a
+// dataset is traced under the dataset's name (its execution under both);
+// a trace kind no monitor is interested in is not sent.
+TEST_F(SqlMonitorTest, TracesNameTheOwnersAndFollowTheInterests) {
+  MonitorProcess monitor({"END-OF-TRACE", "30000"});
+  ASSERT_TRUE(monitor.WaitReady());
+  Exec("insert into CLIENT (NMR, NAME) values (1, 'A')");
+  {
+    TComponent form;
+    form.SetName("Form1");
+    auto* broken = new TTRMQuery(&form);
+    broken->SetName("qBroken");
+    broken->SetDatabase(db.get());
+    broken->SetTransaction(tr.get());
+    broken->SetSQLText("select NOSUCH from CLIENT");
+    EXPECT_THROW(broken->Prepare(), ETRMError);
+
+    TDataSet dataset;
+    dataset.SetName("dsClients");
+    auto* select = new TTRMQuery(&dataset);
+    select->SetName("SelectSQL");
+    select->SetDatabase(db.get());
+    select->SetTransaction(tr.get());
+    select->SetSQLText("select NMR from CLIENT");
+    select->ExecQuery();
+    while (select->Next()) {
+    }
+    select->Close();
+    select->SetSQLText("insert into CLIENT (NMR, NAME) values (1, 'A')");
+    EXPECT_THROW(select->ExecQuery(), ETRMError);
+  }
+  {
+    TSQLMonitorShared shared;
+    // Monitors that died attached in earlier tests left their interests.
+    const Integer interest = shared.Value(SQLMonitorBlock::FetchInterest);
+    shared.SetValue(SQLMonitorBlock::FetchInterest, 0);
+    Exec("select 'NO-FETCH-TRACE' from RDB$DATABASE");
+    shared.SetValue(SQLMonitorBlock::FetchInterest, interest);
+  }
+  Exec("select 'END-OF-TRACE' from RDB$DATABASE");
+
+  const std::vector<TChunk> traces = Traces(monitor.Finish());
+  const TChunk* prepareError = FindTrace(traces, "Form1.qBroken: [Prepare] ");
+  ASSERT_NE(prepareError, nullptr);
+  EXPECT_EQ(prepareError->Type, 0);
+  EXPECT_NE(prepareError->Text.find("NOSUCH"), AnsiString::npos);
+  EXPECT_NE(FindTrace(traces, "dsClients: [Prepare] select NMR from CLIENT"), nullptr);
+  EXPECT_NE(FindTrace(traces, "dsClients.SelectSQL: [Execute] select NMR from CLIENT"), nullptr);
+  const TChunk* fetch = FindTrace(traces, "\r\ndsClients: [Fetch] select NMR from CLIENT");
+  ASSERT_NE(fetch, nullptr);
+  EXPECT_EQ(fetch->Type, 2);
+  const TChunk* executeError = FindTrace(traces, "dsClients.SelectSQL: [Execute] dsClients");
+  ASSERT_NE(executeError, nullptr);
+  EXPECT_EQ(executeError->Type, 1);
+  EXPECT_NE(executeError->Text.find("INTEG_"), AnsiString::npos);
+  EXPECT_NE(FindTrace(traces, "q: [Execute] select 'NO-FETCH-TRACE'"), nullptr);
+  EXPECT_EQ(FindTrace(traces, "q: [Fetch] select 'NO-FETCH-TRACE'"), nullptr);
+}
+
+// Traces posted before the hook is switched off are still sent.
+TEST_F(SqlMonitorTest, SwitchingTheHookOffSendsWhatIsQueued) {
+  MonitorProcess monitor({"END-OF-TRACE", "30000"});
+  ASSERT_TRUE(monitor.WaitReady());
+  for (int i = 0; i < 5; ++i)
+    Exec("select 'QUEUED-" + std::to_string(i) + "' from RDB$DATABASE");
+  MonitorHook()->SetActive(false);
+  Exec("select 'WHILE-OFF' from RDB$DATABASE");
+  MonitorHook()->SetActive(true);
+  Exec("select 'END-OF-TRACE' from RDB$DATABASE");
+
+  const std::vector<TChunk> traces = Traces(monitor.Finish());
+  for (int i = 0; i < 5; ++i)
+    EXPECT_NE(FindTrace(traces, "q: [Execute] select 'QUEUED-" + std::to_string(i) + "'"), nullptr)
+        << i;
+  EXPECT_EQ(FindTrace(traces, "WHILE-OFF"), nullptr);
 }

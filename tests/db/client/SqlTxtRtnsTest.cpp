@@ -355,6 +355,33 @@ TEST(SqlTables, OrderByLists) {
     EXPECT_EQ(InvertOrderBy(c.List), c.Inverted) << c.List;
 }
 
+// A double-quoted name is one name whatever words it holds.
+TEST(SqlTables, QuotedNamesHoldingKeywordsStayWhole) {
+  const struct {
+    const char* Text;
+    const char* Expected;  // items joined by "|"
+  } lists[] = {
+      {"select * from \"On Hold\" h join T2 b on h.ID = b.ID", "\"On Hold\" H|T2 B"},
+      {"select * from T1 a left join \"Joined On\" j on j.ID = a.ID", "T1 A|\"Joined On\" J"},
+      {"select * from \"Items Left Over\" i", "\"Items Left Over\" I"},
+  };
+  for (const auto& c : lists) {
+    TStringList list;
+    ListSelectTables(c.Text, &list, false, true);
+    AnsiString joined;
+    for (Integer i = 0; i < list.Count(); ++i)
+      joined += (i ? "|" : "") + list.Strings(i);
+    EXPECT_EQ(joined, c.Expected) << c.Text;
+  }
+
+  const Variant order = ParseOrderBy("select * from T x order by x.\"Desc\" asc, \"Nulls First\"");
+  ASSERT_TRUE(VarIsArray(order));
+  EXPECT_EQ(VarToStr(VarArrayGet(order, {0, 0})), "X.\"Desc\"");
+  EXPECT_TRUE(static_cast<bool>(VarArrayGet(order, {0, 1})));
+  EXPECT_EQ(VarToStr(VarArrayGet(order, {1, 0})), "\"Nulls First\"");
+  EXPECT_FALSE(static_cast<bool>(VarArrayGet(order, {1, 2})));
+}
+
 TEST(SqlTables, ParamsMacrosCommentsCharsets) {
   EXPECT_EQ(FieldComparedWithParam("select * from t where t.code = :code", "code"), "code");
   EXPECT_EQ(FieldComparedWithParam("select * from t where t.code = ?code", "code"), "t.code");
