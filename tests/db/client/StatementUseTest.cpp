@@ -156,8 +156,9 @@ TEST_F(StatementUse, AutoCommitRetainingKeepsOtherCursorsOpen) {
     save->ExecQuery();
     EXPECT_EQ(list->Open(), c.CursorOpen);
     EXPECT_EQ(tr->Active(), c.Active);
-    if (c.CursorOpen)
+    if (c.CursorOpen) {
       EXPECT_NE(list->Next(), nullptr);
+    }
   }
   TTRMDatabase other;
   OpenTestConnection(other, file);
