@@ -184,10 +184,9 @@ void TktxPDFExport::SelectTextState(const AnsiString& fontName, Integer size,
 
 void TktxPDFExport::WriteTextBody(TktxCustomMemoView* memo, TktxDrawText* layout) {
   TktxFrame* frame = memo->Frame();
-  const Extended fw = frame->Width(), sw = frame->ShadowWidth;
+  const Extended fw = frame->Width();
   const Extended left = memo->AbsLeft(), top = memo->AbsTop();
   const Extended width = memo->Width(), height = memo->Height();
-  const Extended w1 = width - sw, h1 = height - sw;
 
   // The exported object is a copy of the prepared page's, so it may take the
   // highlight's font and colour for good.

@@ -263,10 +263,11 @@ inline void RoundTrip(const TStreamCase& c,
   }
   EXPECT_EQ(Names(written), Names(c.Written));
   for (const auto& [path, value] : c.Values)
-    for (const std::string name :
+    for (const std::string& name :
          {std::string(path), std::string(path) + ".Strings", std::string(path) + ".Data"})
-      if (expected.count(name) && !c.NotStored.count(name))
+      if (expected.count(name) && !c.NotStored.count(name)) {
         EXPECT_NE(expected[name], defaults[name]) << name << " is at its default";
+      }
   for (const std::string& name : c.NotStored)
     expected[name] = defaults[name];
 

@@ -137,6 +137,7 @@ TEST_F(BlobFieldsTest, ReadingReportsItsProgress) {
   std::unique_ptr<TStream> stream(ds->CreateBlobStream(T(), TBlobStreamMode::bmRead));
   EXPECT_EQ(stream->Size(), 5000);
   EXPECT_FALSE(seen.empty());
-  if (!seen.empty())
+  if (!seen.empty()) {
     EXPECT_EQ(seen.back().first, 5000);
+  }
 }

@@ -229,8 +229,9 @@ TEST_F(CachedModeTest, CancellingRestoresAChangedMemo) {
     SCOPED_TRACE(readFirst ? "read before the edit" : "not read before");
     // The fields are made anew by each opening.
     TField* memo = book->FieldByName("T");
-    if (readFirst)
+    if (readFirst) {
       ASSERT_EQ(memo->AsString(), "старый текст"_a);
+    }
     book->Edit();
     memo->SetAsString("новый текст"_a);
     book->Post();

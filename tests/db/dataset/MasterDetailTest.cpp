@@ -157,8 +157,9 @@ TEST_F(MasterDetailTest, AClosedDetailOpensOnlyWhenForced) {
     ds->First();
     ds->Next();
     EXPECT_EQ(detail->Active(), forced);
-    if (forced)
+    if (forced) {
       EXPECT_EQ(DetailNmr(), 2);
+    }
   }
 }
 

@@ -53,12 +53,15 @@ TEST(GridDrawing, CellTextByAlignment) {
     const TInk ink = InkOf(*page);
     ASSERT_FALSE(ink.Empty()) << static_cast<int>(c.alignment);
     // The ink may start or end a pixel inside the text's box.
-    if (c.left >= 0)
+    if (c.left >= 0) {
       EXPECT_NEAR(ink.Left, c.left, 1) << static_cast<int>(c.alignment);
-    if (c.right >= 0)
+    }
+    if (c.right >= 0) {
       EXPECT_NEAR(ink.Right, c.right, 1) << static_cast<int>(c.alignment);
-    if (c.alignment == taCenter)
+    }
+    if (c.alignment == taCenter) {
       EXPECT_NEAR(ink.Left, 100 - width / 2, 1);
+    }
     EXPECT_GE(ink.Top, cell.Top) << static_cast<int>(c.alignment);
     EXPECT_LE(ink.Bottom, cell.Bottom) << static_cast<int>(c.alignment);
   }

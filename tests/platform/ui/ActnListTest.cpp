@@ -347,8 +347,9 @@ TEST(HintTest, AComboBoxShowsItsHintOverItsText) {
   SystemMouse(form->Handle(), QEvent::MouseMove, form->Handle()->ClientRectInWidget().center());
   SystemMouse(zoom->EditPart()->Handle(), QEvent::MouseMove, QPoint(10, 8));
   EXPECT_TRUE(WaitUntil("the zoom box's hint", [] { return ActiveHintWindow() != nullptr; }));
-  if (ActiveHintWindow())
+  if (ActiveHintWindow()) {
     EXPECT_EQ(ActiveHintWindow()->Caption(), "Масштаб"_a);
+  }
   EXPECT_EQ(Application->Hint(), "Масштаб"_a);
   CancelHint();
   Application->SetHintPause(500);
