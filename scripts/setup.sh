@@ -12,7 +12,7 @@ PACKAGES=(
   libfontconfig-dev libfribidi-dev libmimalloc-dev unzip libxml2-utils
   fontconfig fonts-dejavu-core fonts-liberation fonts-opensymbol
   poppler-utils qpdf libcups2-dev file
-  xvfb openbox xdotool x11-utils x11-xkb-utils imagemagick gdb procps
+  xvfb openbox xdotool x11-utils x11-xkb-utils xclip imagemagick gdb procps
   libxcb-xtest0-dev libxcb-xkb-dev libxkbcommon-x11-dev
   libreoffice-calc-nogui libreoffice-writer-nogui
   clang-format clang libclang-rt-14-dev

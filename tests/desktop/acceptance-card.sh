@@ -70,6 +70,10 @@ VALUES (6001, 'd', 'АЛЬФА', '2024-06-01', '301', 1500.00, 'Оплата п�
 UPDATE S_OFFIC SET NAMEP = 'ИП Ромашкина';
 SET GENERATOR entity_id TO 10000;
 SQL
+# The engine's lock files in a folder of the run's own: a program killed
+# elsewhere leaves the locks it held taken in a shared folder.
+export FIREBIRD_LOCK=$work/lock
+mkdir -m 700 "$FIREBIRD_LOCK"
 bash "$source_dir/scripts/create-db.sh" "$folder/data/orvek.fdb" "$work/ledger.sql" ||
   fail "the ledger database is not made"
 

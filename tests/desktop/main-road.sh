@@ -87,6 +87,10 @@ INSERT INTO S_KLIEN (NMR, KLIEN, NAMEP, STS) VALUES (1101, 'АЛЬФА', 'ООО
 INSERT INTO S_OPERA (NMR, OPERA, NAMEP, STS) VALUES (1201, 'ПРОДАЖА', 'Выручка от продажи', '+');
 UPDATE S_OFFIC SET NAMEP = 'ИП Ромашкина';
 SQL
+# The engine's lock files in a folder of the run's own: a program killed
+# elsewhere leaves the locks it held taken in a shared folder.
+export FIREBIRD_LOCK=$work/lock
+mkdir -m 700 "$FIREBIRD_LOCK"
 bash "$source_dir/scripts/create-db.sh" "$folder/data/orvek.fdb" "$work/references.sql" ||
   fail "the ledger database is not made"
 

@@ -1,5 +1,7 @@
 #include "tests/support/PrivateSettings.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -14,4 +16,16 @@ void UsePrivateUserSettings() {
     std::exit(1);
   }
   setenv("XDG_CONFIG_HOME", folder.path().toLocal8Bit().constData(), 1);
+  // A test program started by another test shares its starter's locks: the
+  // two may work on one database file.
+  if (std::getenv("FIREBIRD_LOCK"))
+    return;
+  const QString locks = folder.filePath("engine-lock");
+  if (!QDir().mkdir(locks) ||
+      !QFile::setPermissions(locks, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+    std::fprintf(stderr, "no folder for the run's database engine locks: %s\n",
+                 locks.toLocal8Bit().constData());
+    std::exit(1);
+  }
+  setenv("FIREBIRD_LOCK", locks.toLocal8Bit().constData(), 1);
 }

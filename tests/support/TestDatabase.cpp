@@ -227,6 +227,13 @@ bool TestServer::Start() {
   process_ = std::make_unique<QProcess>();
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("FIREBIRD", root_.path());
+  // The server keeps its lock files apart from the embedded engine of the
+  // tests, as an installed server does: the tests kill it in the middle of
+  // its work, and the engine's shared locks stay held by a killed process
+  // for every process that shares them.
+  const QString locks = QDir(root_.path()).filePath("lock");
+  QDir().mkpath(locks);
+  env.insert("FIREBIRD_LOCK", locks);
   process_->setProcessEnvironment(env);
   process_->setProcessChannelMode(QProcess::MergedChannels);
   // The server goes with the test process, also when that one crashes. A
