@@ -513,10 +513,10 @@ TEST_F(GridEditPathsTest, ANotInListHandlerThatThrowsKeepsTheEdit) {
   EXPECT_TRUE(focus == Grid->WindowHandle() || focus == Editor()->WindowHandle());
 }
 
-// The indicator title's menu of visible columns, as the user works it: a
-// click on the title button opens the menu, the arrow keys go into the
-// columns' entries and Enter hides or shows one; the last column shown is
-// never hidden.
+// The indicator title's menu of visible columns, as the user works it in a
+// window shown modally: a click on the title button opens the menu, the
+// arrow keys go into the columns' entries and Enter hides or shows one; the
+// last column shown is never hidden.
 TEST_F(GridEditPathsTest, TheVisibleColumnsMenuKeepsTheLastColumn) {
   auto* grid = new TDBGridXo(Form);
   grid->SetParent(Form);
@@ -527,8 +527,6 @@ TEST_F(GridEditPathsTest, TheVisibleColumnsMenuKeepsTheLastColumn) {
   for (const char* field : {"NAME", "SUMMA", "NOTE"})
     grid->Columns()->Add()->SetFieldName(field);
   Grid->SetVisible(false);
-  grid->SetFocus();
-  Application->ProcessMessages();
   const auto chooseColumn = [&](const AnsiString& title) {
     bool chosen = false;
     WhenReady choose(MenuTracking, [&] {
@@ -548,20 +546,37 @@ TEST_F(GridEditPathsTest, TheVisibleColumnsMenuKeepsTheLastColumn) {
     const TRect title00 = grid->CellRect(0, 0);
     RealClickAt(grid->Handle(), (title00.Left + title00.Right) / 2,
                 (title00.Top + title00.Bottom) / 2);
-    Application->ProcessMessages();
-    EXPECT_TRUE(chosen) << "the indicator title's menu never opened";
+    EXPECT_TRUE(WaitUntil("the indicator title's menu", [&] { return chosen && !MenuTracking(); }))
+        << "the indicator title's menu never opened";
   };
-  for (const char* title : {"NAME", "SUMMA", "NOTE"})
-    chooseColumn(title);
-  EXPECT_FALSE((*grid->Columns())[0]->Visible());
-  EXPECT_FALSE((*grid->Columns())[1]->Visible());
-  EXPECT_TRUE((*grid->Columns())[2]->Visible()) << "the last visible column stays";
-  TPopupMenu* menu = nullptr;
-  grid->DefaultBuildIndicatorTitleMenu(menu);
-  TMenuItem* columns = menu->Items()->Items(0);
-  EXPECT_FALSE(columns->Items(0)->Checked());
-  EXPECT_TRUE(columns->Items(2)->Checked());
-  chooseColumn("NAME");
+  struct TSeen {
+    bool NameShown = true, SummaShown = true, NoteShown = false;
+    bool NameChecked = true, NoteChecked = false;
+  } seen;
+  Form->Hide();
+  Application->ProcessMessages();
+  PostInput([&] {
+    grid->SetFocus();
+    Application->ProcessMessages();
+    for (const char* title : {"NAME", "SUMMA", "NOTE"})
+      chooseColumn(title);
+    seen.NameShown = (*grid->Columns())[0]->Visible();
+    seen.SummaShown = (*grid->Columns())[1]->Visible();
+    seen.NoteShown = (*grid->Columns())[2]->Visible();
+    TPopupMenu* menu = nullptr;
+    grid->DefaultBuildIndicatorTitleMenu(menu);
+    TMenuItem* columns = menu->Items()->Items(0);
+    seen.NameChecked = columns->Items(0)->Checked();
+    seen.NoteChecked = columns->Items(2)->Checked();
+    chooseColumn("NAME");
+    Form->SetModalResult(mrOk);
+  });
+  EXPECT_EQ(Form->ShowModal(), mrOk);
+  EXPECT_FALSE(seen.NameShown);
+  EXPECT_FALSE(seen.SummaShown);
+  EXPECT_TRUE(seen.NoteShown) << "the last visible column stays";
+  EXPECT_FALSE(seen.NameChecked);
+  EXPECT_TRUE(seen.NoteChecked);
   EXPECT_TRUE((*grid->Columns())[0]->Visible());
 }
 

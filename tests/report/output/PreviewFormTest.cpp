@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <regex>
+#include <utility>
 
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/Cp1251Literal.h"
@@ -1042,31 +1043,50 @@ TEST(PreviewForm, AScriptShowsAnotherReportInItsOwnWindow) {
 TEST(PreviewForm, WindowKeysActOnceWhileThePageAreaHoldsTheKeyboard) {
   for (Integer item : {0, 1}) {
     SCOPED_TRACE(item == 0 ? "collapse all" : "expand all");
-    TPreviewWindow window;
-    TktxPreviewForm* form = window.Form.get();
-    TktxPreview* preview = form->Preview();
-    preview->SetOutlineVisible(true);
-    Application->ProcessMessages();
-    // The item is chosen by keys from the menu's own loop, once it is open.
-    TMenuItem* wanted = preview->OutlineTree()->PopupMenu()->Items()->Items(item);
-    bool chosen = false;
-    WhenReady choose(MenuTracking, [&] {
-      chosen = true;
-      for (Integer i = 0; i < 5 && TrackedMenuItem() != wanted; ++i)
-        UserKey(Qt::Key_Down);
-      UserKey(TrackedMenuItem() == wanted ? Qt::Key_Return : Qt::Key_Escape);
+    TktxReport report(nullptr);
+    MakeOnePageReport(report);
+    report.PreviewOptions()->OutlineVisible = true;
+    report.PreviewOptions()->Modal = true;
+    ASSERT_TRUE(report.PrepareReport());
+    bool acted = false, chosen = false, pageAreaFocused = false, fullScreen = false,
+         fullScreenLeft = false;
+    ModalWatcher<TktxPreviewForm> watcher([&](TktxPreviewForm* form) {
+      // Full screen gives the form a new window, which the watcher takes for
+      // another showing: the steps are taken once.
+      if (std::exchange(acted, true))
+        return;
+      TktxPreview* preview = form->Preview();
+      // The item is chosen by keys from the menu's own loop, once it is open.
+      TMenuItem* wanted = preview->OutlineTree()->PopupMenu()->Items()->Items(item);
+      WhenReady choose(MenuTracking, [&] {
+        chosen = true;
+        for (Integer i = 0; i < 5 && TrackedMenuItem() != wanted; ++i)
+          UserKey(Qt::Key_Down);
+        UserKey(TrackedMenuItem() == wanted ? Qt::Key_Return : Qt::Key_Escape);
+      });
+      HWND tree = preview->OutlineTree()->Handle();
+      SystemClick(tree, tree->ClientRectInWidget().center(), Qt::RightButton);
+      if (!WaitUntil("the outline's menu", [&] { return chosen && !MenuTracking(); })) {
+        form->SetModalResult(mrCancel);
+        return;
+      }
+      pageAreaFocused = preview->Workspace()->Handle() == GetFocus();
+      UserKey(Qt::Key_F11);
+      fullScreen = form->FullScreen();
+      UserKey(Qt::Key_F11);
+      fullScreenLeft = !form->FullScreen();
+      UserKey(Qt::Key_Escape);
     });
-    HWND tree = preview->OutlineTree()->Handle();
-    SystemClick(tree, tree->ClientRectInWidget().center(), Qt::RightButton);
-    Application->ProcessMessages();
-    ASSERT_TRUE(chosen) << "the outline's menu never opened";
-    ASSERT_EQ(preview->Workspace()->Handle(), GetFocus());
-    UserKey(Qt::Key_F11);
-    EXPECT_TRUE(form->FullScreen());
-    UserKey(Qt::Key_F11);
-    EXPECT_FALSE(form->FullScreen());
-    UserKey(Qt::Key_Escape);
-    EXPECT_FALSE(form->Visible());
+    ShowReportPreviewWindow(&report);
+    EXPECT_TRUE(acted) << "the preview was not shown modally";
+    EXPECT_TRUE(chosen) << "the outline's menu never opened";
+    EXPECT_TRUE(pageAreaFocused);
+    EXPECT_TRUE(fullScreen);
+    EXPECT_TRUE(fullScreenLeft);
+    // Esc closed the window, once: the modal showing came back.
+    EXPECT_EQ(nullptr, report.Preview());
+    if (HasFailure())
+      break;
   }
 }
 
