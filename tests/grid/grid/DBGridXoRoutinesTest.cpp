@@ -1,6 +1,8 @@
 #include <QGuiApplication>
 #include <QImage>
 
+#include <functional>
+
 #include "GridTestSupport.h"
 #include "db/dataset/pTRMDataSet.h"
 #include "grid/grid/DBGridXoRoutines.h"
@@ -101,6 +103,43 @@ TEST(GridRoutines, FontSnapshotsRestoreOnlyWhatDiffers) {
   EXPECT_EQ(changes, 2);
   EXPECT_TRUE(font.Style().Empty());
   EXPECT_EQ(font.Color(), snapshot.Color);
+}
+
+// Each of the six attributes, changed alone, comes back with one change
+// notification.
+TEST(GridRoutines, EachFontAttributeIsRestoredAlone) {
+  const std::pair<const char*, std::function<void(TFont&)>> changes[] = {
+      {"height", [](TFont& f) { f.SetHeight(-20); }},
+      {"pitch", [](TFont& f) { f.SetPitch(fpFixed); }},
+      {"style",
+       [](TFont& f) {
+         f.SetStyle(TFontStyles{fsItalic, fsUnderline});
+       }},
+      {"charset", [](TFont& f) { f.SetCharset(RUSSIAN_CHARSET); }},
+      {"name", [](TFont& f) { f.SetName("DejaVu Serif"); }},
+      {"color", [](TFont& f) { f.SetColor(clNavy); }},
+  };
+  for (const auto& [name, change] : changes) {
+    SCOPED_TRACE(name);
+    TFont font;
+    font.SetName("DejaVu Sans");
+    font.SetHeight(-12);
+    TFontAttributesXo snapshot;
+    SaveFontAttributes(&font, snapshot);
+    change(font);
+    int notified = 0;
+    font.OnChange = [&](TObject*) { ++notified; };
+    RestoreFontAttributes(snapshot, &font);
+    EXPECT_EQ(notified, 1);
+    TFontAttributesXo restored;
+    SaveFontAttributes(&font, restored);
+    EXPECT_EQ(restored.Height, snapshot.Height);
+    EXPECT_EQ(restored.Pitch, snapshot.Pitch);
+    EXPECT_TRUE(restored.Style == snapshot.Style);
+    EXPECT_EQ(restored.Charset, snapshot.Charset);
+    EXPECT_EQ(restored.Name, snapshot.Name);
+    EXPECT_EQ(restored.Color, snapshot.Color);
+  }
 }
 
 TEST(GridRoutines, RectanglesAndTextFit) {
