@@ -282,6 +282,8 @@ TEST(GridRoutines, DiscardingOnePendingMessage) {
   PostQuitMessage(7);
   DiscardPendingMessage(window, WM_USER + 5);
   DiscardPendingMessage(window, WM_QUIT);
+  // Taken off any window's queue, the quit is posted again with its code.
+  DiscardPendingMessage(nullptr, WM_QUIT);
   std::vector<WPARAM> left;
   TMsg msg;
   while (PeekMessage(msg, nullptr, WM_USER + 5, WM_USER + 6, PM_REMOVE))
