@@ -10,6 +10,10 @@ namespace {
 
 const char* const kDifferentOwners = "TBaseTreeNodeXo.Add: Tree nodes can not has different Owners";
 
+[[noreturn]] void RaiseMaxLevelExceeded(Integer maxLevel) {
+  throw Exception("TBaseTreeNodeXo.SetLevel: Max level exceed - " + IntToStr(maxLevel));
+}
+
 // The position of child in parent's list. Index is trusted when it still
 // points at the child; after removals without renumbering it may not, and
 // removing by a stale Index would take out (and later free) a sibling.
@@ -117,7 +121,7 @@ void TBaseTreeNodeXo::SetLevel(Integer value) {
   if (value == FLevel)
     return;
   if (FOwner && value > FOwner->MaxLevel())
-    throw Exception("TBaseTreeNodeXo.SetLevel: Max level exceed - " + IntToStr(FOwner->MaxLevel()));
+    RaiseMaxLevelExceeded(FOwner->MaxLevel());
   FLevel = value;
   for (TBaseTreeNodeXo* child : FItems)
     child->SetLevel(value + 1);
@@ -370,7 +374,7 @@ void TTreeListXo::MoveNode(TBaseTreeNodeXo* node, TBaseTreeNodeXo* destination, 
   parent->CheckOwner(node);
   const Integer level = parent->FLevel + 1;
   if (level != node->FLevel && level + SubtreeDepth(node) > FMaxLevel)
-    throw Exception("TBaseTreeNodeXo.SetLevel: Max level exceed - " + IntToStr(FMaxLevel));
+    RaiseMaxLevelExceeded(FMaxLevel);
   Detach(node, reIndex);
   Attach(node, destination, reIndex, mode);
 }
