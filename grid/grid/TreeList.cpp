@@ -10,6 +10,10 @@ namespace {
 
 const char* const kDifferentOwners = "TBaseTreeNodeXo.Add: Tree nodes can not has different Owners";
 
+[[noreturn]] void RaiseMaxLevelExceeded(Integer maxLevel) {
+  throw Exception("TBaseTreeNodeXo.SetLevel: Max level exceed - " + IntToStr(maxLevel));
+}
+
 // The position of child in parent's list. Index is trusted when it still
 // points at the child; after removals without renumbering it may not, and
 // removing by a stale Index would take out (and later free) a sibling.
@@ -20,6 +24,14 @@ Integer PositionInParent(const TBaseTreeNodeXo* parent, const TBaseTreeNodeXo* c
     if (parent->GetItem(i) == child)
       return i;
   return -1;
+}
+
+// How many levels the node's subtree reaches below the node.
+Integer SubtreeDepth(const TBaseTreeNodeXo* node) {
+  Integer depth = 0;
+  for (Integer i = 0; i < node->Count(); ++i)
+    depth = std::max(depth, SubtreeDepth(node->GetItem(i)) + 1);
+  return depth;
 }
 
 }  // namespace
@@ -94,6 +106,12 @@ void TBaseTreeNodeXo::Exchange(Integer index1, Integer index2) {
     TList::IndexError(index1);
   if (!GetItem(index2))
     TList::IndexError(index2);
+  SwapItems(index1, index2);
+  if (!AllChildrenVisible())
+    BuildVisibleItems();
+}
+
+void TBaseTreeNodeXo::SwapItems(Integer index1, Integer index2) {
   std::swap(FItems[static_cast<std::size_t>(index1)], FItems[static_cast<std::size_t>(index2)]);
   FItems[static_cast<std::size_t>(index1)]->FIndex = index1;
   FItems[static_cast<std::size_t>(index2)]->FIndex = index2;
@@ -103,7 +121,7 @@ void TBaseTreeNodeXo::SetLevel(Integer value) {
   if (value == FLevel)
     return;
   if (FOwner && value > FOwner->MaxLevel())
-    throw Exception("TBaseTreeNodeXo.SetLevel: Max level exceed - " + IntToStr(FOwner->MaxLevel()));
+    RaiseMaxLevelExceeded(FOwner->MaxLevel());
   FLevel = value;
   for (TBaseTreeNodeXo* child : FItems)
     child->SetLevel(value + 1);
@@ -184,7 +202,9 @@ void TBaseTreeNodeXo::QuickSort(Integer l, Integer r, const TTreeNodeCompareProc
       while (compareProc(GetItem(j), pivot, paramSort) > 0)
         --j;
       if (i <= j) {
-        Exchange(i, j);
+        // The visible list is rebuilt once the children are in order.
+        if (i != j)
+          SwapItems(i, j);
         ++i;
         --j;
       }
@@ -229,8 +249,8 @@ TBaseTreeNodeXo* TTreeListXo::AddChild(const AnsiString& text, TBaseTreeNodeXo* 
     parent = FRoot;
   std::unique_ptr<TBaseTreeNodeXo> node(NewNode(text, data));
   node->FParent = parent;
-  parent->FHasChildren = true;
   Integer index = parent->Add(node.get());
+  parent->FHasChildren = true;
   TBaseTreeNodeXo* added = node.release();
   // The parent owns the node from here on, also when the level is refused.
   added->FIndex = index;
@@ -264,10 +284,15 @@ void TTreeListXo::Detach(TBaseTreeNodeXo* node, bool reIndex) {
 }
 
 void TTreeListXo::ExtractNode(TBaseTreeNodeXo* node, bool reIndex) {
+  if (!node || node == FRoot)
+    return;
   Detach(node, reIndex);
 }
 
 void TTreeListXo::DeleteNode(TBaseTreeNodeXo* node, bool reIndex) {
+  // The tree owns its root to the end.
+  if (!node || node == FRoot)
+    return;
   DeleteChildren(node);
   Detach(node, reIndex);
   delete node;
@@ -342,8 +367,14 @@ void TTreeListXo::MoveNode(TBaseTreeNodeXo* node, TBaseTreeNodeXo* destination, 
     if (n == node)
       throw Exception("Reference-loop found");
   // A sibling of a node that hangs nowhere has no place to go.
-  if (!TargetParent(destination, mode))
+  TBaseTreeNodeXo* parent = TargetParent(destination, mode);
+  if (!parent)
     return;
+  // Refused before the node leaves its place, which it would otherwise lose.
+  parent->CheckOwner(node);
+  const Integer level = parent->FLevel + 1;
+  if (level != node->FLevel && level + SubtreeDepth(node) > FMaxLevel)
+    RaiseMaxLevelExceeded(FMaxLevel);
   Detach(node, reIndex);
   Attach(node, destination, reIndex, mode);
 }
@@ -443,9 +474,19 @@ TBaseTreeNodeXo* TTreeListXo::NextVisibleSibling(TBaseTreeNodeXo* node) const {
 TBaseTreeNodeXo* TTreeListXo::GetNextVisible(TBaseTreeNodeXo* node, bool expandedOnly) const {
   if (!node || node == FRoot)
     return nullptr;
-  TBaseTreeNodeXo* current = node;
-  if (node->Count() > 0 && (!expandedOnly || node->FExpanded)) {
-    current = GetFirstChild(node);
+  // A node that is not shown: the walk goes on after the highest node that
+  // hides it (hidden, or folded when only unfolded nodes count), without
+  // entering it.
+  TBaseTreeNodeXo* from = node;
+  bool descend = node->FVisible;
+  for (TBaseTreeNodeXo* p = node->FParent; p && p != FRoot; p = p->FParent)
+    if (!p->FVisible || (expandedOnly && !p->FExpanded)) {
+      from = p;
+      descend = false;
+    }
+  TBaseTreeNodeXo* current = from;
+  if (descend && from->Count() > 0 && (!expandedOnly || from->FExpanded)) {
+    current = GetFirstChild(from);
     if (current->FVisible)
       return current;
   }

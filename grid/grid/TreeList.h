@@ -91,6 +91,8 @@ class TBaseTreeNodeXo : public TObject {
 
   bool AllChildrenVisible() const { return FVisibleCount == Count(); }
   void CheckOwner(const TBaseTreeNodeXo* node) const;
+  // Exchange without rebuilding the visible list.
+  void SwapItems(Integer index1, Integer index2);
   void QuickSort(Integer l, Integer r, const TTreeNodeCompareProcXo& compareProc,
                  Integer paramSort);
 

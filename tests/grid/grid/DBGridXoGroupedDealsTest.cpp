@@ -501,6 +501,37 @@ TEST_F(DBGridGroupedDealsTest, RightToLeftTheBoxIsAtTheRowsRightEnd) {
   EXPECT_EQ(Current(), "Тверь"_a);
 }
 
+// A click on a level's panel button (its title being a button) reverses the
+// order of its groups, the records keeping theirs; a second click restores it, and a record that
+// gets a new key meanwhile finds its place in the order shown.
+TEST_F(DBGridGroupedDealsTest, PanelButtonClicksReverseTheGroupsAndBack) {
+  Grid->FieldColumns("CITY")->Title()->SetTitleButton(true);
+  Grouping()->SetGroupPanelVisible(true);
+  Grouping()->DefaultStateExpanded = true;
+  Group({"CITY"});
+  ASSERT_EQ(Shown(), " #2 Москва #0 #4 Тверь #1 #3 "_a);
+  auto clickButton = [&] {
+    Click(Middle(Grouping()->GetActiveLevel(0)->PanelRect));
+    Application->ProcessMessages();
+  };
+  clickButton();
+  EXPECT_EQ(Grouping()->GetActiveLevel(0)->SortOrder(), soDescXo);
+  EXPECT_EQ(Shown(), "Тверь #1 #3 Москва #0 #4  #2 "_a);
+  // The deal without a city gets one between the two shown.
+  Click(Middle(Grid->CellRect(Grid->DataToRawColumn(Grid->FieldColumns("CITY")->Index()),
+                              Grid->GetTopDataOffset() + 7)));
+  ASSERT_EQ(Current(), "#2");
+  TypeOnKeys(QString::fromUtf8("Омск"));
+  PressKey(VK_RETURN);
+  PressKey(VK_UP);
+  EXPECT_EQ(Shown(), "Тверь #1 #3 Омск #2 Москва #0 #4 "_a);
+  clickButton();
+  EXPECT_EQ(Grouping()->GetActiveLevel(0)->SortOrder(), soAscXo);
+  EXPECT_EQ(Shown(), "Москва #0 #4 Омск #2 Тверь #1 #3 "_a);
+  EXPECT_EQ(Grid->Row() - Grid->GetTopDataOffset(), Tree()->IndexOfFlatRow(Grid->CurrentNode()));
+  ASSERT_TRUE(ShownOnScreen(Grid, "the grid sorted back"));
+}
+
 // Ctrl+Delete on a grouped record deletes it; its group goes with its last
 // record and the current row stays on a shown row.
 TEST_F(DBGridGroupedDealsTest, CtrlDeleteTakesTheLastRecordOfAGroupWithIt) {

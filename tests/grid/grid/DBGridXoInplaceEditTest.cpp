@@ -646,6 +646,25 @@ TEST_F(DataGridLookupEditorTest, AReadOnlyGridHasNoLookupList) {
   EXPECT_EQ(GetColumnEditStyle((*Grid->Columns())[1]), iesSimple);
 }
 
+// A lookup cell whose key field is read-only takes no typed value; once the
+// key may change again, the same keys write it.
+TEST_F(DataGridLookupEditorTest, AReadOnlyKeyTakesNoTypedKind) {
+  TField* key = Book->FieldByName("KIND_ID");
+  for (bool readOnly : {true, false}) {
+    SCOPED_TRACE(readOnly);
+    key->SetReadOnly(readOnly);
+    Book->First();
+    PressKey(VK_F2);
+    ASSERT_TRUE(Editor());
+    Editor()->SelectAll();
+    Type("св");
+    PressKey(VK_DOWN);
+    Book->First();
+    EXPECT_EQ(Book->State(), dsBrowse);
+    EXPECT_EQ(key->AsInteger(), readOnly ? 1 : 2);
+  }
+}
+
 // Enter on the list of an empty cell, with nothing chosen in it, leaves the
 // cell empty: it shows no kind that is not written.
 TEST_F(DataGridLookupEditorTest, EnterWithNothingChosenShowsNoKind) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -256,4 +257,99 @@ TEST(TreeListTest, SortOrdersEveryLevelAndKeepsIndexes) {
     }
   }
   EXPECT_EQ(root->VisibleCount(), visible);
+}
+
+// A move or an addition the tree refuses leaves both trees as they were: no
+// node lost from its tree, none hanging half attached, no level half set.
+TEST(TreeListTest, RefusedMovesLeaveTheTreesAsTheyWere) {
+  Fixture f;
+  TTreeListXo other;
+  TBaseTreeNodeXo* x = other.AddChild("X", nullptr, 0);
+  TBaseTreeNodeXo* y = other.AddChild("Y", x, 0);
+  f.tree.SetMaxLevel(3);
+  struct Case {
+    const char* name;
+    std::function<void()> action;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"under a node of another tree", [&] { f.tree.MoveTo(f.n["B"], x, true, namAddLastChild); },
+       "TBaseTreeNodeXo.Add: Tree nodes can not has different Owners"},
+      {"before a node of another tree", [&] { f.tree.MoveTo(f.n["C"], y, false, namInsertBefore); },
+       "TBaseTreeNodeXo.Add: Tree nodes can not has different Owners"},
+      {"a child added under a node of another tree", [&] { f.tree.AddChild("Q", y, 0); },
+       "TBaseTreeNodeXo.Add: Tree nodes can not has different Owners"},
+      {"a subtree whose lowest node would pass the limit",
+       [&] { f.tree.MoveTo(f.n["A"], f.n["B1"], true, namInsertBefore); },
+       "TBaseTreeNodeXo.SetLevel: Max level exceed - 3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      c.action();
+      ADD_FAILURE() << "not refused";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), c.message);
+    }
+    EXPECT_EQ(Picture(f.tree.Root()), "A(A1(A11),A2),B(B1),C");
+    EXPECT_EQ(Picture(other.Root()), "X(Y)");
+    EXPECT_FALSE(y->HasChildren());
+  }
+}
+
+// Swapping two children keeps the list of the visible ones in the children's
+// order.
+TEST(TreeListTest, ExchangeKeepsTheVisibleOrder) {
+  Fixture f;
+  TBaseTreeNodeXo* root = f.tree.Root();
+  f.n["B"]->SetVisible(false);
+  root->Exchange(0, 2);
+  EXPECT_EQ(Picture(root), "C,B(B1),A(A1(A11),A2)");
+  ASSERT_EQ(root->VisibleCount(), 2);
+  EXPECT_EQ(root->GetVisibleItem(0), f.n["C"]);
+  EXPECT_EQ(root->GetVisibleItem(1), f.n["A"]);
+  EXPECT_EQ(f.n["A"]->VisibleIndex(), 1);
+}
+
+// Deleting or extracting nothing, or the root, changes nothing: the tree
+// still owns its root and frees it once.
+TEST(TreeListTest, NothingAndTheRootAreNotDeleted) {
+  Fixture f;
+  f.tree.DeleteNode(f.tree.Root()->GetItem(5), true);
+  f.tree.ExtractNode(nullptr, true);
+  f.tree.DeleteNode(f.tree.Root(), true);
+  f.tree.ExtractNode(f.tree.Root(), true);
+  EXPECT_EQ(Picture(f.tree.Root()), "A(A1(A11),A2),B(B1),C");
+}
+
+// From a node that is not shown (hidden, or below a hidden or folded node)
+// the visible walk goes on after the part of the tree that hides it, and
+// only to shown nodes.
+TEST(TreeListTest, TheVisibleWalkFromAHiddenNodeGoesOnAfterIt) {
+  struct Case {
+    const char* name;
+    const char* hidden;
+    const char* from;
+    bool expandedOnly;
+    const char* next;
+  };
+  const Case cases[] = {
+      {"the node itself hidden", "B", "B", false, "C"},
+      {"below a hidden node", "A1", "A11", false, "A2"},
+      {"below a hidden node, folded", "A1", "A11", true, "B"},
+      {"a folded node's child", "", "A1", true, "B"},
+      {"a folded node's grandchild", "", "A11", true, "B"},
+      {"a shown node: its first child", "", "A", false, "A1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.n["A1"]->SetExpanded(true);
+    if (*c.hidden)
+      f.n[c.hidden]->SetVisible(false);
+    TBaseTreeNodeXo* next = f.tree.GetNextVisible(f.n[c.from], c.expandedOnly);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->Text(), c.next);
+    EXPECT_TRUE(next->Visible() && f.tree.IsNodeShown(next, c.expandedOnly));
+  }
 }
