@@ -19,6 +19,7 @@
 #include "db/client/TRMErrors.h"
 #include "grid/grid/DBGridXo.h"
 #include "platform/runtime/DateTime.h"
+#include "platform/runtime/FileErrorTexts.h"
 #include "platform/runtime/FormatSettings.h"
 #include "platform/runtime/SysUtils.h"
 
@@ -164,46 +165,6 @@ AnsiString DatabaseWriteFailedText(const AnsiString& dbName) {
   return "Не удалось записать данные в базу данных ("_a + dbName +
          "): на диске нет свободного места. Освободите место на диске, где лежит база "
          "данных, и повторите действие."_a;
-}
-
-// The runtime's English texts of failed file operations, by the start of
-// the message, and the sentence the user reads instead; "%s" takes the
-// file name the message quotes.
-struct TFileErrorText {
-  const char* English;
-  const char* Russian;  // UTF-8
-};
-
-const TFileErrorText kFileErrorTexts[] = {
-    {"Stream write error",
-     "Не удалось записать файл: на диске нет свободного места. Освободите место на диске и "
-     "повторите действие."},
-    {"Cannot create file ",
-     "Не удалось создать файл %s. Проверьте, что на диске есть свободное место и папка "
-     "доступна для записи."},
-};
-
-// The first quoted part of a message, quotes included.
-AnsiString QuotedFileName(const AnsiString& message) {
-  const auto open = message.find('"');
-  const auto close = open == AnsiString::npos ? open : message.find('"', open + 1);
-  return close == AnsiString::npos ? AnsiString() : message.substr(open, close - open + 1);
-}
-
-// The Russian sentence for a runtime file error, or an empty text.
-AnsiString FileErrorText(const Exception& e) {
-  const AnsiString& message = e.Message();
-  for (const TFileErrorText& row : kFileErrorTexts) {
-    const AnsiString english = row.English;
-    if (message.compare(0, english.size(), english) != 0)
-      continue;
-    AnsiString text = Utf8ToAnsi(row.Russian);
-    const auto place = text.find("%s");
-    if (place != AnsiString::npos)
-      text.replace(place, 2, QuotedFileName(message));
-    return text;
-  }
-  return "";
 }
 
 // The pictures drawn for the program (app/pictures, embedded as a resource):

@@ -23,7 +23,7 @@ const char* const kContentType =
 
 void WriteLine(TStream* out, const AnsiString& text) {
   const AnsiString line = text + "\r\n";
-  out->Write(line.data(), LongInt(line.size()));
+  out->WriteBuffer(line.data(), LongInt(line.size()));
 }
 
 void WriteLines(TStream* out, const TStrings* lines) {

@@ -173,11 +173,12 @@ void TktxODFExport::Finish() {
     FProgress = std::make_unique<TktxProgress>(nullptr);
   try {
     FMatrix->Prepare();
-    std::unique_ptr<TFileStream> file;
+    std::unique_ptr<TktxExportFile> file;
     if (!Stream)
-      file = std::make_unique<TFileStream>(FileName, fmCreate);
-    BuildPackage(Stream ? Stream : file.get());
-    file.reset();
+      file = std::make_unique<TktxExportFile>(FileName);
+    BuildPackage(Stream ? Stream : file->Stream());
+    if (file)
+      file->Close();
     // Only a package written whole is opened, and never one written for a
     // script into the temporary folder.
     if (OpenAfterExport && !Stream && !NestedExport)

@@ -135,11 +135,12 @@ void TktxRTFExport::Finish() {
     FProgress = std::make_unique<TktxProgress>(nullptr);
   FMatrix->Prepare();
   try {
-    std::unique_ptr<TFileStream> file;
+    std::unique_ptr<TktxExportFile> file;
     if (!Stream)
-      file = std::make_unique<TFileStream>(FileName, fmCreate);
-    WriteRtfDocument(Stream ? Stream : file.get());
-    file.reset();
+      file = std::make_unique<TktxExportFile>(FileName);
+    WriteRtfDocument(Stream ? Stream : file->Stream());
+    if (file)
+      file->Close();
     if (OpenAfterExport && !Stream)
       ShellExecute(nullptr, "open", FileName, "", "", SW_SHOW);
   } catch (const Exception& e) {

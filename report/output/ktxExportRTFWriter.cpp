@@ -35,7 +35,7 @@ void WriteHexLines(TStream* out, const std::string& bytes, size_t offset) {
   for (size_t at = offset; at < bytes.size(); at += 64) {
     const AnsiString line =
         BytesToHex(bytes.substr(at, std::min<size_t>(64, bytes.size() - at))) + "\r\n";
-    out->Write(line.data(), LongInt(line.size()));
+    out->WriteBuffer(line.data(), LongInt(line.size()));
   }
 }
 
@@ -154,10 +154,10 @@ void WriteRtfPictureBlip(TGraphic* picture, TStream* stream, TktxPictureType kin
                           "\\picscalex98\\picscaley98\\piccropl0\\piccropr0\\piccropt0"
                           "\\piccropb0\\" +
                           blip + "\r\n";
-  stream->Write(head.data(), LongInt(head.size()));
+  stream->WriteBuffer(head.data(), LongInt(head.size()));
   WriteHexLines(stream, std::string(converted.Bytes()), 0);
   const AnsiString tail = "}\\cell}\r\n";
-  stream->Write(tail.data(), LongInt(tail.size()));
+  stream->WriteBuffer(tail.data(), LongInt(tail.size()));
 }
 
 // ---------------------------------------------------------------------------
@@ -265,7 +265,7 @@ void TktxRTFExport::WriteRtfLine(const AnsiString& text) {
   if (text.empty())
     return;
   const AnsiString line = text + "\r\n";
-  FOut->Write(line.data(), LongInt(line.size()));
+  FOut->WriteBuffer(line.data(), LongInt(line.size()));
 }
 
 // Entries appended to lines of at most 254 characters; a longer entry
@@ -572,7 +572,7 @@ void TktxRTFExport::WriteRtfRow(Integer row, Integer pass, Integer pageIndex) {
   if (cells.empty())
     return;
   WriteRtfLine("\\trowd" + definition + "\\pard\\intbl");
-  FOut->Write(cells.data(), LongInt(cells.size()));
+  FOut->WriteBuffer(cells.data(), LongInt(cells.size()));
   WriteRtfLine("\\pard\\intbl{\\trowd" + definition + "\\row}");
 }
 

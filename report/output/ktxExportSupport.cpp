@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "platform/runtime/DateTime.h"
+#include "platform/runtime/FileErrorTexts.h"
 #include "platform/runtime/SysUtils.h"
 #include "report/engine/ktxPage.h"
 #include "report/engine/ktxProgress.h"
@@ -32,16 +33,32 @@ bool ExportPageMirrorMargins(TktxReportPage* page) {
 void HandleExportFailure(TktxReport* report, const Exception& error) {
   if (!report)
     throw;
+  const AnsiString fileText = FileErrorText(error);
+  const AnsiString& text = fileText.empty() ? error.Message() : fileText;
   switch (report->EngineOptions()->NewSilentMode) {
     case simMessageBoxes:
-      ShowErrorBox(error.Message());
+      ShowErrorBox(text);
       break;
     case simSilent:
-      report->Errors->Add(error.Message());
+      report->Errors->Add(text);
       break;
     case simReThrow:
       throw;
   }
+}
+
+TktxExportFile::TktxExportFile(const AnsiString& fileName)
+    : FFileName(fileName), FFile(std::make_unique<TFileStream>(fileName, fmCreate)) {}
+
+TktxExportFile::~TktxExportFile() {
+  if (!FFile)
+    return;
+  FFile.reset();
+  DeleteFile(FFileName);
+}
+
+void TktxExportFile::Close() {
+  FFile.reset();
 }
 
 bool ReadCellDate(const WideString& text, TDateTime& date) {

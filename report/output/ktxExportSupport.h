@@ -3,7 +3,10 @@
 // independent of how the report keeps these values.
 #pragma once
 
+#include <memory>
+
 #include "platform/runtime/Exceptions.h"
+#include "platform/runtime/Streams.h"
 #include "platform/ui/Printers.h"
 #include "report/engine/ktxUtils.h"
 
@@ -22,7 +25,28 @@ bool ExportPageMirrorMargins(TktxReportPage* page);
 // A failure while a filter writes its file, called from the handler that
 // caught it: shown in the error box, added to the report's error list or
 // raised again, by the report's silent mode (raised again without report).
+// The box and the list tell a file that could not be made or written in
+// Russian, with its name.
 void HandleExportFailure(TktxReport* report, const Exception& error);
+
+// The file a filter writes its document into, made (emptied) at once. Left
+// before Close, by a failed write (a full disk), it is removed: no document
+// cut short stays behind for a reader to take for the whole.
+class TktxExportFile {
+ public:
+  explicit TktxExportFile(const AnsiString& fileName);
+  ~TktxExportFile();
+  TktxExportFile(const TktxExportFile&) = delete;
+  TktxExportFile& operator=(const TktxExportFile&) = delete;
+
+  TStream* Stream() const { return FFile.get(); }
+  // The document is whole: the file is closed and stays.
+  void Close();
+
+ private:
+  AnsiString FFileName;
+  std::unique_ptr<TFileStream> FFile;
+};
 // FileName, or, for a name without folder, DefaultPath and a separator in
 // front of it when DefaultPath is set.
 AnsiString ExportFilePath(const AnsiString& fileName, const AnsiString& defaultPath,

@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <functional>
+#include <memory>
+
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/SysUtils.h"
 #include "report/engine/ktxBands.h"
@@ -23,6 +26,7 @@
 #include "report/output/ktxExportRTF.h"
 #include "report/output/ktxExportXLS.h"
 #include "report/output/ktxXLSWorkbook.h"
+#include "tests/app/FileSizeLimit.h"
 #include "tests/report/output/CommandOutput.h"
 #include "tests/report/output/ExportPages.h"
 #include "tests/support/StandInProgram.h"
@@ -258,3 +262,42 @@ TEST_F(ExportDriverTest, OnlyAWholeOpenDocumentFileIsOpened) {
 }
 
 }  // namespace
+
+// A document that finds no room on the disk, or no folder to be made in,
+// is told in Russian, and leaves no file cut short behind.
+TEST_F(ExportDriverTest, AFailedWriteIsToldInRussianAndLeavesNoFile) {
+  const AnsiString fullDisk =
+      "Не удалось записать файл: на диске нет свободного места. Освободите место на диске и "
+      "повторите действие."_a;
+  struct TCase {
+    const char* Name;
+    std::function<std::unique_ptr<TktxCustomExportFilter>()> Make;
+  } cases[] = {
+      {"book.ods", [] { return std::make_unique<TktxODSExport>(nullptr); }},
+      {"book.odt", [] { return std::make_unique<TktxODTExport>(nullptr); }},
+      {"book.rtf", [] { return std::make_unique<TktxRTFExport>(nullptr); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    for (const bool folderMissing : {false, true}) {
+      SCOPED_TRACE(folderMissing ? "no folder" : "a full disk");
+      const std::unique_ptr<TktxCustomExportFilter> filter = c.Make();
+      filter->ShowDialog = false;
+      filter->ShowProgress = false;
+      const AnsiString path = Folder() + (folderMissing ? "/нет папки/"_a : "/"_a) + c.Name;
+      filter->FileName = path;
+      Report.Errors->Clear();
+      {
+        const TFileSizeLimit limit(folderMissing ? RLIM_INFINITY : 1000);
+        Store->Export(filter.get());
+      }
+      ASSERT_EQ(Report.Errors->Count(), 1);
+      EXPECT_EQ(Report.Errors->Strings(0),
+                folderMissing ? "Не удалось создать файл \""_a + path +
+                                    "\". Проверьте, что на диске есть свободное место и папка "
+                                    "доступна для записи."_a
+                              : fullDisk);
+      EXPECT_FALSE(FileExists(path)) << "a file cut short was left";
+    }
+  }
+}
