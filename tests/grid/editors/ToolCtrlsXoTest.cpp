@@ -19,7 +19,7 @@ std::vector<AnsiString> Cells(const TSpecRowXo& row) {
 
 TEST(SpecRowXoTest, CellsTextSplitsIntoCells) {
   struct Case {
-    const char* text;
+    AnsiString text;
     std::vector<AnsiString> cells;
   };
   const Case cases[] = {
@@ -29,6 +29,9 @@ TEST(SpecRowXoTest, CellsTextSplitsIntoCells) {
       {"  \"say \"\"hi\"\"\"\t;\tlast", {"say \"hi\"", "last"}},
       {"", {}},
       {"one", {"one"}},
+      // The text ends at a zero character, as a zero-terminated one does.
+      {AnsiString("a\0b;c", 5), {"a"}},
+      {AnsiString("\"x\0\";y", 6), {"x"}},
   };
   TSpecRowXo row(nullptr);
   for (const Case& c : cases) {
@@ -88,6 +91,25 @@ TEST(SpecRowXoTest, ChangesNotifyOnceInsideAnUpdateAndValueOnlyWhenDifferent) {
   EXPECT_FALSE(row.LocateKey(Null()));
   row.SetVisible(false);
   EXPECT_FALSE(row.LocateKey(5));
+}
+
+// The key of a lookup over several key fields is an array: the row takes
+// one as it takes a single value, and notifies only when it differs.
+TEST(SpecRowXoTest, AValueOfSeveralKeyFieldsIsTakenLikeASingleOne) {
+  TSpecRowXo row(nullptr);
+  row.SetVisible(true);
+  Integer changes = 0;
+  row.OnChanged = [&](TObject*) { ++changes; };
+  row.SetValue(VarArrayOf({1, "a"}));
+  row.SetValue(VarArrayOf({1, "a"}));
+  EXPECT_EQ(changes, 1);
+  row.SetValue(VarArrayOf({1, "b"}));
+  row.SetValue(VarArrayOf({1, "b", 3}));
+  EXPECT_EQ(changes, 3);
+  EXPECT_TRUE(row.LocateKey(VarArrayOf({1, "b", 3})));
+  row.SetValue(7);
+  EXPECT_EQ(changes, 4);
+  EXPECT_TRUE(row.LocateKey(7));
 }
 
 TEST(VariantComparisonTest, EqualityRules) {
