@@ -232,6 +232,37 @@ TEST(ButtonPaintingTest, ThemedDisabledElementsDifferFromEnabledOnes) {
           << "a disabled " << k.name << (flat ? " (flat)" : "") << " looks enabled";
 }
 
+// An image centred in its place, cut to it when larger, and shaded with
+// the highlight colour when its row is selected.
+TEST(ButtonPaintingTest, ImagesAreCentredCutToTheirPlaceAndShadedWhenSelected) {
+  TImageList images(16, 16);
+  TBitmap red(16, 16);
+  red.Canvas()->Brush()->SetColor(clRed);
+  red.Canvas()->FillRect(Rect(0, 0, 16, 16));
+  images.AddMasked(&red, clNone);
+
+  Canvas wide(40, 40);
+  DrawImageCentered(wide.Bitmap.Canvas(), Rect(0, 0, 40, 40), &images, 0, false);
+  EXPECT_EQ(wide.Pixel(12, 12), clRed);
+  EXPECT_EQ(wide.Pixel(27, 27), clRed);
+  EXPECT_EQ(wide.Pixel(11, 12), clFuchsia);
+  EXPECT_EQ(wide.Pixel(28, 27), clFuchsia);
+
+  Canvas small(20, 20);
+  DrawImageCentered(small.Bitmap.Canvas(), Rect(2, 2, 12, 12), &images, 0, false);
+  EXPECT_EQ(small.Pixel(2, 2), clRed);
+  EXPECT_EQ(small.Pixel(11, 11), clRed);
+  EXPECT_EQ(small.Pixel(12, 11), clFuchsia);
+  EXPECT_EQ(small.Pixel(1, 2), clFuchsia);
+
+  Canvas selected(40, 40);
+  DrawImageCentered(selected.Bitmap.Canvas(), Rect(0, 0, 40, 40), &images, 0, true);
+  const TColor shaded = selected.Pixel(20, 20);
+  EXPECT_NE(shaded, clRed) << "a selected image is not shaded";
+  EXPECT_GT(GetBValue(shaded), 64) << "a selected image takes half the highlight colour";
+  EXPECT_EQ(selected.Pixel(11, 20), clFuchsia);
+}
+
 // Every kind in its normal, hot, pressed and disabled states, flat and not,
 // classic and themed, in one picture for the eye.
 TEST(ButtonPaintingTest, RendersEveryKindAndStateIntoOnePicture) {
