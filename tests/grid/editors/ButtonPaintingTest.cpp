@@ -144,6 +144,82 @@ TEST(ButtonPaintingTest, ClassicGlyphGeometry) {
   EXPECT_NE(arrow.Pixel(8, 12), windowText);
 }
 
+// The bars of plus and minus: the length takes the parity of the face's
+// interior (raised, or lowered on a flat button), and a plus whose bars
+// still differ in parity lengthens them when small.
+TEST(ButtonPaintingTest, PlusAndMinusBarsTakeTheParityOfTheFace) {
+  ClassicLook classic;
+  const TColor text = ColorToRGB(clBtnText);
+  const struct {
+    const char* name;
+    TButtonElementKindXo kind;
+    Integer width;
+    bool flat;
+    Integer row, first, last;  // the glyph's run on the row
+  } cases[] = {
+      // Interior 11 x 16: length 6 made odd, 7.
+      {"minus", bekMinus, 15, false, 9, 4, 10},
+      // Flat and hot, interior 11 x 18: length 6 made odd the other way, 5.
+      {"flat minus", bekMinus, 13, true, 9, 4, 8},
+      // Length 7 against thickness 2, small: 8.
+      {"plus", bekPlus, 15, false, 9, 3, 10},
+      {"plus, vertical bar", bekPlus, 15, false, 6, 6, 7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Canvas canvas(c.width, 20);
+    DrawEditButton(canvas.Bitmap.Canvas(), Rect(0, 0, c.width, 20), clWindow, c.kind, 0, c.flat,
+                   c.flat, true, 0);
+    Integer first = -1;
+    Integer last = -1;
+    for (Integer x = 0; x < c.width; ++x)
+      if (canvas.Pixel(x, c.row) == text) {
+        if (first < 0)
+          first = x;
+        last = x;
+      }
+    EXPECT_EQ(first, c.first);
+    EXPECT_EQ(last, c.last);
+  }
+}
+
+// A check box is the centred square of the element (the odd pixel beyond
+// it); flat, it is framed in the border colour, or, hot under the classic
+// look, given a sunken edge.
+TEST(ButtonPaintingTest, CheckBoxIsTheCentredSquareFramedWhenFlat) {
+  const TColor shadow = ColorToRGB(clBtnShadow);
+  const TColor highlight = ColorToRGB(clBtnHighlight);
+  {
+    ClassicLook classic;
+    Canvas plain(20, 13);
+    DrawEditButton(plain.Bitmap.Canvas(), Rect(0, 0, 20, 13), clLime, bekCheckBox, 0, false, false,
+                   true, kCheckChecked);
+    EXPECT_EQ(plain.Pixel(2, 6), clFuchsia);
+    EXPECT_NE(plain.Pixel(3, 6), clFuchsia);
+    EXPECT_NE(plain.Pixel(15, 6), clFuchsia);
+    EXPECT_EQ(plain.Pixel(16, 6), clFuchsia);
+
+    Canvas quiet(15, 15);
+    DrawEditButton(quiet.Bitmap.Canvas(), Rect(0, 0, 15, 15), clLime, bekCheckBox, 0, true, false,
+                   true, kCheckUnchecked);
+    for (const TPoint& p : {Point(0, 0), Point(14, 7), Point(7, 14)})
+      EXPECT_EQ(quiet.Pixel(p.X, p.Y), clLime) << p.X << "," << p.Y;
+    EXPECT_NE(quiet.Pixel(1, 1), clLime);
+
+    Canvas hot(15, 15);
+    DrawEditButton(hot.Bitmap.Canvas(), Rect(0, 0, 15, 15), clLime, bekCheckBox, 0, true, true,
+                   true, kCheckUnchecked);
+    EXPECT_EQ(hot.Pixel(0, 7), shadow);
+    EXPECT_EQ(hot.Pixel(14, 7), highlight);
+  }
+  ASSERT_TRUE(ThemesEnabled());
+  Canvas themed(15, 15);
+  DrawEditButton(themed.Bitmap.Canvas(), Rect(0, 0, 15, 15), clLime, bekCheckBox, 0, true, true,
+                 true, kCheckUnchecked);
+  EXPECT_EQ(themed.Pixel(0, 7), clLime);
+  EXPECT_EQ(themed.Pixel(1, 7), shadow);
+}
+
 TEST(ButtonPaintingTest, QuietFlatButtonGetsAFrameInTheBorderColour) {
   ClassicLook classic;
   Canvas canvas(17, 20);
