@@ -62,6 +62,14 @@ TEST(ButtonPaintingTest, ColourMixingAndGradients) {
   EXPECT_EQ(rows.Pixel(1, 0), RGB(0, 0, 0));
   EXPECT_EQ(rows.Pixel(1, 2), RGB(100, 50, 20));
   EXPECT_EQ(rows.Pixel(1, 4), RGB(200, 100, 40));
+  // One pixel wide, each row is a line of one pixel.
+  Canvas column(3, 5);
+  FillGradientRect(column.Bitmap.Canvas(), Rect(1, 0, 2, 5), RGB(0, 0, 0), RGB(200, 100, 40));
+  EXPECT_EQ(column.Pixel(1, 0), RGB(0, 0, 0));
+  EXPECT_EQ(column.Pixel(1, 2), RGB(100, 50, 20));
+  EXPECT_EQ(column.Pixel(1, 4), RGB(200, 100, 40));
+  EXPECT_EQ(column.Pixel(0, 2), clFuchsia);
+  EXPECT_EQ(column.Pixel(2, 2), clFuchsia);
 
   Canvas lines(10, 10);
   DrawGradientLines(lines.Bitmap.Canvas(), Point(1, 1),
