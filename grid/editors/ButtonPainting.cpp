@@ -517,8 +517,8 @@ void DrawTreeElement(TCanvas* canvas, const TRect& rect, TTreeElementKindXo kind
                      double scaleX, double scaleY, bool shiftBoxLeft, bool useDefaultColors) {
   const Integer cx = (rect.Left + rect.Right) / 2;
   const Integer cy = (rect.Top + rect.Bottom) / 2;
-  const Integer rx = static_cast<Integer>(std::lround(scaleX));
-  const Integer ry = static_cast<Integer>(std::lround(scaleY));
+  const Integer rx = static_cast<Integer>(Round(scaleX));
+  const Integer ry = static_cast<Integer>(Round(scaleY));
   TRect box = Rect(cx - 4 * rx, cy - 4 * ry, cx + 4 * rx + 1, cy + 4 * ry + 1);
   if (shiftBoxLeft) {
     box.Left -= 1;

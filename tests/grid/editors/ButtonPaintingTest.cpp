@@ -293,6 +293,25 @@ TEST(ButtonPaintingTest, TreeElementsDrawTheirBoxSignAndLines) {
   }
 }
 
+// The box grows with the scale rounded half to even: 2.5 as 2 gives a box
+// 17 pixels wide, shifted one pixel left on request.
+TEST(ButtonPaintingTest, TreeBoxScalesByTheRoundedFactor) {
+  ClassicLook classic;
+  Canvas canvas(31, 31);
+  DrawTreeElement(canvas.Bitmap.Canvas(), Rect(0, 0, 31, 31), tekPlusSingle, false, 2.5, 1.5, true,
+                  true);
+  const TColor shadow = ColorToRGB(clBtnShadow);
+  // The centre is (15, 15): the box runs from 15 - 8 - 1 to 15 + 8 across
+  // and from 15 - 8 to 15 + 8 down.
+  EXPECT_EQ(canvas.Pixel(6, 15), shadow);
+  EXPECT_EQ(canvas.Pixel(22, 15), shadow);
+  EXPECT_EQ(canvas.Pixel(5, 15), clFuchsia);
+  EXPECT_EQ(canvas.Pixel(23, 15), clFuchsia);
+  EXPECT_EQ(canvas.Pixel(15, 7), shadow);
+  EXPECT_EQ(canvas.Pixel(15, 23), shadow);
+  EXPECT_EQ(canvas.Pixel(15, 6), clFuchsia);
+}
+
 // In the themed look a disabled element looks disabled: the system parts
 // (check box, spin pair, combo button) as well as the own-drawn ones.
 TEST(ButtonPaintingTest, ThemedDisabledElementsDifferFromEnabledOnes) {
