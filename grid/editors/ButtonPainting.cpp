@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -363,7 +364,20 @@ TBitmap* CachedElementBitmap(const TButtonBitmapKey& key) {
   return cache.back().Bitmap.get();
 }
 
+// The themed parts take their colours from the application's palette,
+// which follows the desktop's: a new palette makes every entry stale, as a
+// change of the system colours does.
+void ForgetBitmapsOfAnOldPalette() {
+  static qint64 palette = QApplication::palette().cacheKey();
+  const qint64 current = QApplication::palette().cacheKey();
+  if (current == palette)
+    return;
+  palette = current;
+  ClearButtonsBitmapCache();
+}
+
 void DrawCachedElement(TCanvas* canvas, const TRect& rect, const TElementState& state) {
+  ForgetBitmapsOfAnOldPalette();
   const TButtonBitmapKey key{std::max<Integer>(0, rect.Width()),
                              std::max<Integer>(0, rect.Height()), state, ThemesEnabled()};
   TBitmap* bitmap = CachedElementBitmap(key);

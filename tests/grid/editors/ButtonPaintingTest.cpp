@@ -4,7 +4,9 @@
 
 #include <utility>
 
+#include <QApplication>
 #include <QImage>
+#include <QPalette>
 
 #include "platform/runtime/Classes.h"
 #include "platform/ui/DrawText.h"
@@ -364,6 +366,29 @@ TEST(ButtonPaintingTest, ImagesAreCentredCutToTheirPlaceAndShadedWhenSelected) {
   EXPECT_NE(shaded, clRed) << "a selected image is not shaded";
   EXPECT_GT(GetBValue(shaded), 64) << "a selected image takes half the highlight colour";
   EXPECT_EQ(selected.Pixel(11, 20), clFuchsia);
+}
+
+// The themed look takes the colours of the desktop's palette: after the
+// desktop changes its colours, the elements are drawn in the new ones.
+TEST(ButtonPaintingTest, ThemedElementsFollowAChangeOfThePalette) {
+  ASSERT_TRUE(ThemesEnabled());
+  auto face = [] {
+    Canvas canvas(17, 20);
+    DrawEditButton(canvas.Bitmap.Canvas(), Rect(0, 0, 17, 20), clWindow, bekEllipsis, 0, false,
+                   false, true, 0);
+    return canvas.Pixel(4, 4);
+  };
+  const TColor before = face();
+  const QPalette saved = QApplication::palette();
+  QPalette red = saved;
+  red.setColor(QPalette::Button, Qt::red);
+  QApplication::setPalette(red);
+  QApplication::processEvents();
+  const TColor after = face();
+  QApplication::setPalette(saved);
+  QApplication::processEvents();
+  EXPECT_NE(after, before) << "the button keeps the colours of the old palette";
+  EXPECT_EQ(face(), before);
 }
 
 // Every kind in its normal, hot, pressed and disabled states, flat and not,
