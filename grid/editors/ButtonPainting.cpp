@@ -4,6 +4,10 @@
 #include <cmath>
 #include <memory>
 
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
 #include "platform/runtime/MathUtils.h"
 #include "platform/ui/GraphUtil.h"
 #include "platform/ui/Messages.h"
@@ -360,7 +364,20 @@ TBitmap* CachedElementBitmap(const TButtonBitmapKey& key) {
   return cache.back().Bitmap.get();
 }
 
+// The themed parts take their colours from the application's palette,
+// which follows the desktop's: a new palette makes every entry stale, as a
+// change of the system colours does.
+void ForgetBitmapsOfAnOldPalette() {
+  static qint64 palette = QApplication::palette().cacheKey();
+  const qint64 current = QApplication::palette().cacheKey();
+  if (current == palette)
+    return;
+  palette = current;
+  ClearButtonsBitmapCache();
+}
+
 void DrawCachedElement(TCanvas* canvas, const TRect& rect, const TElementState& state) {
+  ForgetBitmapsOfAnOldPalette();
   const TButtonBitmapKey key{std::max<Integer>(0, rect.Width()),
                              std::max<Integer>(0, rect.Height()), state, ThemesEnabled()};
   TBitmap* bitmap = CachedElementBitmap(key);
@@ -514,8 +531,8 @@ void DrawTreeElement(TCanvas* canvas, const TRect& rect, TTreeElementKindXo kind
                      double scaleX, double scaleY, bool shiftBoxLeft, bool useDefaultColors) {
   const Integer cx = (rect.Left + rect.Right) / 2;
   const Integer cy = (rect.Top + rect.Bottom) / 2;
-  const Integer rx = static_cast<Integer>(std::lround(scaleX));
-  const Integer ry = static_cast<Integer>(std::lround(scaleY));
+  const Integer rx = static_cast<Integer>(Round(scaleX));
+  const Integer ry = static_cast<Integer>(Round(scaleY));
   TRect box = Rect(cx - 4 * rx, cy - 4 * ry, cx + 4 * rx + 1, cy + 4 * ry + 1);
   if (shiftBoxLeft) {
     box.Left -= 1;
@@ -569,6 +586,27 @@ void DrawTreeElement(TCanvas* canvas, const TRect& rect, TTreeElementKindXo kind
   canvas->Brush()->SetColor(savedBrush);
 }
 
+namespace {
+
+// The image at (left, top); a selected one is shaded with half the
+// highlight colour where it has pixels.
+void DrawListImage(TCanvas* canvas, TCustomImageList* images, Integer index, Integer left,
+                   Integer top, bool selected) {
+  images->Draw(canvas, left, top, index, dsNormal, itImage);
+  if (!selected)
+    return;
+  QImage shade = images->Image(index);
+  QPainter painter(&shade);
+  painter.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+  QColor highlight = ColorToQColor(clHighlight);
+  highlight.setAlpha(128);
+  painter.fillRect(shade.rect(), highlight);
+  painter.end();
+  canvas->Painter()->drawImage(QPoint(left, top), shade);
+}
+
+}  // namespace
+
 void DrawImageCentered(TCanvas* canvas, const TRect& rect, TCustomImageList* images,
                        Integer imageIndex, bool selected) {
   if (!images || imageIndex < 0 || imageIndex >= images->Count())
@@ -576,14 +614,12 @@ void DrawImageCentered(TCanvas* canvas, const TRect& rect, TCustomImageList* ima
   const Integer left = (rect.Left + rect.Right - images->Width()) / 2;
   const Integer top = (rect.Top + rect.Bottom - images->Height()) / 2;
   const TRect image = Rect(left, top, left + images->Width(), top + images->Height());
-  const TDrawingStyle style = selected ? dsSelected : dsNormal;
-  const TImageType type = itImage;
   const bool inside = image.Left >= rect.Left && image.Top >= rect.Top &&
                       image.Right <= rect.Right && image.Bottom <= rect.Bottom;
   if (inside)
-    images->Draw(canvas, left, top, imageIndex, style, type);
+    DrawListImage(canvas, images, imageIndex, left, top, selected);
   else
-    WithClip(canvas, rect, [&] { images->Draw(canvas, left, top, imageIndex, style, type); });
+    WithClip(canvas, rect, [&] { DrawListImage(canvas, images, imageIndex, left, top, selected); });
 }
 
 TRect AlignCheckBoxRect(const TRect& rect, Integer horzAlign, Integer vertAlign) {

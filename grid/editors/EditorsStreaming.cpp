@@ -96,6 +96,7 @@ bool RegisterDataEditProperties() {
     Property("Color", &TSpecRowXo::Color, &TSpecRowXo::SetColor)
         .TypeName("TColor")
         .Stored(&TSpecRowXo::ColorAssigned),
+    Property("Font", &TSpecRowXo::Font, &TSpecRowXo::SetFont).Stored(&TSpecRowXo::FontAssigned),
     Property("ShortCut", &TSpecRowXo::ShortCut, &TSpecRowXo::SetShortCut)
         .TypeName("TShortCut")
         .Default(TShortCut(32814)),

@@ -82,7 +82,7 @@ TFont* TSpecRowXo::DefaultFont() const {
 
 // An unassigned font follows the owner's: it is copied again on every read,
 // without counting as an assignment.
-TFont* TSpecRowXo::Font() {
+TFont* TSpecRowXo::Font() const {
   TFont* source = DefaultFont();
   if (!FFontAssigned && source != FFont.get()) {
     TFlagSetter copying(FCopyingDefaultFont);
@@ -109,10 +109,16 @@ void TSpecRowXo::SetShowIfNotInKeyList(bool value) {
 }
 
 void TSpecRowXo::SetValue(const Variant& value) {
-  if (VarIsNull(value) && VarIsNull(FValue))
+  // The key of several key fields is an array, which the Variant
+  // inequality cannot compare.
+  if (VarIsArray(value) || VarIsArray(FValue)) {
+    if (VariantsEqual(value, FValue))
+      return;
+  } else if (VarIsNull(value) && VarIsNull(FValue)) {
     return;
-  if (!VarIsNull(value) && !VarIsNull(FValue) && VarSameValue(value, FValue))
+  } else if (!VarIsNull(value) && !VarIsNull(FValue) && VarSameValue(value, FValue)) {
     return;
+  }
   FValue = value;
   Changed();
 }
@@ -168,7 +174,8 @@ void SkipControlChars(const AnsiString& text, std::size_t& pos) {
 void TSpecRowXo::SplitCellsText() {
   WithUpdate(*FCells, [&] {
     FCells->Clear();
-    const AnsiString& text = FCellsText;
+    // The text ends at a zero character, as a zero-terminated one does.
+    const AnsiString text = FCellsText.substr(0, FCellsText.find('\0'));
     std::size_t pos = 0;
     while (pos < text.size() && static_cast<unsigned char>(text[pos]) >= 1 &&
            static_cast<unsigned char>(text[pos]) <= 32)

@@ -38,7 +38,7 @@ class TSpecRowXo : public TPersistent {
   TColor Color() const;
   void SetColor(TColor value);
   bool ColorAssigned() const { return FColorAssigned; }
-  TFont* Font();
+  TFont* Font() const;
   void SetFont(TFont* value) { FFont->Assign(value); }
   bool FontAssigned() const { return FFontAssigned; }
   TShortCut ShortCut() const { return FShortCut; }
@@ -74,7 +74,7 @@ class TSpecRowXo : public TPersistent {
   bool FColorAssigned = false;
   std::unique_ptr<TFont> FFont;
   bool FFontAssigned = false;
-  bool FCopyingDefaultFont = false;
+  mutable bool FCopyingDefaultFont = false;
   TShortCut FShortCut = kSpecRowShortCut;
   bool FShowIfNotInKeyList = true;
   Variant FValue;

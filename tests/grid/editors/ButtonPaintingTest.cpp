@@ -4,7 +4,9 @@
 
 #include <utility>
 
+#include <QApplication>
 #include <QImage>
+#include <QPalette>
 
 #include "platform/runtime/Classes.h"
 #include "platform/ui/DrawText.h"
@@ -62,6 +64,14 @@ TEST(ButtonPaintingTest, ColourMixingAndGradients) {
   EXPECT_EQ(rows.Pixel(1, 0), RGB(0, 0, 0));
   EXPECT_EQ(rows.Pixel(1, 2), RGB(100, 50, 20));
   EXPECT_EQ(rows.Pixel(1, 4), RGB(200, 100, 40));
+  // One pixel wide, each row is a line of one pixel.
+  Canvas column(3, 5);
+  FillGradientRect(column.Bitmap.Canvas(), Rect(1, 0, 2, 5), RGB(0, 0, 0), RGB(200, 100, 40));
+  EXPECT_EQ(column.Pixel(1, 0), RGB(0, 0, 0));
+  EXPECT_EQ(column.Pixel(1, 2), RGB(100, 50, 20));
+  EXPECT_EQ(column.Pixel(1, 4), RGB(200, 100, 40));
+  EXPECT_EQ(column.Pixel(0, 2), clFuchsia);
+  EXPECT_EQ(column.Pixel(2, 2), clFuchsia);
 
   Canvas lines(10, 10);
   DrawGradientLines(lines.Bitmap.Canvas(), Point(1, 1),
@@ -144,6 +154,82 @@ TEST(ButtonPaintingTest, ClassicGlyphGeometry) {
   EXPECT_NE(arrow.Pixel(8, 12), windowText);
 }
 
+// The bars of plus and minus: the length takes the parity of the face's
+// interior (raised, or lowered on a flat button), and a plus whose bars
+// still differ in parity lengthens them when small.
+TEST(ButtonPaintingTest, PlusAndMinusBarsTakeTheParityOfTheFace) {
+  ClassicLook classic;
+  const TColor text = ColorToRGB(clBtnText);
+  const struct {
+    const char* name;
+    TButtonElementKindXo kind;
+    Integer width;
+    bool flat;
+    Integer row, first, last;  // the glyph's run on the row
+  } cases[] = {
+      // Interior 11 x 16: length 6 made odd, 7.
+      {"minus", bekMinus, 15, false, 9, 4, 10},
+      // Flat and hot, interior 11 x 18: length 6 made odd the other way, 5.
+      {"flat minus", bekMinus, 13, true, 9, 4, 8},
+      // Length 7 against thickness 2, small: 8.
+      {"plus", bekPlus, 15, false, 9, 3, 10},
+      {"plus, vertical bar", bekPlus, 15, false, 6, 6, 7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Canvas canvas(c.width, 20);
+    DrawEditButton(canvas.Bitmap.Canvas(), Rect(0, 0, c.width, 20), clWindow, c.kind, 0, c.flat,
+                   c.flat, true, 0);
+    Integer first = -1;
+    Integer last = -1;
+    for (Integer x = 0; x < c.width; ++x)
+      if (canvas.Pixel(x, c.row) == text) {
+        if (first < 0)
+          first = x;
+        last = x;
+      }
+    EXPECT_EQ(first, c.first);
+    EXPECT_EQ(last, c.last);
+  }
+}
+
+// A check box is the centred square of the element (the odd pixel beyond
+// it); flat, it is framed in the border colour, or, hot under the classic
+// look, given a sunken edge.
+TEST(ButtonPaintingTest, CheckBoxIsTheCentredSquareFramedWhenFlat) {
+  const TColor shadow = ColorToRGB(clBtnShadow);
+  const TColor highlight = ColorToRGB(clBtnHighlight);
+  {
+    ClassicLook classic;
+    Canvas plain(20, 13);
+    DrawEditButton(plain.Bitmap.Canvas(), Rect(0, 0, 20, 13), clLime, bekCheckBox, 0, false, false,
+                   true, kCheckChecked);
+    EXPECT_EQ(plain.Pixel(2, 6), clFuchsia);
+    EXPECT_NE(plain.Pixel(3, 6), clFuchsia);
+    EXPECT_NE(plain.Pixel(15, 6), clFuchsia);
+    EXPECT_EQ(plain.Pixel(16, 6), clFuchsia);
+
+    Canvas quiet(15, 15);
+    DrawEditButton(quiet.Bitmap.Canvas(), Rect(0, 0, 15, 15), clLime, bekCheckBox, 0, true, false,
+                   true, kCheckUnchecked);
+    for (const TPoint& p : {Point(0, 0), Point(14, 7), Point(7, 14)})
+      EXPECT_EQ(quiet.Pixel(p.X, p.Y), clLime) << p.X << "," << p.Y;
+    EXPECT_NE(quiet.Pixel(1, 1), clLime);
+
+    Canvas hot(15, 15);
+    DrawEditButton(hot.Bitmap.Canvas(), Rect(0, 0, 15, 15), clLime, bekCheckBox, 0, true, true,
+                   true, kCheckUnchecked);
+    EXPECT_EQ(hot.Pixel(0, 7), shadow);
+    EXPECT_EQ(hot.Pixel(14, 7), highlight);
+  }
+  ASSERT_TRUE(ThemesEnabled());
+  Canvas themed(15, 15);
+  DrawEditButton(themed.Bitmap.Canvas(), Rect(0, 0, 15, 15), clLime, bekCheckBox, 0, true, true,
+                 true, kCheckUnchecked);
+  EXPECT_EQ(themed.Pixel(0, 7), clLime);
+  EXPECT_EQ(themed.Pixel(1, 7), shadow);
+}
+
 TEST(ButtonPaintingTest, QuietFlatButtonGetsAFrameInTheBorderColour) {
   ClassicLook classic;
   Canvas canvas(17, 20);
@@ -209,6 +295,25 @@ TEST(ButtonPaintingTest, TreeElementsDrawTheirBoxSignAndLines) {
   }
 }
 
+// The box grows with the scale rounded half to even: 2.5 as 2 gives a box
+// 17 pixels wide, shifted one pixel left on request.
+TEST(ButtonPaintingTest, TreeBoxScalesByTheRoundedFactor) {
+  ClassicLook classic;
+  Canvas canvas(31, 31);
+  DrawTreeElement(canvas.Bitmap.Canvas(), Rect(0, 0, 31, 31), tekPlusSingle, false, 2.5, 1.5, true,
+                  true);
+  const TColor shadow = ColorToRGB(clBtnShadow);
+  // The centre is (15, 15): the box runs from 15 - 8 - 1 to 15 + 8 across
+  // and from 15 - 8 to 15 + 8 down.
+  EXPECT_EQ(canvas.Pixel(6, 15), shadow);
+  EXPECT_EQ(canvas.Pixel(22, 15), shadow);
+  EXPECT_EQ(canvas.Pixel(5, 15), clFuchsia);
+  EXPECT_EQ(canvas.Pixel(23, 15), clFuchsia);
+  EXPECT_EQ(canvas.Pixel(15, 7), shadow);
+  EXPECT_EQ(canvas.Pixel(15, 23), shadow);
+  EXPECT_EQ(canvas.Pixel(15, 6), clFuchsia);
+}
+
 // In the themed look a disabled element looks disabled: the system parts
 // (check box, spin pair, combo button) as well as the own-drawn ones.
 TEST(ButtonPaintingTest, ThemedDisabledElementsDifferFromEnabledOnes) {
@@ -230,6 +335,60 @@ TEST(ButtonPaintingTest, ThemedDisabledElementsDifferFromEnabledOnes) {
     for (bool flat : {false, true})
       EXPECT_TRUE(draw(k.kind, flat, true) != draw(k.kind, flat, false))
           << "a disabled " << k.name << (flat ? " (flat)" : "") << " looks enabled";
+}
+
+// An image centred in its place, cut to it when larger, and shaded with
+// the highlight colour when its row is selected.
+TEST(ButtonPaintingTest, ImagesAreCentredCutToTheirPlaceAndShadedWhenSelected) {
+  TImageList images(16, 16);
+  TBitmap red(16, 16);
+  red.Canvas()->Brush()->SetColor(clRed);
+  red.Canvas()->FillRect(Rect(0, 0, 16, 16));
+  images.AddMasked(&red, clNone);
+
+  Canvas wide(40, 40);
+  DrawImageCentered(wide.Bitmap.Canvas(), Rect(0, 0, 40, 40), &images, 0, false);
+  EXPECT_EQ(wide.Pixel(12, 12), clRed);
+  EXPECT_EQ(wide.Pixel(27, 27), clRed);
+  EXPECT_EQ(wide.Pixel(11, 12), clFuchsia);
+  EXPECT_EQ(wide.Pixel(28, 27), clFuchsia);
+
+  Canvas small(20, 20);
+  DrawImageCentered(small.Bitmap.Canvas(), Rect(2, 2, 12, 12), &images, 0, false);
+  EXPECT_EQ(small.Pixel(2, 2), clRed);
+  EXPECT_EQ(small.Pixel(11, 11), clRed);
+  EXPECT_EQ(small.Pixel(12, 11), clFuchsia);
+  EXPECT_EQ(small.Pixel(1, 2), clFuchsia);
+
+  Canvas selected(40, 40);
+  DrawImageCentered(selected.Bitmap.Canvas(), Rect(0, 0, 40, 40), &images, 0, true);
+  const TColor shaded = selected.Pixel(20, 20);
+  EXPECT_NE(shaded, clRed) << "a selected image is not shaded";
+  EXPECT_GT(GetBValue(shaded), 64) << "a selected image takes half the highlight colour";
+  EXPECT_EQ(selected.Pixel(11, 20), clFuchsia);
+}
+
+// The themed look takes the colours of the desktop's palette: after the
+// desktop changes its colours, the elements are drawn in the new ones.
+TEST(ButtonPaintingTest, ThemedElementsFollowAChangeOfThePalette) {
+  ASSERT_TRUE(ThemesEnabled());
+  auto face = [] {
+    Canvas canvas(17, 20);
+    DrawEditButton(canvas.Bitmap.Canvas(), Rect(0, 0, 17, 20), clWindow, bekEllipsis, 0, false,
+                   false, true, 0);
+    return canvas.Pixel(4, 4);
+  };
+  const TColor before = face();
+  const QPalette saved = QApplication::palette();
+  QPalette red = saved;
+  red.setColor(QPalette::Button, Qt::red);
+  QApplication::setPalette(red);
+  QApplication::processEvents();
+  const TColor after = face();
+  QApplication::setPalette(saved);
+  QApplication::processEvents();
+  EXPECT_NE(after, before) << "the button keeps the colours of the old palette";
+  EXPECT_EQ(face(), before);
 }
 
 // Every kind in its normal, hot, pressed and disabled states, flat and not,

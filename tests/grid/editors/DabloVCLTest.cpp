@@ -34,6 +34,19 @@ TEST(DabloVCLTest, MemoryStreamGrowsInSteps0f8192Bytes) {
   big.Clear();
   EXPECT_EQ(big.Capacity(), 0);
   EXPECT_EQ(big.Memory(), nullptr);
+  // A size no memory holds raises the stream error; the content stays.
+  // (The address sanitizer ends the program at such an allocation instead.)
+#if !defined(__SANITIZE_ADDRESS__)
+  try {
+    stream.SetSize(Int64(1) << 52);
+    FAIL() << "a stream of 4 PB was made";
+  } catch (const EStreamError& e) {
+    EXPECT_EQ(e.Message(), "Out of memory while expanding memory stream");
+  }
+  EXPECT_EQ(stream.Size(), 1);
+  EXPECT_EQ(stream.Capacity(), 8192);
+  EXPECT_EQ(*static_cast<const char*>(stream.Memory()), byte);
+#endif
 }
 
 // A component with a published data-source property.

@@ -152,6 +152,58 @@ TEST(PropFilerXoTest, MaximisedFormIsReadAtTheBoundsItIsRestoredTo) {
   EXPECT_EQ(interceptor.Height(), 200);
 }
 
+// A placement restored before the form is shown, as a form restores its
+// own while it is made: the form comes up maximised on the screen and
+// returns to the given bounds when restored.
+TEST(PropFilerXoTest, AHiddenFormRestoredMaximisedShowsSoAndReturnsToTheGivenBounds) {
+  auto form = MakeForm();
+  TFormStoragePropertyInterceptor interceptor(form.get());
+  SetEnumProp(&interceptor, "WindowState", "wsMaximized");
+  interceptor.SetLeft(70);
+  interceptor.SetTop(60);
+  interceptor.SetWidth(320);
+  interceptor.SetHeight(240);
+  interceptor.Readed();
+  form->Show();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return form->Width() > 320 && form->WindowHandle()->isMaximized(); }, 5000))
+      << "the form did not come up maximised within 5 s";
+  EXPECT_EQ(form->WindowState(), wsMaximized);
+  form->SetWindowState(wsNormal);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->Width() == 320; }, 5000))
+      << "the restored form did not take the given width within 5 s";
+  EXPECT_EQ(form->BoundsRect(), Rect(70, 60, 390, 300));
+}
+
+// Bounds restored to a form maximised on the screen go to its normal state:
+// the form keeps the size of its maximised window meanwhile, which its
+// controls are laid out in.
+// Fails: the window is maximised again on the server, but the form keeps
+// the given bounds as its size (320 x 240 in a window of the whole screen).
+TEST(PropFilerXoTest, DISABLED_AMaximisedFormKeepsItsSizeWhileItsNormalBoundsAreRestored) {
+  auto form = MakeForm();
+  form->Show();
+  form->SetWindowState(wsMaximized);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return form->Width() != 300 && form->WindowHandle()->isMaximized(); }, 5000))
+      << "the window was not maximised within 5 s";
+  const TRect maximised = form->BoundsRect();
+  TFormStoragePropertyInterceptor interceptor(form.get());
+  interceptor.SetLeft(70);
+  interceptor.SetTop(60);
+  interceptor.SetWidth(320);
+  interceptor.SetHeight(240);
+  interceptor.Readed();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form->BoundsRect() == maximised; }, 5000))
+      << "the form took " << form->Width() << " x " << form->Height()
+      << " while its window is maximised";
+  EXPECT_EQ(form->WindowState(), wsMaximized);
+  form->SetWindowState(wsNormal);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->Width() == 320; }, 5000))
+      << "the restored form did not take the given width within 5 s";
+  EXPECT_EQ(form->BoundsRect(), Rect(70, 60, 390, 300));
+}
+
 // The placement of a maximised form, written through its interceptor's
 // properties and read back through another's onto a second shown form:
 // that form is maximised and returns to the first one's normal bounds when

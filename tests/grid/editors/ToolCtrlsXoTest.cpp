@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QWidget>
+
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
 #include "tests/platform/data/DataTestSupport.h"
+#include "tests/platform/ui/ListsTestHelpers.h"
+#include "tests/platform/ui/WindowSystemInput.h"
+#include "tests/support/XInput.h"
 
 namespace {
 
@@ -19,7 +24,7 @@ std::vector<AnsiString> Cells(const TSpecRowXo& row) {
 
 TEST(SpecRowXoTest, CellsTextSplitsIntoCells) {
   struct Case {
-    const char* text;
+    AnsiString text;
     std::vector<AnsiString> cells;
   };
   const Case cases[] = {
@@ -29,6 +34,9 @@ TEST(SpecRowXoTest, CellsTextSplitsIntoCells) {
       {"  \"say \"\"hi\"\"\"\t;\tlast", {"say \"hi\"", "last"}},
       {"", {}},
       {"one", {"one"}},
+      // The text ends at a zero character, as a zero-terminated one does.
+      {AnsiString("a\0b;c", 5), {"a"}},
+      {AnsiString("\"x\0\";y", 6), {"x"}},
   };
   TSpecRowXo row(nullptr);
   for (const Case& c : cases) {
@@ -88,6 +96,25 @@ TEST(SpecRowXoTest, ChangesNotifyOnceInsideAnUpdateAndValueOnlyWhenDifferent) {
   EXPECT_FALSE(row.LocateKey(Null()));
   row.SetVisible(false);
   EXPECT_FALSE(row.LocateKey(5));
+}
+
+// The key of a lookup over several key fields is an array: the row takes
+// one as it takes a single value, and notifies only when it differs.
+TEST(SpecRowXoTest, AValueOfSeveralKeyFieldsIsTakenLikeASingleOne) {
+  TSpecRowXo row(nullptr);
+  row.SetVisible(true);
+  Integer changes = 0;
+  row.OnChanged = [&](TObject*) { ++changes; };
+  row.SetValue(VarArrayOf({1, "a"}));
+  row.SetValue(VarArrayOf({1, "a"}));
+  EXPECT_EQ(changes, 1);
+  row.SetValue(VarArrayOf({1, "b"}));
+  row.SetValue(VarArrayOf({1, "b", 3}));
+  EXPECT_EQ(changes, 3);
+  EXPECT_TRUE(row.LocateKey(VarArrayOf({1, "b", 3})));
+  row.SetValue(7);
+  EXPECT_EQ(changes, 4);
+  EXPECT_TRUE(row.LocateKey(7));
 }
 
 TEST(VariantComparisonTest, EqualityRules) {
@@ -163,6 +190,49 @@ TEST(InputUtilitiesTest, DoubleClickNeedsTimeAndDistanceWithinTheSystemLimits) {
   EXPECT_TRUE(IsWithinDoubleClick(Point(10, 10), Point(10 + dx, 10), time));
   EXPECT_FALSE(IsWithinDoubleClick(Point(10, 10), Point(11 + dx, 10), 0));
   EXPECT_FALSE(IsWithinDoubleClick(Point(10, 10), Point(10, 10), time + 1));
+}
+
+// The keys held on the keyboard of the X server, each alone, while a form
+// of the program has the focus.
+struct ShiftStateTest : ListFormFixture {};
+
+TEST_F(ShiftStateTest, HeldKeysAreTheCurrentShiftState) {
+  if (!XInputActive())
+    GTEST_SKIP() << "needs the X server";
+  Add<TEdit>(10, 10, 120, 22);
+  Form->Show();
+  ASSERT_TRUE(XInputWindowFocused(SystemWindowOf(Form->Handle())));
+  const struct {
+    Qt::Key key;
+    TShiftStateItem state;
+  } keys[] = {{Qt::Key_Shift, ssShift}, {Qt::Key_Control, ssCtrl}, {Qt::Key_Alt, ssAlt}};
+  for (const auto& k : keys) {
+    XKey(XKeyAction::Press, k.key, Qt::NoModifier, QString());
+    EXPECT_EQ(GetCurrentShiftState(), TShiftState{k.state}) << k.key;
+    XKey(XKeyAction::Release, k.key, Qt::NoModifier, QString());
+    EXPECT_EQ(GetCurrentShiftState(), TShiftState{}) << k.key;
+  }
+}
+
+// A key let go while another program has the focus is no longer held when
+// the form has it again.
+// Fails: the key state follows only the program's own key events, so Ctrl
+// stays held.
+TEST_F(ShiftStateTest, DISABLED_AKeyLetGoInAnotherWindowIsNoLongerHeld) {
+  if (!XInputActive())
+    GTEST_SKIP() << "needs the X server";
+  Add<TEdit>(10, 10, 120, 22);
+  Form->Show();
+  QWidget other;
+  other.setGeometry(600, 100, 200, 100);
+  ASSERT_TRUE(XInputWindowFocused(SystemWindowOf(Form->Handle())));
+  XKey(XKeyAction::Press, Qt::Key_Control, Qt::NoModifier, QString());
+  ASSERT_EQ(GetCurrentShiftState(), TShiftState{ssCtrl});
+  other.show();
+  ASSERT_TRUE(XInputWindowFocused(other.windowHandle()));
+  XKey(XKeyAction::Release, Qt::Key_Control, Qt::NoModifier, QString());
+  ASSERT_TRUE(XInputWindowFocused(SystemWindowOf(Form->Handle())));
+  EXPECT_EQ(GetCurrentShiftState(), TShiftState{});
 }
 
 TEST(InputUtilitiesTest, NumberFieldTypes) {
