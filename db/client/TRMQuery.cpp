@@ -621,7 +621,6 @@ void TTRMQuery::WriteBlobParams() {
     TMemoryStream* data = var->BlobData();
     if (!data)
       continue;
-    var->SetIsNull(false);
     AutoStartTransaction();
     TTRMBlobStream stream;
     stream.SetDatabase(Database());
@@ -631,7 +630,7 @@ void TTRMQuery::WriteBlobParams() {
     data->SetPosition(0);
     stream.LoadFromStream(data, false);
     stream.Finalize(false, false);
-    var->SetAsQuad(stream.BlobID());
+    var->SetWrittenBlob(stream.BlobID());
   }
 }
 

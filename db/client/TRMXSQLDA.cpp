@@ -931,6 +931,16 @@ void TTRMXSQLVAR::SetAsQuad(const ISC_QUAD& value) {
   Store(SQLType() == SQL_ARRAY ? SQL_ARRAY : SQL_BLOB, sizeof value, &value);
 }
 
+void TTRMXSQLVAR::SetWrittenBlob(const ISC_QUAD& id) {
+  for (TTRMXSQLVAR* var : FArea->SameNamed(this)) {
+    if (var != this && (var->FBlobData || var->ServerType() != SQL_BLOB))
+      continue;
+    var->DoSetNull(false);
+    var->DoStore(var->SQLType() == SQL_ARRAY ? SQL_ARRAY : SQL_BLOB, sizeof id, &id);
+  }
+  AfterChange();
+}
+
 void TTRMXSQLVAR::SetAsGUID(const TGUID& value) {
   Store(SQL_TEXT, sizeof value, &value);
 }

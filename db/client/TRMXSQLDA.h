@@ -108,6 +108,10 @@ class TTRMXSQLVAR : public TObject {
   Integer ServerSubtype();
   // Blob content held for execution (nullptr when none).
   TMemoryStream* BlobData() const { return FBlobData.get(); }
+  // The id of the blob written from the held content: it goes to this
+  // occurrence of the name and to those others the server takes as blobs
+  // and that hold no content of their own; a text occurrence keeps its text.
+  void SetWrittenBlob(const ISC_QUAD& id);
   void FreeBlobData() { FBlobData.reset(); }
 
  private:

@@ -63,6 +63,24 @@ class ParameterValues : public ConnectedTest {
     update->ExecQuery();
   }
 
+  void ExpectANameUsedForATextAndATextBlobStoresBoth(std::initializer_list<const char*> charsets) {
+    const AnsiString text = "Привет, ёж №1"_a;
+    for (const char* charset : charsets) {
+      SCOPED_TRACE(charset);
+      Reconnect(charset);
+      try {
+        auto insert = Query("insert into T (NMR, V, TX) values (1, :P, :P)");
+        insert->ParamByName("P")->SetAsString(text);
+        insert->ExecQuery();
+      } catch (const Exception& e) {
+        ADD_FAILURE() << e.Message();
+        continue;
+      }
+      EXPECT_EQ(VarToStr(Value("select TX from T where NMR = 1")), text);
+      EXPECT_EQ(VarToStr(Value("select V from T where NMR = 1")), text);
+    }
+  }
+
   Variant ReadArray(const AnsiString& column) {
     auto select = Query("select " + column + " from ARR where NMR = 1");
     select->ExecQuery();
@@ -114,27 +132,17 @@ TEST_F(ParameterValues, DISABLED_ANameUsedTwiceTakesRussianTextOnBothOccurrences
   }
 }
 
-// Fails: the text goes once, as a new blob for the blob's occurrence, and
-// that blob's id is given to the VARCHAR occurrence as well, which the
-// server then fills from the blob's bytes taken as binary: the Russian
-// letters are lost over WIN1251 and NONE, and UTF8 refuses the row
-// ("malformed string").
-TEST_F(ParameterValues, DISABLED_ANameUsedForATextAndATextBlobStoresBoth) {
-  const AnsiString text = "Привет, ёж №1"_a;
-  for (const char* charset : kCharsets) {
-    SCOPED_TRACE(charset);
-    Reconnect(charset);
-    try {
-      auto insert = Query("insert into T (NMR, V, TX) values (1, :P, :P)");
-      insert->ParamByName("P")->SetAsString(text);
-      insert->ExecQuery();
-    } catch (const Exception& e) {
-      ADD_FAILURE() << e.Message();
-      continue;
-    }
-    EXPECT_EQ(VarToStr(Value("select TX from T where NMR = 1")), text);
-    EXPECT_EQ(VarToStr(Value("select V from T where NMR = 1")), text);
-  }
+// A name used for a VARCHAR and a text blob column stores the text in both:
+// the blob written for the blob's occurrence gave its id to the VARCHAR
+// occurrence too, which the server then filled from the blob's bytes.
+TEST_F(ParameterValues, ANameUsedForATextAndATextBlobStoresBoth) {
+  ExpectANameUsedForATextAndATextBlobStoresBoth({"WIN1251", "NONE"});
+}
+
+// Fails over UTF8 ("malformed string"): the text set before preparing is
+// encoded for the blob's occurrence only, the VARCHAR's keeps 8-bit bytes.
+TEST_F(ParameterValues, DISABLED_ANameUsedForATextAndATextBlobStoresBothOverUtf8) {
+  ExpectANameUsedForATextAndATextBlobStoresBoth({"UTF8"});
 }
 
 // Arrays of a type (not of variants) went by their elements' type to the
