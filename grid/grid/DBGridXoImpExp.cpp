@@ -251,7 +251,7 @@ void TDBGridXoExport::EmitDataRow(const TColumnsXoList& columns) {
     params.Font = &font;
     params.Background = column->Color();
     params.Alignment = column->Alignment();
-    params.ImageIndex = -1;
+    params.ImageIndex = column->GetImageIndex();
     params.Text = column->GetDisplayText();
     params.CheckboxState = static_cast<TCheckBoxState>(column->GetCheckboxState());
     params.ReadOnly = false;

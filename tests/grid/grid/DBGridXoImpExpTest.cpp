@@ -1,7 +1,14 @@
 #include "grid/grid/DBGridXoImpExp.h"
 
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include "GridExchangeSupport.h"
 #include "grid/grid/DBGridXoCenter.h"
+#include "grid/grid/DBGridXoImpExpRTF.h"
 #include "grid/grid/DBGridXoSelection.h"
 #include "platform/ui/Dialogs.h"
 
@@ -118,6 +125,22 @@ TEST_F(GridExportTest, NumericCellsAsEditTextFollowTheCentre) {
             "000,00\"\r\n\"\"");
 }
 
+// A column's own cell handler sees the cell as the grid draws it: the image
+// its key list gives the value included.
+TEST_F(GridExportTest, TheColumnHandlerSeesTheCellsImageIndex) {
+  TExchangeGrid& g = *Source;
+  TColumnXo* count = g.Column(3);
+  count->KeyList()->SetText("2\n7");
+  count->SetOnGetCellParams([](TObject*, bool, TColCellParamsXo* params) {
+    params->Text = IntToStr(params->ImageIndex);
+  });
+  g.Grid->Selection()->Columns()->Clear();
+  g.Grid->Selection()->Columns()->Add(count);
+  g.Grid->Selection()->SetSelectionType(gstColumns);
+  g.Grid->SetOptions(g.Grid->Options() - TDBGridOptions{dgTitles});
+  EXPECT_EQ(Export<TDBGridXoExportAsText>(), "0\r\n-1\r\n1");
+}
+
 TEST_F(GridExportTest, AFailingCellHandlerLeavesTheGridAsItWas) {
   TExchangeGrid& g = *Source;
   g.Data->SetRecNo(2);
@@ -145,6 +168,41 @@ TEST_F(GridExportTest, ExportsToAFile) {
   AnsiString bytes(static_cast<std::size_t>(file.Size()), '\0');
   file.ReadBuffer(bytes.data(), static_cast<LongInt>(bytes.size()));
   EXPECT_EQ(bytes, "Иванов И.И."_a);
+}
+
+// A file that cannot be made, and one that a file-size limit cuts short as a
+// full disk would: the stream's error reaches the caller and the grid is
+// left as it was.
+TEST_F(GridExportTest, AFileThatCannotBeWrittenRaisesTheStreamError) {
+  TExchangeGrid& g = *Source;
+  g.Data->SetRecNo(2);
+  TDBGridXoExportAsCSV csv;
+  csv.Grid = g.Grid;
+  EXPECT_THROW(csv.WriteGridToFile("/proc/grid-export.csv", true), EFCreateError);
+
+  const QTemporaryDir folder;
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+  const rlimit unlimited = limit;
+  limit.rlim_cur = 40;
+  const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  std::vector<AnsiString> raised;
+  for (TDBGridXoExport* exporter : {static_cast<TDBGridXoExport*>(&csv),
+                                    static_cast<TDBGridXoExport*>(new TDBGridXoExportAsRTF)}) {
+    std::unique_ptr<TDBGridXoExport> owned(exporter == &csv ? nullptr : exporter);
+    exporter->Grid = g.Grid;
+    try {
+      exporter->WriteGridToFile(folder.path().toStdString() + "/grid-export", true);
+    } catch (const EWriteError& e) {
+      raised.push_back(e.Message());
+    }
+  }
+  setrlimit(RLIMIT_FSIZE, &unlimited);
+  std::signal(SIGXFSZ, handler);
+  EXPECT_EQ(raised, std::vector<AnsiString>(2, "Stream write error"));
+  EXPECT_EQ(g.Data->RecNo(), 2);
+  EXPECT_FALSE(g.Data->ControlsDisabled());
 }
 
 // --- Import -------------------------------------------------------------------
