@@ -191,8 +191,11 @@ void TDBGridXoExport::AccumulateFooterValues() {
       if (!field)
         continue;
       Int64& total = FooterTotals[r * count + c];
+      // In extended precision: a double cannot hold fifteen digits in
+      // 1/10000 units, and the total would gain a fraction.
       if (footer->ValueType() == fvtSum && !field->IsNull())
-        total = static_cast<Int64>(std::nearbyint(field->AsFloat() * 10000.0 + total));
+        total = static_cast<Int64>(
+            std::nearbyint(static_cast<Extended>(field->AsFloat()) * 10000.0L + total));
       else if (footer->ValueType() == fvtCount)
         total += 10000;
     }

@@ -222,6 +222,24 @@ TEST_P(GridExchangeDatabaseTest, TextCopyGoesBackIntoEveryType) {
   }
 }
 
+// The footer totals of each numeric type the server has, the bigint's
+// fifteen digits whole; over nulls alone each gives its zero.
+TEST_P(GridExchangeDatabaseTest, FooterTotalsOfEveryNumericType) {
+  const auto footers = [&] {
+    Grid->SetFooterRowCount(1);
+    Grid->FieldColumns("ID")->GetUsedFooter(0)->SetValueType(fvtCount);
+    for (const char* name : {"SUMMA", "BIG", "RATE", "DT", "Kind"})
+      Grid->FieldColumns(name)->GetUsedFooter(0)->SetValueType(fvtSum);
+    const AnsiString text = Exported(&MakeGridExporter<TDBGridXoExportAsText>);
+    return text.substr(text.rfind("\r\n") + 2);
+  };
+  EXPECT_EQ(footers(), "3\t\t1\u00A0500,45\t123456789012344\t2,625\t\t\t\t1"_a);
+  Pays->Close();
+  Pays->SelectSQL()->SetText(AnsiString("select ") + kColumns + " from PAYS where ID = 2");
+  Pays->Open();
+  EXPECT_EQ(footers(), "1\t\t0,00\t0\t0\t\t\t\t0");
+}
+
 INSTANTIATE_TEST_SUITE_P(CharacterSets, GridExchangeDatabaseTest,
                          testing::Values("WIN1251", "UTF8", "NONE"));
 
