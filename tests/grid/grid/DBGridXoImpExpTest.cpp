@@ -294,6 +294,63 @@ TEST_F(GridTextImportTest, AnInsertingDatasetGetsOneNewRecordPerLine) {
   EXPECT_LT(second, std::find(names.begin(), names.end(), "ООО \"Ромашка\""_a));
 }
 
+// A pasted text finds its record in a lookup column's book by the start of
+// the shown value, in any case, and a keyed pick list stores the key of the
+// shown item; a text in neither clears the key of the pick list.
+TEST_F(GridTextImportTest, LookupAndKeyedPickListTakeTheirKeys) {
+  auto* kinds = new TMemoryDataSet(Form);
+  kinds->FieldDefs()->Add("ID", ftInteger);
+  kinds->FieldDefs()->Add("TITLE", ftString, 30);
+  kinds->Open();
+  kinds->AppendRecord({1, "Аренда"_a});
+  kinds->AppendRecord({2, "Связь"_a});
+  auto* book = new TMemoryDataSet(Form);
+  book->FieldDefs()->Add("KIND_ID", ftInteger);
+  book->FieldDefs()->Add("STATE", ftString, 1);
+  for (Integer i = 0; i < 2; ++i)
+    book->FieldDefs()->Items(i)->CreateField(book);
+  auto* kind = new TStringField(book);
+  kind->SetFieldName("KIND");
+  kind->SetSize(30);
+  kind->SetFieldKind(fkLookup);
+  kind->SetKeyFields("KIND_ID");
+  kind->SetLookupDataSet(kinds);
+  kind->SetLookupKeyFields("ID");
+  kind->SetLookupResultField("TITLE");
+  kind->SetDataSet(book);
+  book->Open();
+  book->AppendRecord({1, "N"});
+  book->AppendRecord({2, "N"});
+  TExchangeGrid& g = *Source;
+  g.Grid->Columns()->Clear();
+  g.Source->SetDataSet(book);
+  g.AddColumn("KIND", "Вид"_a);
+  TColumnXo* state = g.AddColumn("STATE", "Состояние"_a);
+  state->PickList()->SetText("Новый\nОплачен"_a);
+  state->KeyList()->SetText("N\nP");
+  const auto row = [&](Integer recNo) {
+    book->SetRecNo(recNo);
+    return book->FieldByName("KIND_ID")->AsString() + "/" + book->FieldByName("STATE")->AsString();
+  };
+  for (const bool unicode : {false, true}) {
+    book->SetRecNo(1);
+    g.Grid->SetSelectedIndex(0);
+    Import((unicode ? Utf16("сВЯ\tоплачен\r\nАр\tпотерян"_a) + AnsiString(2, '\0')
+                    : "сВЯ\tоплачен\r\nАр\tпотерян"_a + AnsiString(1, '\0')),
+           unicode);
+    book->CheckBrowseMode();
+    EXPECT_EQ(row(1), "2/P") << unicode;
+    EXPECT_EQ(row(2), "1/") << unicode;
+    for (const Integer recNo : {1, 2}) {
+      book->SetRecNo(recNo);
+      book->Edit();
+      book->FieldByName("KIND_ID")->SetAsInteger(recNo);
+      book->FieldByName("STATE")->SetAsString("N");
+      book->Post();
+    }
+  }
+}
+
 TEST_F(GridTextImportTest, UnicodeTextAndTheLastCharacterRule) {
   TExchangeGrid& g = *Source;
   g.Data->SetRecNo(1);
