@@ -412,6 +412,8 @@ void TDBGridXoImport::ImportFromStream(TStream* stream, bool wholeData) {
   Stream = stream;
   StreamEnded = false;
   TDataSet* dataSet = DataSet();
+  if (!dataSet)
+    return;  // a grid without data has nothing to write into
   if (wholeData) {
     Grid->Selection()->Clear();
     dataSet->First();

@@ -8,9 +8,11 @@
 
 #include "GridExchangeSupport.h"
 #include "grid/grid/DBGridXoCenter.h"
+#include "grid/grid/DBGridXoClipboard.h"
 #include "grid/grid/DBGridXoImpExpRTF.h"
 #include "grid/grid/DBGridXoSelection.h"
 #include "platform/ui/Dialogs.h"
+#include "tests/platform/ui/UiTestControls.h"
 
 namespace {
 
@@ -349,6 +351,21 @@ TEST_F(GridTextImportTest, LookupAndKeyedPickListTakeTheirKeys) {
       book->Post();
     }
   }
+}
+
+// Ctrl+V, or a paste the program makes itself, on a grid that shows no data
+// has nothing to write into.
+TEST_F(GridTextImportTest, CtrlVOnAGridWithoutDataWritesNothing) {
+  TExchangeGrid& g = *Source;
+  g.Grid->SetDataSource(nullptr);
+  g.Grid->SetEditActions({geaPasteXo});
+  Clipboard()->SetAsText("Сидоров"_a);
+  g.Grid->SetFocus();
+  Application->ProcessMessages();
+  PressKey('V', {ssCtrl});
+  EXPECT_EQ(g.Text(1, "NAME"), "Иванов И.И."_a);
+  TMemoryStream stream;
+  ImportGridFromStream(&MakeGridImporter<TDBGridXoImportAsText>, g.Grid, &stream, true);
 }
 
 TEST_F(GridTextImportTest, UnicodeTextAndTheLastCharacterRule) {
