@@ -505,7 +505,10 @@ void TDBGridXoImport::ReadFromCurrentCell(bool& insertMode, bool& appendMode) {
     InsertLoop(appendMode);
     return;
   }
+  // Back where the paste began, and that place kept for the restore at the
+  // end: a restore ends the saved position.
   Grid->RestoreViewPosition();
+  Grid->SaveViewPosition();
   while (!dataSet->Eof() && !StreamEnded) {
     ReadRecord(ImportColumns);
     dataSet->Next();

@@ -368,6 +368,22 @@ TEST_F(GridTextImportTest, CtrlVOnAGridWithoutDataWritesNothing) {
   ImportGridFromStream(&MakeGridImporter<TDBGridXoImportAsText>, g.Grid, &stream, true);
 }
 
+// Lines pasted from the current cell down leave the cursor on the record
+// the user pasted on, also when the paste fails half-way.
+TEST_F(GridTextImportTest, APasteOnTheCurrentCellLeavesTheCursorWhereItWas) {
+  TExchangeGrid& g = *Source;
+  g.Grid->SetAllowedOperations({alopUpdateXo});
+  g.Data->SetRecNo(1);
+  g.Grid->SetSelectedIndex(0);
+  Import("Первый\r\nВторой\0"_a);
+  EXPECT_EQ(g.Data->RecNo(), 1);
+  EXPECT_EQ(g.Text(2, "NAME"), "Второй"_a);
+  g.Data->SetRecNo(1);
+  EXPECT_THROW(Import("Третий\r\nЧетвёртый\rx\0"_a), Exception);
+  g.Data->CheckBrowseMode();
+  EXPECT_EQ(g.Data->RecNo(), 1);
+}
+
 TEST_F(GridTextImportTest, UnicodeTextAndTheLastCharacterRule) {
   TExchangeGrid& g = *Source;
   g.Data->SetRecNo(1);
