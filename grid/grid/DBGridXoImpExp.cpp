@@ -425,10 +425,15 @@ void TDBGridXoImport::ImportFromStream(TStream* stream, bool wholeData) {
   if (!insertMode)
     Grid->SaveViewPosition();
   dataSet->DisableControls();
+  // Moving back posts the record pasted last; a write the server refuses
+  // must not leave the controls disabled.
   auto restore = [&] {
-    if (!insertMode)
-      Grid->RestoreViewPosition();
-    dataSet->EnableControls();
+    TryFinally(
+        [&] {
+          if (!insertMode)
+            Grid->RestoreViewPosition();
+        },
+        [&] { dataSet->EnableControls(); });
   };
   TryFinally([&] { WalkSelection(insertMode, appendMode); }, restore);
   ReadSuffix();

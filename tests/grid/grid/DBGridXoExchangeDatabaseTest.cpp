@@ -240,6 +240,51 @@ TEST_P(GridExchangeDatabaseTest, FooterTotalsOfEveryNumericType) {
   EXPECT_EQ(footers(), "1\t\t0,00\t0\t0\t\t\t\t0");
 }
 
+// Another user holds the record the paste goes into: the refused write
+// reaches the user as an error and the grid goes on showing its data.
+TEST_P(GridExchangeDatabaseTest, APasteOnARecordAnotherUserHoldsLeavesTheGridWorking) {
+  Pays->Close();
+  Transaction.Commit();
+  Transaction.TRParams()->SetText("write\nnowait\nread_committed\nrec_version");
+  Transaction.StartTransaction();
+  Pays->Open();
+  TTRMDatabase other;
+  OpenTestConnection(other, file, GetParam());
+  TTRMTransaction holder;
+  holder.SetDefaultDatabase(&other);
+  holder.StartTransaction();
+  TTRMQuery hold;
+  hold.SetDatabase(&other);
+  hold.SetTransaction(&holder);
+  hold.SetSQLText("update PAYS set NAME = 'held' where ID = 3");
+  hold.ExecQuery();
+
+  SelectRecord(3);
+  Grid->SetSelectedIndex(Grid->FieldColumns("NAME")->Index());
+  Grid->SelectedRows()->Clear();
+  TMemoryStream block;
+  WriteAnsiToStream(&block, "Новое"_a);
+  WriteZeroByte(&block);
+  block.SetPosition(0);
+  bool refused = false;
+  try {
+    ImportGridFromStream(&MakeGridImporter<TDBGridXoImportAsText>, Grid, &block, false);
+    Pays->CheckBrowseMode();
+  } catch (const Exception& e) {
+    refused = e.Message().find("Update conflicts with concurrent update") != AnsiString::npos;
+  }
+  EXPECT_TRUE(refused);
+  EXPECT_FALSE(Pays->ControlsDisabled());
+  if (Pays->State() != dsBrowse)
+    Pays->Cancel();
+  holder.RollBack();
+  other.Close();
+  Pays->Close();
+  Run("delete from PAYS");
+  Transaction.Commit();
+  Transaction.StartTransaction();
+}
+
 INSTANTIATE_TEST_SUITE_P(CharacterSets, GridExchangeDatabaseTest,
                          testing::Values("WIN1251", "UTF8", "NONE"));
 
