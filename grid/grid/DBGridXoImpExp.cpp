@@ -191,8 +191,11 @@ void TDBGridXoExport::AccumulateFooterValues() {
       if (!field)
         continue;
       Int64& total = FooterTotals[r * count + c];
+      // In extended precision: a double cannot hold fifteen digits in
+      // 1/10000 units, and the total would gain a fraction.
       if (footer->ValueType() == fvtSum && !field->IsNull())
-        total = static_cast<Int64>(std::nearbyint(field->AsFloat() * 10000.0 + total));
+        total = static_cast<Int64>(
+            std::nearbyint(static_cast<Extended>(field->AsFloat()) * 10000.0L + total));
       else if (footer->ValueType() == fvtCount)
         total += 10000;
     }
@@ -251,7 +254,7 @@ void TDBGridXoExport::EmitDataRow(const TColumnsXoList& columns) {
     params.Font = &font;
     params.Background = column->Color();
     params.Alignment = column->Alignment();
-    params.ImageIndex = -1;
+    params.ImageIndex = column->GetImageIndex();
     params.Text = column->GetDisplayText();
     params.CheckboxState = static_cast<TCheckBoxState>(column->GetCheckboxState());
     params.ReadOnly = false;
@@ -409,6 +412,8 @@ void TDBGridXoImport::ImportFromStream(TStream* stream, bool wholeData) {
   Stream = stream;
   StreamEnded = false;
   TDataSet* dataSet = DataSet();
+  if (!dataSet)
+    return;  // a grid without data has nothing to write into
   if (wholeData) {
     Grid->Selection()->Clear();
     dataSet->First();
@@ -420,10 +425,15 @@ void TDBGridXoImport::ImportFromStream(TStream* stream, bool wholeData) {
   if (!insertMode)
     Grid->SaveViewPosition();
   dataSet->DisableControls();
+  // Moving back posts the record pasted last; a write the server refuses
+  // must not leave the controls disabled.
   auto restore = [&] {
-    if (!insertMode)
-      Grid->RestoreViewPosition();
-    dataSet->EnableControls();
+    TryFinally(
+        [&] {
+          if (!insertMode)
+            Grid->RestoreViewPosition();
+        },
+        [&] { dataSet->EnableControls(); });
   };
   TryFinally([&] { WalkSelection(insertMode, appendMode); }, restore);
   ReadSuffix();
@@ -500,7 +510,10 @@ void TDBGridXoImport::ReadFromCurrentCell(bool& insertMode, bool& appendMode) {
     InsertLoop(appendMode);
     return;
   }
+  // Back where the paste began, and that place kept for the restore at the
+  // end: a restore ends the saved position.
   Grid->RestoreViewPosition();
+  Grid->SaveViewPosition();
   while (!dataSet->Eof() && !StreamEnded) {
     ReadRecord(ImportColumns);
     dataSet->Next();

@@ -1,9 +1,18 @@
 #include "grid/grid/DBGridXoImpExp.h"
 
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include "GridExchangeSupport.h"
 #include "grid/grid/DBGridXoCenter.h"
+#include "grid/grid/DBGridXoClipboard.h"
+#include "grid/grid/DBGridXoImpExpRTF.h"
 #include "grid/grid/DBGridXoSelection.h"
 #include "platform/ui/Dialogs.h"
+#include "tests/platform/ui/UiTestControls.h"
 
 namespace {
 
@@ -118,6 +127,22 @@ TEST_F(GridExportTest, NumericCellsAsEditTextFollowTheCentre) {
             "000,00\"\r\n\"\"");
 }
 
+// A column's own cell handler sees the cell as the grid draws it: the image
+// its key list gives the value included.
+TEST_F(GridExportTest, TheColumnHandlerSeesTheCellsImageIndex) {
+  TExchangeGrid& g = *Source;
+  TColumnXo* count = g.Column(3);
+  count->KeyList()->SetText("2\n7");
+  count->SetOnGetCellParams([](TObject*, bool, TColCellParamsXo* params) {
+    params->Text = IntToStr(params->ImageIndex);
+  });
+  g.Grid->Selection()->Columns()->Clear();
+  g.Grid->Selection()->Columns()->Add(count);
+  g.Grid->Selection()->SetSelectionType(gstColumns);
+  g.Grid->SetOptions(g.Grid->Options() - TDBGridOptions{dgTitles});
+  EXPECT_EQ(Export<TDBGridXoExportAsText>(), "0\r\n-1\r\n1");
+}
+
 TEST_F(GridExportTest, AFailingCellHandlerLeavesTheGridAsItWas) {
   TExchangeGrid& g = *Source;
   g.Data->SetRecNo(2);
@@ -145,6 +170,41 @@ TEST_F(GridExportTest, ExportsToAFile) {
   AnsiString bytes(static_cast<std::size_t>(file.Size()), '\0');
   file.ReadBuffer(bytes.data(), static_cast<LongInt>(bytes.size()));
   EXPECT_EQ(bytes, "Иванов И.И."_a);
+}
+
+// A file that cannot be made, and one that a file-size limit cuts short as a
+// full disk would: the stream's error reaches the caller and the grid is
+// left as it was.
+TEST_F(GridExportTest, AFileThatCannotBeWrittenRaisesTheStreamError) {
+  TExchangeGrid& g = *Source;
+  g.Data->SetRecNo(2);
+  TDBGridXoExportAsCSV csv;
+  csv.Grid = g.Grid;
+  EXPECT_THROW(csv.WriteGridToFile("/proc/grid-export.csv", true), EFCreateError);
+
+  const QTemporaryDir folder;
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+  const rlimit unlimited = limit;
+  limit.rlim_cur = 40;
+  const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  std::vector<AnsiString> raised;
+  for (TDBGridXoExport* exporter : {static_cast<TDBGridXoExport*>(&csv),
+                                    static_cast<TDBGridXoExport*>(new TDBGridXoExportAsRTF)}) {
+    std::unique_ptr<TDBGridXoExport> owned(exporter == &csv ? nullptr : exporter);
+    exporter->Grid = g.Grid;
+    try {
+      exporter->WriteGridToFile(folder.path().toStdString() + "/grid-export", true);
+    } catch (const EWriteError& e) {
+      raised.push_back(e.Message());
+    }
+  }
+  setrlimit(RLIMIT_FSIZE, &unlimited);
+  std::signal(SIGXFSZ, handler);
+  EXPECT_EQ(raised, std::vector<AnsiString>(2, "Stream write error"));
+  EXPECT_EQ(g.Data->RecNo(), 2);
+  EXPECT_FALSE(g.Data->ControlsDisabled());
 }
 
 // --- Import -------------------------------------------------------------------
@@ -234,6 +294,94 @@ TEST_F(GridTextImportTest, AnInsertingDatasetGetsOneNewRecordPerLine) {
   ASSERT_NE(second, names.end());
   EXPECT_LT(first, second);
   EXPECT_LT(second, std::find(names.begin(), names.end(), "ООО \"Ромашка\""_a));
+}
+
+// A pasted text finds its record in a lookup column's book by the start of
+// the shown value, in any case, and a keyed pick list stores the key of the
+// shown item; a text in neither clears the key of the pick list.
+TEST_F(GridTextImportTest, LookupAndKeyedPickListTakeTheirKeys) {
+  auto* kinds = new TMemoryDataSet(Form);
+  kinds->FieldDefs()->Add("ID", ftInteger);
+  kinds->FieldDefs()->Add("TITLE", ftString, 30);
+  kinds->Open();
+  kinds->AppendRecord({1, "Аренда"_a});
+  kinds->AppendRecord({2, "Связь"_a});
+  auto* book = new TMemoryDataSet(Form);
+  book->FieldDefs()->Add("KIND_ID", ftInteger);
+  book->FieldDefs()->Add("STATE", ftString, 1);
+  for (Integer i = 0; i < 2; ++i)
+    book->FieldDefs()->Items(i)->CreateField(book);
+  auto* kind = new TStringField(book);
+  kind->SetFieldName("KIND");
+  kind->SetSize(30);
+  kind->SetFieldKind(fkLookup);
+  kind->SetKeyFields("KIND_ID");
+  kind->SetLookupDataSet(kinds);
+  kind->SetLookupKeyFields("ID");
+  kind->SetLookupResultField("TITLE");
+  kind->SetDataSet(book);
+  book->Open();
+  book->AppendRecord({1, "N"});
+  book->AppendRecord({2, "N"});
+  TExchangeGrid& g = *Source;
+  g.Grid->Columns()->Clear();
+  g.Source->SetDataSet(book);
+  g.AddColumn("KIND", "Вид"_a);
+  TColumnXo* state = g.AddColumn("STATE", "Состояние"_a);
+  state->PickList()->SetText("Новый\nОплачен"_a);
+  state->KeyList()->SetText("N\nP");
+  const auto row = [&](Integer recNo) {
+    book->SetRecNo(recNo);
+    return book->FieldByName("KIND_ID")->AsString() + "/" + book->FieldByName("STATE")->AsString();
+  };
+  for (const bool unicode : {false, true}) {
+    book->SetRecNo(1);
+    g.Grid->SetSelectedIndex(0);
+    Import((unicode ? Utf16("сВЯ\tоплачен\r\nАр\tпотерян"_a) + AnsiString(2, '\0')
+                    : "сВЯ\tоплачен\r\nАр\tпотерян"_a + AnsiString(1, '\0')),
+           unicode);
+    book->CheckBrowseMode();
+    EXPECT_EQ(row(1), "2/P") << unicode;
+    EXPECT_EQ(row(2), "1/") << unicode;
+    for (const Integer recNo : {1, 2}) {
+      book->SetRecNo(recNo);
+      book->Edit();
+      book->FieldByName("KIND_ID")->SetAsInteger(recNo);
+      book->FieldByName("STATE")->SetAsString("N");
+      book->Post();
+    }
+  }
+}
+
+// Ctrl+V, or a paste the program makes itself, on a grid that shows no data
+// has nothing to write into.
+TEST_F(GridTextImportTest, CtrlVOnAGridWithoutDataWritesNothing) {
+  TExchangeGrid& g = *Source;
+  g.Grid->SetDataSource(nullptr);
+  g.Grid->SetEditActions({geaPasteXo});
+  Clipboard()->SetAsText("Сидоров"_a);
+  g.Grid->SetFocus();
+  Application->ProcessMessages();
+  PressKey('V', {ssCtrl});
+  EXPECT_EQ(g.Text(1, "NAME"), "Иванов И.И."_a);
+  TMemoryStream stream;
+  ImportGridFromStream(&MakeGridImporter<TDBGridXoImportAsText>, g.Grid, &stream, true);
+}
+
+// Lines pasted from the current cell down leave the cursor on the record
+// the user pasted on, also when the paste fails half-way.
+TEST_F(GridTextImportTest, APasteOnTheCurrentCellLeavesTheCursorWhereItWas) {
+  TExchangeGrid& g = *Source;
+  g.Grid->SetAllowedOperations({alopUpdateXo});
+  g.Data->SetRecNo(1);
+  g.Grid->SetSelectedIndex(0);
+  Import("Первый\r\nВторой\0"_a);
+  EXPECT_EQ(g.Data->RecNo(), 1);
+  EXPECT_EQ(g.Text(2, "NAME"), "Второй"_a);
+  g.Data->SetRecNo(1);
+  EXPECT_THROW(Import("Третий\r\nЧетвёртый\rx\0"_a), Exception);
+  g.Data->CheckBrowseMode();
+  EXPECT_EQ(g.Data->RecNo(), 1);
 }
 
 TEST_F(GridTextImportTest, UnicodeTextAndTheLastCharacterRule) {

@@ -1,6 +1,8 @@
 #include "grid/grid/DBGridXoImpExpVCLDBIF.h"
 #include "grid/grid/DBGridXoSelection.h"
 
+#include <QTemporaryDir>
+
 #include "GridExchangeSupport.h"
 
 namespace {
@@ -123,6 +125,39 @@ TEST_F(VCLDBIFTest, DamagedBlocksAreRejectedWithTheFormatError) {
   Target->Data->SetRecNo(1);
   Paste(version2);
   EXPECT_EQ(Target->Text(1, "NAME"), "Иванов И.И."_a);
+}
+
+// A copied block saved to a file and cut short anywhere reads back as the
+// format error, never as a crash or a paste without end.
+TEST_F(VCLDBIFTest, EveryCutOfASavedBlockIsRejected) {
+  const QTemporaryDir folder;
+  const std::string path = folder.path().toStdString() + "/block.bin";
+  TDBGridXoExportAsVCLDBIF exporter;
+  exporter.Grid = Source->Grid;
+  exporter.WriteGridToFile(path, true);
+  TFileStream whole(path, fmOpenRead);
+  AnsiString block(static_cast<std::size_t>(whole.Size()), '\0');
+  whole.ReadBuffer(block.data(), static_cast<LongInt>(block.size()));
+  ASSERT_EQ(block.substr(0, 7), "VCLDBIF");
+  const std::string cutPath = folder.path().toStdString() + "/cut.bin";
+  // Appending lets the paste read every value of the block.
+  Target->Grid->SetAllowedOperations({alopUpdateXo, alopAppendXo});
+  for (std::size_t size = 0; size < block.size(); ++size) {
+    {
+      TFileStream cut(cutPath, fmCreate);
+      cut.WriteBuffer(block.data(), static_cast<LongInt>(size));
+    }
+    TDBGridXoImportAsVCLDBIF importer;
+    importer.Grid = Target->Grid;
+    try {
+      importer.ImportFromFile(cutPath, true);
+      ADD_FAILURE() << "accepted the first " << size << " bytes";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), "TDBGridXoImportAsVCLDBIF.ReadPrefix: Неверный формат VCLDBIF"_a);
+    }
+    EXPECT_FALSE(Target->Data->ControlsDisabled());
+    Target->Data->Cancel();
+  }
 }
 
 TEST_F(VCLDBIFTest, ABlockWithoutColumnsEndsAnInsertingPaste) {
