@@ -19,7 +19,7 @@
 #include "db/client/TRMErrors.h"
 #include "grid/grid/DBGridXo.h"
 #include "platform/runtime/DateTime.h"
-#include "platform/runtime/FileErrorTexts.h"
+#include "platform/runtime/ErrorTexts.h"
 #include "platform/runtime/FormatSettings.h"
 #include "platform/runtime/SysUtils.h"
 
@@ -187,8 +187,8 @@ void LoadToolbarImages(TImageList* list) {
 AnsiString DatabaseErrorText(const Exception& e, const AnsiString& dbName) {
   auto* error = dynamic_cast<const ETRMError*>(&e);
   if (!error) {
-    const AnsiString fileText = FileErrorText(e);
-    return fileText.empty() ? NonEmptyText(e.Message()) : fileText;
+    const AnsiString russian = RussianErrorText(e);
+    return russian.empty() ? NonEmptyText(e.Message()) : russian;
   }
   if (IsLostConnection(*error))
     return LostConnectionText(dbName);

@@ -7,6 +7,7 @@
 #include "grid/grid/DBGridXoSelection.h"
 #include "platform/data/FieldTypes.h"
 #include "platform/runtime/CodePages.h"
+#include "platform/runtime/ErrorTexts.h"
 #include "platform/runtime/FloatFormat.h"
 #include "platform/runtime/FormatSettings.h"
 #include "platform/runtime/SysUtils.h"
@@ -560,9 +561,10 @@ void TDBGridXoImport::GuardAssignment(const std::function<void()>& assign) {
   } catch (const Exception& error) {
     if (SkipAllErrors)
       return;
-    const Integer answer = MessageDlg("Ошибка при вставке значения:"_a + "\n" + error.Message() +
-                                          "\n\n" + "Игнорировать ошибку?"_a,
-                                      mtError, {mbYes, mbNo, mbAll}, 0);
+    const Integer answer =
+        MessageDlg("Ошибка при вставке значения:"_a + "\n" + ErrorTextForUser(error) + "\n\n" +
+                       "Игнорировать ошибку?"_a,
+                   mtError, {mbYes, mbNo, mbAll}, 0);
     if (answer == mrNo)
       Abort();
     if (answer == mrAll)

@@ -3,7 +3,7 @@
 #include <QString>
 
 #include "platform/runtime/DateTime.h"
-#include "platform/runtime/FileErrorTexts.h"
+#include "platform/runtime/ErrorTexts.h"
 #include "platform/runtime/SysUtils.h"
 #include "report/engine/ktxPage.h"
 #include "report/engine/ktxProgress.h"
@@ -33,8 +33,7 @@ bool ExportPageMirrorMargins(TktxReportPage* page) {
 void HandleExportFailure(TktxReport* report, const Exception& error) {
   if (!report)
     throw;
-  const AnsiString fileText = FileErrorText(error);
-  const AnsiString& text = fileText.empty() ? error.Message() : fileText;
+  const AnsiString text = ErrorTextForUser(error);
   switch (report->EngineOptions()->NewSilentMode) {
     case simMessageBoxes:
       ShowErrorBox(text);

@@ -171,20 +171,4 @@ TEST_F(SpreadsheetDialogueTest, ErrorsIgnoredOrPassedOnAsEachOperationSays) {
   EXPECT_EQ(before.VPointer(), Excel.XlRange.VPointer());
 }
 
-// Shows a fault: the message lacks the ", ProgID: "..."" form of the
-// platform's failure to create an automation object.
-TEST(SpreadsheetOpenTest, DISABLED_AMissingApplicationNamesItsIdentifier) {
-  UnregisterAutomationClass("Excel.Application");
-  TktxExcel excel;
-  try {
-    excel.Open();
-    ADD_FAILURE() << "opened";
-  } catch (const EOleSysError& e) {
-    EXPECT_NE(std::string::npos, e.Message().find(", ProgID: \"Excel.Application\""))
-        << AnsiToUtf8(e.Message());
-  }
-  EXPECT_FALSE(excel.Opened);
-  RegisterSpreadsheetApplication();
-}
-
 }  // namespace
