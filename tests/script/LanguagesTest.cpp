@@ -118,4 +118,18 @@ TEST(Languages, ReRegisteredGrammarReplacesTheCompiledOne) {
   EXPECT_TRUE(first.TextToIntermediate(Lines({"b", "STOP"})));
 }
 
+// Fails: with its error texts missing the text is not read, yet Compile
+// reports success (the empty message is taken for no error).
+TEST(Languages, DISABLED_AGrammarWithoutItsErrorTextsStillRefusesUnreadableText) {
+  mvRegisterLanguage("@Mute", R"(<?xml version="1.0"?><language><parser><errors/></parser>)"
+                              R"(<program><ident err="err1" add="w"/></program></language>)");
+  TmvScript script;
+  script.AddRTTI();
+  script.SyntaxType = "@Mute";
+  script.Lines()->SetText("1");
+  EXPECT_FALSE(script.Compile());
+  script.Lines()->SetText("a");
+  EXPECT_TRUE(script.Compile()) << script.LastError;
+}
+
 }  // namespace

@@ -2,6 +2,10 @@
 // numbers, strings in both quoting styles, bracket texts, positions.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "platform/runtime/CodePages.h"
+#include "script/Script.h"
 #include "script/Tokenizer.h"
 
 namespace {
@@ -156,6 +160,59 @@ TEST(Tokenizer, BinaryBytesNeverReadPastTheText) {
     p.GetPunctuation();
     p.SkipSpaces();
     EXPECT_LE(p.Position(), p.Size() + 1);
+  }
+}
+
+// Mistakes that the reader of characters meets, in each language, as the
+// report compiles its script (Cyrillic names allowed): the message names the
+// line and column where the reading stopped.
+TEST(Tokenizer, ScriptMistakesArePlacedAtTheirLineAndColumn) {
+  struct Case {
+    const char* language;
+    std::vector<const char*> lines;
+    const char* error;
+    const char* position;
+  };
+  const Case cases[] = {
+      // A string not closed on its line is no string: the expression
+      // fails at its opening quote.
+      {"PascalScript",
+       {"var Сумма: String;", "begin", "  Сумма := 'Итого;", "end."},
+       "Expression expected",
+       "3:12"},
+      {"C++Script",
+       {"string Сумма;", "{", "  Сумма = \"Итого;", "}"},
+       "Expression expected",
+       "3:11"},
+      {"BasicScript", {"Сумма = \"Итого", "x = 1"}, "Expression expected", "1:9"},
+      {"JScript", {"var Сумма = \"Итого;", "x = 1;"}, "Expression expected", "1:13"},
+      // A block comment never closed runs to the end of the text.
+      {"PascalScript",
+       {"var Сумма: String;", "begin", "  { не закрыт", "  Сумма := 'а'", "end."},
+       "';' expected",
+       "6:1"},
+      {"C++Script",
+       {"string Сумма;", "{", "  /* не закрыт", "  Сумма = \"а\";", "}"},
+       "'}' expected",
+       "6:1"},
+      // "1,5" is no number: the comma ends the number 1.
+      {"PascalScript",
+       {"var Сумма: Extended;", "begin", "  Сумма := 1,5;", "end."},
+       "';' expected",
+       "3:13"},
+  };
+  for (const Case& c : cases) {
+    TmvScript script;
+    script.AddRTTI();
+    script.HighCharIdents = true;
+    script.SyntaxType = c.language;
+    AnsiString text;
+    for (const char* line : c.lines)
+      text += Utf8ToAnsi(line) + "\r\n";
+    script.Lines()->SetText(text);
+    EXPECT_FALSE(script.Compile()) << c.language << ": " << c.lines.front();
+    EXPECT_EQ(script.LastError, c.error) << c.language << ": " << c.lines.front();
+    EXPECT_EQ(script.LastErrorPos, c.position) << c.language << ": " << c.lines.front();
   }
 }
 

@@ -647,6 +647,45 @@ TEST_F(ModalDesignerTest, ATypedScriptsErrorIsShownWhereItStands) {
   });
 }
 
+// The author writes the script in each of the four languages and leaves a
+// string open behind Cyrillic names: no report runs, the caret stands at the
+// opening quote and the code window says what was expected there.
+TEST_F(ModalDesignerTest, AStringLeftOpenIsShownAtItsQuoteInEveryLanguage) {
+  const struct {
+    const char* language;
+    std::vector<const char*> lines;
+    Integer line;
+    Integer column;
+  } cases[] = {
+      {"PascalScript", {"var Сумма: String;", "begin", "  Сумма := 'Итого;", "end."}, 3, 12},
+      {"C++Script", {"string Сумма;", "{", "  Сумма = \"Итого;", "}"}, 3, 11},
+      {"BasicScript", {"dim Сумма", "Сумма = \"Итого", "x = 1"}, 2, 9},
+      {"JScript", {"var Сумма = 0;", "Сумма = \"Итого;", "x = 1;"}, 2, 9},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    Report.ScriptLanguage = c.language;
+    Design([&](TktxDesignerForm* form) {
+      UserClick(form->Workspace());
+      UserKey(Qt::Key_E, Qt::ControlModifier);
+      TktxSyntaxMemo* code = form->CodeWindow();
+      ASSERT_TRUE(code->Focused());
+      UserKey(Qt::Key_A, Qt::ControlModifier);
+      UserKey(Qt::Key_Delete);
+      for (const char* line : c.lines) {
+        UserKey(Qt::Key_Home);
+        UserType(Utf8ToAnsi(line));
+        UserKey(Qt::Key_Return);
+      }
+      UserKey(Qt::Key_P, Qt::ControlModifier);
+      EXPECT_EQ(form->Page, nullptr) << "the code page stays";
+      EXPECT_EQ(code->ErrorText(), "Expression expected");
+      EXPECT_EQ(code->GetPos().Y, c.line);
+      EXPECT_EQ(code->GetPos().X, c.column) << "at the opening quote";
+    });
+  }
+}
+
 // A watch added with the watch window's button and typed into its prompt
 // shows the variable at the breakpoint and again after F8; Ctrl+F2 stops.
 TEST_F(ModalDesignerTest, AWatchTypedInItsPromptFollowsTheSteps) {
