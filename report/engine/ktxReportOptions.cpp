@@ -475,8 +475,8 @@ void TktxStyles::Apply() {
     return;
   for (TktxComponent* obj : Report->AllObjects())
     if (auto* memo = dynamic_cast<TktxCustomMemoView*>(obj)) {
-      TktxStyleItem* style = Find(memo->Style());
-      memo->SetStyle(style ? style->Name() : AnsiString());
+      const AnsiString name = memo->Style();
+      memo->SetStyle(Find(name) ? name : AnsiString());
     }
 }
 
@@ -533,7 +533,14 @@ void TktxStyles::LoadFromFile(const AnsiString& fileName) {
 // Style sheet
 
 void TktxStyleSheet::Delete(Integer index) {
+  Items(index);
   FItems.erase(FItems.begin() + index);
+}
+
+TktxStyles* TktxStyleSheet::Items(Integer index) const {
+  if (index < 0 || index >= Count())
+    throw EListError("List index out of bounds (" + IntToStr(index) + ")");
+  return FItems[size_t(index)].get();
 }
 
 TktxStyles* TktxStyleSheet::Add() {
