@@ -533,7 +533,7 @@ void TktxStyles::LoadFromFile(const AnsiString& fileName) {
 // Style sheet
 
 void TktxStyleSheet::Delete(Integer index) {
-  Items(index);
+  Items(index);  // refuses a position the sheet does not have
   FItems.erase(FItems.begin() + index);
 }
 
