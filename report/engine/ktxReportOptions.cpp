@@ -294,10 +294,9 @@ TktxDataSetItem::TktxDataSetItem(TCollection* collection) : TCollectionItem(coll
 
 void TktxDataSetItem::Assign(TPersistent* source) {
   if (auto* other = dynamic_cast<TktxDataSetItem*>(source)) {
-    FDataSet = other->FDataSet;
+    // As a dataset given to the item: this list's report hears of its end.
+    SetDataSet(other->FDataSet);
     FDataSetName = other->FDataSetName;
-    if (auto* list = dynamic_cast<TktxReportDataSets*>(Collection()))
-      list->ForgetNames();
   }
 }
 

@@ -209,6 +209,23 @@ TEST(ReportObject, DatasetsAreFoundByTheirCurrentNames) {
   delete book;
 }
 
+// A report's dataset list copied from another report's: a dataset of the
+// host program that goes leaves both lists, as it leaves a list it was
+// added to.
+TEST(ReportObject, ACopiedDatasetListLetsAFreedDatasetGo) {
+  auto* host = new TktxUserDataSet(nullptr);
+  host->SetUserName("Книга"_a);
+  TktxReport first(nullptr);
+  TktxReport second(nullptr);
+  first.DataSets->Add(host);
+  second.DataSets->Assign(first.DataSets.get());
+  ASSERT_EQ(host, second.GetDataset("книга"_a));
+  delete host;
+  EXPECT_EQ(0, first.DataSets->Count());
+  EXPECT_EQ(0, second.DataSets->Count());
+  EXPECT_EQ(nullptr, second.GetDataset("книга"_a));
+}
+
 TEST(ReportObject, ObjectsAreFoundByNameAfterRenamesMovesAndDeletions) {
   TktxReport report(nullptr);
   auto* first = new TktxReportPage(&report);
