@@ -125,6 +125,14 @@ void TktxDMPMemoView::SetHeight(Extended value) {
   TktxCustomMemoView::SetHeight(RoundTo(value, kt1CharY));
 }
 
+Extended TktxDMPMemoView::CalcHeight() {
+  return RoundTo(TktxCustomMemoView::CalcHeight(), kt1CharY);
+}
+
+Extended TktxDMPMemoView::CalcWidth() {
+  return RoundTo(TktxCustomMemoView::CalcWidth(), kt1CharX);
+}
+
 void TktxDMPMemoView::DrawFrame() {
   // The frame runs through the middle of the cells around the text.
   X = RoundPixel((AbsLeft() - kt1CharX / 2) * FScaleX + FOffsetX);

@@ -45,6 +45,9 @@ class TktxDMPMemoView : public TktxCustomMemoView {
   void SetTop(Extended value) override;
   void SetWidth(Extended value) override;
   void SetHeight(Extended value) override;
+  // Whole lines and characters, the nearest to what the text needs.
+  Extended CalcHeight() override;
+  Extended CalcWidth() override;
   void DrawFrame() override;
   AnsiString GetDescription() const override;
   AnsiString Diff(TktxComponent* source) override;

@@ -294,10 +294,9 @@ TktxDataSetItem::TktxDataSetItem(TCollection* collection) : TCollectionItem(coll
 
 void TktxDataSetItem::Assign(TPersistent* source) {
   if (auto* other = dynamic_cast<TktxDataSetItem*>(source)) {
-    FDataSet = other->FDataSet;
+    // As a dataset given to the item: this list's report hears of its end.
+    SetDataSet(other->FDataSet);
     FDataSetName = other->FDataSetName;
-    if (auto* list = dynamic_cast<TktxReportDataSets*>(Collection()))
-      list->ForgetNames();
   }
 }
 
@@ -475,8 +474,8 @@ void TktxStyles::Apply() {
     return;
   for (TktxComponent* obj : Report->AllObjects())
     if (auto* memo = dynamic_cast<TktxCustomMemoView*>(obj)) {
-      TktxStyleItem* style = Find(memo->Style());
-      memo->SetStyle(style ? style->Name() : AnsiString());
+      const AnsiString name = memo->Style();
+      memo->SetStyle(Find(name) ? name : AnsiString());
     }
 }
 
@@ -533,7 +532,14 @@ void TktxStyles::LoadFromFile(const AnsiString& fileName) {
 // Style sheet
 
 void TktxStyleSheet::Delete(Integer index) {
+  Items(index);  // refuses a position the sheet does not have
   FItems.erase(FItems.begin() + index);
+}
+
+TktxStyles* TktxStyleSheet::Items(Integer index) const {
+  if (index < 0 || index >= Count())
+    throw EListError("List index out of bounds (" + IntToStr(index) + ")");
+  return FItems[size_t(index)].get();
 }
 
 TktxStyles* TktxStyleSheet::Add() {

@@ -304,7 +304,8 @@ class TktxStyleSheet : public TObject {
   // A new collection without report.
   TktxStyles* Add();
   Integer Count() const { return Integer(FItems.size()); }
-  TktxStyles* Items(Integer index) const { return FItems.at(size_t(index)).get(); }
+  // A bad position raises EListError, as in any list.
+  TktxStyles* Items(Integer index) const;
   TktxStyles* Find(const AnsiString& name) const;
   void GetList(TStrings* list) const;
   // A "stylesheet" root with one "style" child per collection; any other

@@ -41,6 +41,7 @@ void TktxVariable::Assign(TPersistent* source) {
 TktxVariables::TktxVariables() : TCollection(CollectionItemClass<TktxVariable>()) {}
 
 void TktxVariables::ForgetNames() const {
+  std::lock_guard lock(FNameIndexLock);
   if (FNameIndex.Built)
     FNameIndex = TNameIndex();
 }
@@ -56,6 +57,7 @@ void TktxVariables::Notify(TCollectionItem* item, TCollectionNotification action
 }
 
 const TktxVariables::TNameIndex& TktxVariables::NameIndex() const {
+  std::lock_guard lock(FNameIndexLock);
   if (FNameIndex.Built)
     return FNameIndex;
   for (Integer i = 0; i < Count(); ++i) {

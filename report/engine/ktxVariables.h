@@ -4,6 +4,7 @@
 #pragma once
 
 #include <bitset>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -80,6 +81,9 @@ class TktxVariables : public TCollection {
   };
   const TNameIndex& NameIndex() const;
   mutable TNameIndex FNameIndex;
+  // Reports on threads of their own read the process-wide list at once: the
+  // first of them builds the index while the others wait.
+  mutable std::mutex FNameIndexLock;
 
   // The index of the heading " " + category, or -1.
   Integer HeadingIndex(const AnsiString& category) const;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "platform/runtime/CodePages.h"
+#include "platform/runtime/MathUtils.h"
 #include "platform/runtime/Streams.h"
 #include "report/engine/ktxBands.h"
 #include "report/engine/ktxDMPClass.h"
@@ -29,6 +33,21 @@ TEST(DotMatrix, ObjectsSnapToTheCharacterGrid) {
   EXPECT_NEAR(24.0, double(line.Left()), 1e-9);  // through the middle of the cell
   line.SetLeft(-20);
   EXPECT_NEAR(-24.0, double(line.Left()), 1e-9);
+  line.SetWidth(19);
+  EXPECT_NEAR(19.2, double(line.Width()), 1e-9);
+  line.Align = baWidth;
+  line.SetWidth(19);
+  EXPECT_NEAR(9.6, double(line.Width()), 1e-9);
+  line.Align = baRight;
+  line.SetLeft(20);
+  EXPECT_NEAR(14.4, double(line.Left()), 1e-9);
+
+  TktxDMPCommand command(nullptr);
+  command.SetBounds(14, 20, 33, 33);
+  EXPECT_NEAR(9.6, double(command.Left()), 1e-9);
+  EXPECT_EQ(17.0L, command.Top());
+  EXPECT_EQ(33.0L, command.Width()) << "a command's size stays as given";
+  EXPECT_EQ(33.0L, command.Height());
 
   TktxDMPPage page(nullptr);
   auto* band = new TktxMasterData(&page);
@@ -38,6 +57,39 @@ TEST(DotMatrix, ObjectsSnapToTheCharacterGrid) {
   EXPECT_EQ(34.0L, band->Top());
   band->SetLeft(15);
   EXPECT_NEAR(19.2, double(band->Left()), 1e-9);
+}
+
+// A text measures in whole lines and characters, the nearest to what its
+// text needs, so that what stretches below it stays on the grid; its frame
+// runs through the middle of the cells around it.
+TEST(DotMatrix, TextMeasuresInWholeCellsAndItsFrameRunsThroughTheCellsAround) {
+  TktxDMPMemoView memo(nullptr);
+  memo.SetBounds(48, 34, 96, 34);
+  for (const char* text : {"A", "AB\r\nCD", "1\r\n2\r\n3", "ABCDEFGHIJK"}) {
+    memo.SetText(AnsiToWide(text));
+    SCOPED_TRACE(text);
+    const double lines = double(memo.TktxCustomMemoView::CalcHeight()) / 17;
+    const double characters = double(memo.TktxCustomMemoView::CalcWidth()) / 9.6;
+    EXPECT_NEAR(double(Round(lines)) * 17, double(memo.CalcHeight()), 1e-9);
+    EXPECT_NEAR(double(Round(characters)) * 9.6, double(memo.CalcWidth()), 1e-9);
+  }
+
+  memo.Frame()->Typ = TktxFrameTypes{ftLeft, ftTop, ftRight, ftBottom};
+  memo.Frame()->SetColor(clBlue);
+  TBitmap bitmap(200, 120);
+  bitmap.Canvas()->Brush()->SetColor(clWhite);
+  bitmap.Canvas()->FillRect(TRect{0, 0, 200, 120});
+  memo.Draw(bitmap.Canvas(), 1, 1, 0, 0);
+  std::vector<Integer> columns, rows;
+  for (Integer x = 0; x < 200; ++x)
+    if (bitmap.Canvas()->Pixels(x, 50) == clBlue)
+      columns.push_back(x);
+  for (Integer y = 0; y < 120; ++y)
+    if (bitmap.Canvas()->Pixels(100, y) == clBlue)
+      rows.push_back(y);
+  // Half a character and half a line outside the object's bounds.
+  EXPECT_EQ((std::vector<Integer>{43, 149}), columns);
+  EXPECT_EQ((std::vector<Integer>{26, 76}), rows);
 }
 
 TEST(DotMatrix, BandsSnapOnlyWhileOnADotMatrixPage) {

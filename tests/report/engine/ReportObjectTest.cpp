@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QFile>
 #include <QTemporaryDir>
 
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/FloatFormat.h"
+#include "platform/runtime/Registry.h"
 #include "platform/runtime/SysUtils.h"
 #include "report/engine/ktxBands.h"
 #include "report/engine/ktxDMPClass.h"
@@ -206,6 +209,23 @@ TEST(ReportObject, DatasetsAreFoundByTheirCurrentNames) {
   delete book;
 }
 
+// A report's dataset list copied from another report's: a dataset of the
+// host program that goes leaves both lists, as it leaves a list it was
+// added to.
+TEST(ReportObject, ACopiedDatasetListLetsAFreedDatasetGo) {
+  auto* host = new TktxUserDataSet(nullptr);
+  host->SetUserName("Книга"_a);
+  TktxReport first(nullptr);
+  TktxReport second(nullptr);
+  first.DataSets->Add(host);
+  second.DataSets->Assign(first.DataSets.get());
+  ASSERT_EQ(host, second.GetDataset("книга"_a));
+  delete host;
+  EXPECT_EQ(0, first.DataSets->Count());
+  EXPECT_EQ(0, second.DataSets->Count());
+  EXPECT_EQ(nullptr, second.GetDataset("книга"_a));
+}
+
 TEST(ReportObject, ObjectsAreFoundByNameAfterRenamesMovesAndDeletions) {
   TktxReport report(nullptr);
   auto* first = new TktxReportPage(&report);
@@ -308,6 +328,50 @@ TEST(ReportOptions, SilentModeAndAssign) {
   EXPECT_EQ(3, print.SplicingMargin);
 }
 
+// A connection name hands the connection texts stored under it in the
+// registry to the report's host, in the order of the places read; a name
+// without texts, or a report without a host to tell, reads nothing. A
+// template that names a connection does the same when it is opened.
+TEST(ReportOptions, AConnectionNameHandsOnTheTextsStoredUnderIt) {
+  QTemporaryDir config;
+  const std::string oldConfig =
+      std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
+  setenv("XDG_CONFIG_HOME", config.path().toUtf8().constData(), 1);
+  {
+    TRegistry registry;
+    registry.SetRootKey(HKEY_CURRENT_USER);
+    ASSERT_TRUE(registry.OpenKey(ktxRegistryPath + "\\Connections", true));
+    registry.WriteString("Книга"_a, "/data/книга.fdb"_a);
+    registry.CloseKey();
+    ASSERT_TRUE(registry.OpenKey(ktxRegistryPath + "\\ConnectionsTRM", true));
+    registry.WriteString("Книга"_a, "server:/data/книга.fdb"_a);
+  }
+  std::vector<AnsiString> told;
+  TktxReport report(nullptr);
+  report.ReportOptions()->SetConnectionName("Книга"_a);
+  EXPECT_TRUE(told.empty());
+  report.OnConnectionString = [&](const AnsiString& text) { told.push_back(text); };
+  for (const AnsiString& name : {AnsiString(), "Касса"_a})
+    report.ReportOptions()->SetConnectionName(name);
+  EXPECT_TRUE(told.empty());
+  report.ReportOptions()->SetConnectionName("книга"_a);
+  const std::vector<AnsiString> both = {"/data/книга.fdb"_a, "server:/data/книга.fdb"_a};
+  EXPECT_EQ(both, told);
+
+  report.ReportOptions()->SetConnectionName("Книга"_a);
+  const std::string text = SaveText(report);
+  told.clear();
+  TktxReport reader(nullptr);
+  reader.OnConnectionString = [&](const AnsiString& text) { told.push_back(text); };
+  LoadText(reader, text);
+  EXPECT_EQ("Книга"_a, reader.ReportOptions()->ConnectionName());
+  EXPECT_EQ(both, told);
+  if (oldConfig.empty())
+    unsetenv("XDG_CONFIG_HOME");
+  else
+    setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
+}
+
 TEST(ReportStyles, NamesAreUniqueAndApplyClearsLostStyles) {
   TktxReport report(nullptr);
   TktxStyles* styles = report.Styles();
@@ -328,6 +392,9 @@ TEST(ReportStyles, NamesAreUniqueAndApplyClearsLostStyles) {
   item->Font()->SetSize(14);
   styles->Apply();
   EXPECT_EQ(14, memo->Font()->Size());
+  memo->SetStyle("ЗАГОЛОВОК"_a);
+  styles->Apply();
+  EXPECT_EQ("ЗАГОЛОВОК"_a, memo->Style()) << "the object's own name is given again";
   item->SetName("Другой"_a);
   styles->Apply();
   EXPECT_TRUE(memo->Style().empty());
@@ -834,6 +901,11 @@ TEST(ReportStyles, StyleFilesAndStyleSheets) {
   TktxStyleSheet styleSheet;
   TStringStream sheetIn(sheet);
   styleSheet.LoadFromStream(&sheetIn);
+  ASSERT_EQ(2, styleSheet.Count());
+  // A position the sheet does not have is refused as any list refuses it.
+  EXPECT_THROW(styleSheet.Items(2), EListError);
+  EXPECT_THROW(styleSheet.Delete(2), EListError);
+  EXPECT_THROW(styleSheet.Delete(-1), EListError);
   ASSERT_EQ(2, styleSheet.Count());
   EXPECT_NE(nullptr, styleSheet.Find("второй"_a));
   TStringStream asStyles(sheet);

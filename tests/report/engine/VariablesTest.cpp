@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "platform/runtime/Streams.h"
 #include "platform/runtime/SysUtils.h"
 #include "report/engine/ktxVariables.h"
@@ -166,4 +170,29 @@ TEST(ReportVariables, LookUpMatchesTheWalkForEveryCharacter) {
         walked = i;
     EXPECT_EQ(walked, list.IndexOf(name)) << c;
   }
+}
+
+// Reports run on threads of their own (ThreadSafeMode) look names up in the
+// one process-wide list at the same time; the first look-ups after the host
+// changed the list find what a walk finds, and nothing breaks.
+TEST(ReportVariables, ThreadsLookUpOneListAtOnce) {
+  TktxVariables list;
+  constexpr int kNames = 2000;
+  for (int i = 0; i < kNames; ++i)
+    list.Add()->SetName("V" + IntToStr(i));
+  std::atomic<int> wrong{0};
+  for (int round = 0; round < 100; ++round) {
+    list.Items(round)->Value = Variant(round);   // the host sets a value
+    list.Add()->SetName("R" + IntToStr(round));  // and adds one: the list changed
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+      threads.emplace_back([&list, &wrong, t] {
+        for (int i = t; i < kNames; i += 97)
+          if (list.IndexOf("v" + IntToStr(i)) != i)
+            ++wrong;
+      });
+    for (std::thread& thread : threads)
+      thread.join();
+  }
+  EXPECT_EQ(0, wrong.load());
 }
