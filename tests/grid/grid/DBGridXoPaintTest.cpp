@@ -10,6 +10,7 @@
 #include "grid/editors/ButtonPainting.h"
 #include "grid/grid/DBGridXo.h"
 #include "grid/grid/DBGridXoDrawing.h"
+#include "grid/grid/DBGridXoRoutines.h"
 #include "grid/grid/DBGridXoStyle.h"
 #include "platform/data/FieldTypes.h"
 #include "platform/runtime/SysUtils.h"
@@ -624,6 +625,39 @@ TEST_F(DBGridPaintTest, SelectedRowsAreBlendedWhileFocusedAndGreyWithout) {
     EXPECT_EQ(image.pixelColor(middle(3)), ColorToQColor(c.current));
     EXPECT_EQ(image.pixelColor(middle(1)), ColorToQColor(c.selected));
     EXPECT_EQ(image.pixelColor(middle(2)), ColorToQColor(clWindow));
+  }
+}
+
+// The pointer over a row that is neither current nor selected shades the
+// cell under it; with row highlighting the rest of the row takes a third of
+// that shade.
+TEST_F(DBGridPaintTest, ThePointerShadesTheCellOrTheRowUnderIt) {
+  TDBGridXoStyle* style = GridStyle();
+  const TColor shade = style->ShadeSelectionColor(clWindow, clHighlight, true);
+  const auto middle = [this](Integer dataCol) {
+    const TRect cell = DataCell(dataCol, 2);
+    return QPoint(cell.Right - 4, (cell.Top + cell.Bottom) / 2);
+  };
+  struct Case {
+    const char* options;
+    TDBGridXoOptions optionsXo;
+    TColor other;
+  };
+  const Case cases[] = {{"hot tracking", {dghHotTrack}, clWindow},
+                        {"and row highlighting",
+                         {dghHotTrack, dghRowHighlight},
+                         MixColorsByAmount(shade, clWindow, 170.66666666666666)}};
+  const TDBGridXoOptions plain = Grid->OptionsXo();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    Grid->SetOptionsXo(plain + c.optionsXo);
+    SystemMouseMessage(Grid->Handle(), WM_MOUSEMOVE, middle(0).x() - 20, middle(0).y() + 1);
+    SystemMouseMessage(Grid->Handle(), WM_MOUSEMOVE, middle(0).x() - 20, middle(0).y());
+    Application->ProcessMessages();
+    ASSERT_EQ(Grid->HotTrackCell().Y, Grid->GetTopDataOffset() + 2);
+    const QImage image = Render();
+    EXPECT_EQ(image.pixelColor(middle(0)), ColorToQColor(shade));
+    EXPECT_EQ(image.pixelColor(middle(3)), ColorToQColor(c.other));
   }
 }
 
