@@ -141,7 +141,8 @@ class LookupGridDatabaseTest : public ConnectedTest {
 }  // namespace
 
 // A list not yet read whole has no record numbers: its scroll bar has five
-// positions, the first at the list's start, the middle elsewhere.
+// positions, the first at the list's start, the middle elsewhere; the thumb
+// on the second or fourth turns a page and leaves the key.
 TEST_F(LookupGridDatabaseTest, TheBarOfAListNotReadWholeHasFivePositions) {
   ShowModalWith([this] {
     ASSERT_FALSE(Clients->IsSequenced());
@@ -164,6 +165,13 @@ TEST_F(LookupGridDatabaseTest, TheBarOfAListNotReadWholeHasFivePositions) {
     Key(Qt::Key_Down);
     ASSERT_EQ(KeyText(), "3");
     EXPECT_EQ(bar().nPos, 2);
+    // The thumb dropped on the second or the fourth position turns a page.
+    ASSERT_EQ(FirstShown(), 1);
+    Grid->Perform(WM_VSCROLL, MakeWParam(SB_THUMBPOSITION, 3), 0);
+    EXPECT_EQ(FirstShown(), 6);
+    Grid->Perform(WM_VSCROLL, MakeWParam(SB_THUMBPOSITION, 1), 0);
+    EXPECT_EQ(FirstShown(), 1);
+    EXPECT_EQ(KeyText(), "3");
   });
 }
 
