@@ -2138,6 +2138,8 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   virtual void ColumnNotify(TColumnXo* column);
   void InternalLayout();
   void ColWidthsChanged() override;
+  // The user drags a column's edge (with or without a sizing line).
+  bool ColumnSizingByUser() const { return GridState() == gsColSizing || FTraceSizingCol >= 0; }
   void RowHeightsChanged() override;
   void CreateWnd() override;
   void DoExit() override;

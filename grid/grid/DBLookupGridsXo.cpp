@@ -702,7 +702,8 @@ void TDBLookupGridXo::DrawCell(Integer aCol, Integer aRow, const TRect& rect,
     if (column)
       text = column->Title()->Caption();
   } else if (type.RowKind == cakSubTitle && FSpecRow->Visible()) {
-    if (auto* lookupColumn = dynamic_cast<TDBLookupGridColumnXo*>(column)) {
+    auto* lookupColumn = dynamic_cast<TDBLookupGridColumnXo*>(column);
+    if (lookupColumn) {
       text = lookupColumn->SpecCell()->Text();
       background = lookupColumn->SpecCell()->Color();
       canvas->Font()->Assign(lookupColumn->SpecCell()->Font());
@@ -711,6 +712,13 @@ void TDBLookupGridXo::DrawCell(Integer aCol, Integer aRow, const TRect& rect,
     if (FSpecRowSelected) {
       background = clHighlight;
       textColor = clHighlightText;
+    }
+    if (lookupColumn) {
+      canvas->Brush()->SetColor(background);
+      canvas->Font()->SetColor(textColor);
+      WriteCellText(column, canvas, 0, 0, false, false, tlTop, column->Alignment(), text, 2, 2,
+                    true, rect);
+      return;
     }
   } else if (type.RowKind == cakData && column && DataLink()->Active() &&
              dataRow < DataLink()->RecordCount()) {
@@ -725,7 +733,8 @@ void TDBLookupGridXo::DrawCell(Integer aCol, Integer aRow, const TRect& rect,
     canvas->Font()->SetColor(textColor);
     GetCellParams(column, canvas->Font(), state, background);
     canvas->Brush()->SetColor(background);
-    canvas->TextRect(rect, rect.Left + 2, rect.Top + 2, text);
+    WriteCellText(column, canvas, 0, 0, false, false, tlTop, column->Alignment(), text, 2, 2, true,
+                  rect);
     DrawColumnCell(rect, dataCol, column, state);
     DataLink()->SetActiveRecord(saved);
     return;
@@ -769,6 +778,20 @@ void TDBLookupGridXo::SetBounds(Integer left, Integer top, Integer width, Intege
   const Integer snapped = titleHeight + GetBorderHeight() + FRows * rowHeight + GetSpecRowHeight() +
                           (Options().Contains(dgRowLines) ? GridLineWidth() : 0);
   TCustomDBGridXo::SetBounds(left, top, width, snapped);
+}
+
+void TDBLookupGridXo::ColWidthsChanged() {
+  TCustomDBGridXo::ColWidthsChanged();
+  if (!ColumnSizingByUser() || !FAutoFitColWidths || FFittingColumns)
+    return;
+  TFlagSetter guard(FFittingColumns);
+  Integer width = 0;
+  for (Integer i = 0; i < ColCount(); ++i)
+    width += ColWidths(i) + (Options().Contains(dgColLines) ? GridLineWidth() : 0);
+  SetClientWidth(width);
+  TDBGridColumnsXo& columns = *Columns();
+  for (Integer i = 0; i < columns.Count(); ++i)
+    columns[i]->SetAutoFitBaseWidth(columns[i]->Width());
 }
 
 void TDBLookupGridXo::CreateWnd() {
@@ -818,7 +841,7 @@ void TDBLookupGridXo::KeyDown(Word& key, TShiftState shift) {
     TCustomDBGridXo::KeyDown(key, shift);
     return;
   }
-  const bool horzBarShown = ScrollBars() == ssHorizontal || ScrollBars() == ssBoth;
+  const bool horzBarShown = HandleAllocated() && WindowHandle()->ScrollBarShown(SB_HORZ);
   Integer step = 0;
   switch (key) {
     case VK_PRIOR:
@@ -1062,10 +1085,9 @@ void TDBLookupGridXo::MouseDown(TMouseButton button, TShiftState shift, Integer 
   if (!CanModifyValue())
     return;
   const Integer rowHeight = std::max(GetLookupRowHeight(), 1);
-  if (shift.Contains(ssDouble) && (y - TitleHeight()) / rowHeight == FRecordIndex) {
-    DblClick();
+  // The control's message handling has reported the double click.
+  if (shift.Contains(ssDouble) && (y - TitleHeight()) / rowHeight == FRecordIndex)
     return;
-  }
   SetMouseCapture(true);
   FLookupTracking = true;
   FTrackY = y;
@@ -1154,8 +1176,13 @@ TPopupDataGridXo::TPopupDataGridXo(TComponent* owner) : TDBLookupGridXo(owner) {
   FSizeGrip = new TSizeGripXo(this);
   FSizeGrip->SetParent(this);
   FSizeGrip->SetTriangleWindow(true);
+  // Only the user's sizing counts (the grip, a column's edge): the window
+  // system sizes the shown list again while it settles.
+  FSizeGrip->OnParentResized = [this](TObject*) { FResized = true; };
   SetShowHint(true);
   SetVisible(false);
+  Constraints()->SetMinWidth(GetSystemMetrics(SM_CXVSCROLL));
+  Constraints()->SetMinHeight(GetSystemMetrics(SM_CYHSCROLL));
   // The columns are fitted into the drop-down's width, so it never scrolls
   // sideways.
   SetScrollBars(ssVertical);
@@ -1216,7 +1243,11 @@ void TPopupDataGridXo::MouseUp(TMouseButton button, TShiftState shift, Integer x
     OnCloseUpByMouse(this, false);
     return;
   }
-  if (y >= PopupTitleHeight())
+  const TGridCoord cell = CellAtPos(x, y);
+  const Integer top = GetTopDataOffset();
+  const bool onSpecRow = SpecRow()->Visible() && cell.Y == top - 1;
+  const bool onRecord = cell.Y >= top && cell.Y - top < DataLink()->RecordCount();
+  if (y >= PopupTitleHeight() && cell.X >= 0 && (onSpecRow || onRecord))
     OnCloseUpByMouse(this, true);
 }
 
@@ -1235,7 +1266,8 @@ void TPopupDataGridXo::WndProc(TMessage& message) {
     OnCloseUpByMouse(this, false);
   if (message.Msg == WM_SIZE) {
     FSizeGrip->UpdatePosition();
-    FResized = true;
+    if (FUserAction)
+      FResized = true;
   }
 }
 

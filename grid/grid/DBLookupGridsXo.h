@@ -197,6 +197,9 @@ class TDBLookupGridXo : public TCustomDBGridXo {
   // The height set before the window existed knew neither its border nor
   // the titles' height: the rows are fitted again now.
   void CreateWnd() override;
+  // A column the user sizes in fitted columns sizes the grid to the
+  // columns instead.
+  void ColWidthsChanged() override;
   void DrawCell(Integer aCol, Integer aRow, const TRect& rect, TGridDrawState state) override;
   void KeyDown(Word& key, TShiftState shift) override;
   void MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y) override;

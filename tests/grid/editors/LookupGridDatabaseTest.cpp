@@ -140,6 +140,41 @@ class LookupGridDatabaseTest : public ConnectedTest {
 
 }  // namespace
 
+// A list not yet read whole has no record numbers: its scroll bar has five
+// positions, the first at the list's start, the middle elsewhere; the thumb
+// on the second or fourth turns a page and leaves the key.
+TEST_F(LookupGridDatabaseTest, TheBarOfAListNotReadWholeHasFivePositions) {
+  ShowModalWith([this] {
+    ASSERT_FALSE(Clients->IsSequenced());
+    const auto bar = [this] {
+      TScrollInfo info;
+      info.fMask = SIF_ALL;
+      GetScrollInfo(Grid->WindowHandle(), SB_VERT, info);
+      return info;
+    };
+    Grid->SetFocus();
+    Application->ProcessMessages();
+    EXPECT_EQ(bar().nMin, 0);
+    EXPECT_EQ(bar().nMax, 4);
+    EXPECT_EQ(bar().nPage, 0u);
+    EXPECT_EQ(bar().nPos, 2);
+    Key(Qt::Key_Home);
+    ASSERT_EQ(KeyText(), "1");
+    EXPECT_EQ(bar().nPos, 0);
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Down);
+    ASSERT_EQ(KeyText(), "3");
+    EXPECT_EQ(bar().nPos, 2);
+    // The thumb dropped on the second or the fourth position turns a page.
+    ASSERT_EQ(FirstShown(), 1);
+    Grid->Perform(WM_VSCROLL, MakeWParam(SB_THUMBPOSITION, 3), 0);
+    EXPECT_EQ(FirstShown(), 6);
+    Grid->Perform(WM_VSCROLL, MakeWParam(SB_THUMBPOSITION, 1), 0);
+    EXPECT_EQ(FirstShown(), 1);
+    EXPECT_EQ(KeyText(), "3");
+  });
+}
+
 // A click on a row gives the grid the keyboard and chooses that client; the
 // arrows, Page Down, Home and End step from the client chosen, Up from the
 // first reaches the special row and Down leaves it; the list's cursor is

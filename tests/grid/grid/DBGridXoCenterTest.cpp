@@ -1,10 +1,16 @@
 #include "grid/grid/DBGridXoCenter.h"
 
+#include <QTimer>
+
+#include <functional>
+
 #include "DBGridTestSupport.h"
 #include "grid/grid/DBGridXoFilterParser.h"
 #include "grid/grid/DBGridXoSelection.h"
 #include "grid/grid/DBGridXoStyle.h"
 #include "platform/ui/Clipboard.h"
+#include "platform/ui/Menus.h"
+#include "tests/platform/ui/UiTestControls.h"
 
 namespace {
 
@@ -308,6 +314,59 @@ TEST_F(GridCenterTest, DefaultFilterOperatorsByValueKind) {
   expression.ValueKind = fvkTextXo;
   EXPECT_EQ(center.DefaultFilterOperator(Grid, column, expression), 1);
   EXPECT_EQ(TDBGridXoCenter().DefaultFilterOperator(Grid, (*Grid->Columns())[0], expression), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The user presses the indicator title's button of a grid shown on the
+// form: the centre's menu opens under it, and its visible-columns entry,
+// chosen by the keys, hides a column.
+TEST_F(GridCenterTest, TheIndicatorTitleButtonOpensTheMenuThatHidesAColumn) {
+  Grid->SetVisible(false);
+  auto* grid = new TDBGridXo(Form);
+  grid->SetParent(Form);
+  grid->SetBounds(0, 0, 400, 260);
+  grid->SetDataSource(Source);
+  for (const char* name : {"NAME", "SUMMA"}) {
+    TColumnXo* column = grid->Columns()->Add();
+    column->SetFieldName(name);
+    column->Title()->SetCaption(name);
+  }
+  grid->IndicatorTitle()->TitleButton = true;
+  grid->SetFocus();
+  Application->ProcessMessages();
+  Integer windows = 0;
+  AnsiString first;
+  // The keys go to the menu once it is open; a menu that does not open
+  // within the ceiling is closed so that the test ends.
+  Integer waits = 0;
+  std::function<void()> onceOpen = [&] {
+    if (OpenMenuWindowCount() == 0) {
+      if (++waits < 150)
+        QTimer::singleShot(20, onceOpen);
+      else
+        CancelMenuTracking();
+      return;
+    }
+    windows = OpenMenuWindowCount();
+    PressKey(VK_DOWN);
+    if (TMenuItem* item = TrackedMenuItem())
+      first = item->Caption();
+    PressKey(VK_RIGHT);
+    windows = std::max(windows, OpenMenuWindowCount());
+    PressKey(VK_RETURN);
+  };
+  QTimer::singleShot(20, onceOpen);
+  const TRect title = grid->CellRect(0, 0);
+  ClickAt(grid->Handle(), (title.Left + title.Right) / 2, (title.Top + title.Bottom) / 2);
+  Application->ProcessMessages();
+  EXPECT_EQ(first, "Видимые столбцы"_a);
+  EXPECT_EQ(windows, 2) << "the menu and its visible-columns list";
+  EXPECT_EQ(OpenMenuWindowCount(), 0);
+  EXPECT_FALSE((*grid->Columns())[0]->Visible());
+  EXPECT_TRUE((*grid->Columns())[1]->Visible());
 }
 
 }  // namespace

@@ -230,3 +230,33 @@ TEST_F(DBGridLedgerTest, AClickOnAThumbLeavesTheBookWhereItIs) {
 }
 
 }  // namespace
+
+namespace {
+
+// Letters typed in the grid over the book, in lower case, find the next
+// entry whose counterparty begins with them.
+TEST_F(DBGridLedgerTest, TypedLettersFindTheNextCounterpartyWhateverTheirCase) {
+  Grid->SetOptionsXo(Grid->OptionsXo() + TDBGridXoOptions{dghIncSearch, dghPreferIncSearch});
+  Grid->SetSelectedIndex(1);
+  Grid->SetFocus();
+  Application->ProcessMessages();
+  // The sample: the first three letters of the last entry's counterparty;
+  // the entry expected: the first from the second one on that has them.
+  Book->Last();
+  const AnsiString sample = AnsiLowerCase(Book->FieldByName("KLIEN")->AsString().substr(0, 3));
+  ASSERT_EQ(sample.size(), 3u);
+  Integer expected = 0;
+  Book->First();
+  Book->Next();
+  for (; !Book->Eof() && expected == 0; Book->Next())
+    if (AnsiLowerCase(Book->FieldByName("KLIEN")->AsString().substr(0, 3)) == sample)
+      expected = Book->FieldByName("NMR")->AsInteger();
+  ASSERT_NE(expected, 0);
+  Book->First();
+  Book->Next();
+  UserType(sample);
+  EXPECT_EQ(Book->FieldByName("NMR")->AsInteger(), expected);
+  EXPECT_EQ(Grid->SelectedIndex(), 1);
+}
+
+}  // namespace

@@ -3,10 +3,15 @@
 // footers and the empty-data notice, probed on the rendered pixels.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QPalette>
 
+#include "grid/editors/ButtonPainting.h"
 #include "grid/grid/DBGridXo.h"
 #include "grid/grid/DBGridXoDrawing.h"
+#include "grid/grid/DBGridXoRoutines.h"
+#include "grid/grid/DBGridXoStyle.h"
 #include "platform/data/FieldTypes.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/Forms.h"
@@ -577,6 +582,102 @@ TEST_F(DBGridPaintTest, AnInsertedRecordShowsNoNumber) {
   EXPECT_EQ(DarkPixels(image, numberArea(first)), 0) << "a number on the inserted record";
   EXPECT_EQ(DarkPixels(image, numberArea(Grid->RowCount())), 0) << "the count while inserting";
   Data->Cancel();
+}
+
+}  // namespace
+
+namespace {
+
+// Rows the user selects with Ctrl+click: in a focused grid the current row
+// takes the highlight and the other selected rows a lighter blend of it;
+// once the focus has gone, the current row is grey and the others a
+// lighter grey.
+TEST_F(DBGridPaintTest, SelectedRowsAreBlendedWhileFocusedAndGreyWithout) {
+  auto* other = new TTestButton(Form);
+  other->SetParent(Form);
+  other->SetBounds(0, 305, 75, 14);
+  Grid->SetOptions(Grid->Options() +
+                   TDBGridOptions{dgMultiSelect, dgRowSelect, dgAlwaysShowSelection});
+  Application->ProcessMessages();
+  const auto middle = [this](Integer dataRow) {
+    const TRect cell = DataCell(3, dataRow);
+    return QPoint(cell.Right - 4, (cell.Top + cell.Bottom) / 2);
+  };
+  SystemClientClick(Grid->Handle(), middle(1).x(), middle(1).y());
+  SystemClientClick(Grid->Handle(), middle(3).x(), middle(3).y(), MK_CONTROL);
+  Application->ProcessMessages();
+  ASSERT_EQ(Data->RecNo(), 4);
+  ASSERT_TRUE(Grid->Focused());
+  TDBGridXoStyle* style = GridStyle();
+  struct Case {
+    const char* focus;
+    TColor current, selected;
+  };
+  const Case cases[] = {
+      {"focused", clHighlight, style->ShadeSelectionColor(clWindow, clHighlight, true)},
+      {"unfocused", clBtnShadow, style->ShadeSelectionColor(clWindow, clBtnShadow, false)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.focus);
+    if (&c != cases)
+      other->SetFocus();
+    Application->ProcessMessages();
+    const QImage image = Render();
+    EXPECT_EQ(image.pixelColor(middle(3)), ColorToQColor(c.current));
+    EXPECT_EQ(image.pixelColor(middle(1)), ColorToQColor(c.selected));
+    EXPECT_EQ(image.pixelColor(middle(2)), ColorToQColor(clWindow));
+  }
+}
+
+// The pointer over a row that is neither current nor selected shades the
+// cell under it; with row highlighting the rest of the row takes a third of
+// that shade.
+TEST_F(DBGridPaintTest, ThePointerShadesTheCellOrTheRowUnderIt) {
+  TDBGridXoStyle* style = GridStyle();
+  const TColor shade = style->ShadeSelectionColor(clWindow, clHighlight, true);
+  const auto middle = [this](Integer dataCol) {
+    const TRect cell = DataCell(dataCol, 2);
+    return QPoint(cell.Right - 4, (cell.Top + cell.Bottom) / 2);
+  };
+  struct Case {
+    const char* options;
+    TDBGridXoOptions optionsXo;
+    TColor other;
+  };
+  const Case cases[] = {{"hot tracking", {dghHotTrack}, clWindow},
+                        {"and row highlighting",
+                         {dghHotTrack, dghRowHighlight},
+                         MixColorsByAmount(shade, clWindow, 170.66666666666666)}};
+  const TDBGridXoOptions plain = Grid->OptionsXo();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    Grid->SetOptionsXo(plain + c.optionsXo);
+    SystemMouseMessage(Grid->Handle(), WM_MOUSEMOVE, middle(0).x() - 20, middle(0).y() + 1);
+    SystemMouseMessage(Grid->Handle(), WM_MOUSEMOVE, middle(0).x() - 20, middle(0).y());
+    Application->ProcessMessages();
+    ASSERT_EQ(Grid->HotTrackCell().Y, Grid->GetTopDataOffset() + 2);
+    const QImage image = Render();
+    EXPECT_EQ(image.pixelColor(middle(0)), ColorToQColor(shade));
+    EXPECT_EQ(image.pixelColor(middle(3)), ColorToQColor(c.other));
+  }
+}
+
+// A change of the system colours while the program runs: the style
+// measures the screen again and the edit buttons are drawn anew.
+TEST_F(DBGridPaintTest, ASystemColourChangeRefreshesTheColourModeAndButtonBitmaps) {
+  GridStyle();
+  Column(0)->SetButtonStyle(cbsEllipsis);
+  Render();
+  ASSERT_GT(ButtonsBitmapCacheCount(), 0);
+  SetScreenColorMode(256);
+  const QPalette saved = QApplication::palette();
+  QPalette changed = saved;
+  changed.setColor(QPalette::Highlight, QColor(0, 120, 40));
+  QApplication::setPalette(changed);
+  Application->ProcessMessages();
+  EXPECT_EQ(ScreenColorMode(), -1);
+  EXPECT_EQ(ButtonsBitmapCacheCount(), 0);
+  QApplication::setPalette(saved);
+  Application->ProcessMessages();
 }
 
 }  // namespace

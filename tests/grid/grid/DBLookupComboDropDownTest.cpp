@@ -257,6 +257,85 @@ TEST_F(LookupDropDownTest, AColumnMovedInTheListKeepsItsPlaceAfterClosing) {
   EXPECT_EQ(Edit->Text(), "ИП Петров"_a);
 }
 
+// Opened and closed without the user sizing it, the list leaves the box's
+// rows and width as they were.
+TEST_F(LookupDropDownTest, AListTheUserDidNotSizeKeepsTheBoxSize) {
+  TLookupComboboxDropDownBoxXo* box = Edit->DropDownBox();
+  box->Sizable = true;
+  const Integer rows = box->Rows;
+  const Integer width = box->Width;
+  for (const bool accept : {false, true}) {
+    SCOPED_TRACE(accept ? "closed by Enter" : "closed by Esc");
+    TPopupDataGridXo* popup = OpenByPress();
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(ShownOnScreen(popup, "the list"));
+    EXPECT_EQ(popup->Rows(), 3);
+    PressKey(accept ? VK_RETURN : VK_ESCAPE);
+    ASSERT_FALSE(Edit->ListShown());
+    EXPECT_EQ(box->Rows, rows);
+    EXPECT_EQ(box->Width, width);
+  }
+}
+
+// The wheel turned over an open list scrolls it by a row and leaves the
+// key and the box's value alone.
+TEST_F(LookupDropDownTest, TheWheelOverAnOpenListScrollsItAndKeepsTheKey) {
+  for (Integer i = 4; i <= 12; ++i)
+    Clients->AppendRecord({i, "Клиент "_a + IntToStr(i), "77" + IntToStr(i)});
+  Edit->DropDownBox()->Rows = 5;
+  TPopupDataGridXo* popup = OpenByPress();
+  ASSERT_NE(popup, nullptr);
+  ASSERT_TRUE(ShownOnScreen(popup, "the list"));
+  ASSERT_EQ(popup->Rows(), 5);
+  const auto firstShown = [&] {
+    TGridDataLinkXo* link = popup->DataLink();
+    const Integer saved = link->ActiveRecord();
+    link->SetActiveRecord(0);
+    const Integer first = Clients->RecNo();
+    link->SetActiveRecord(saved);
+    return first;
+  };
+  const Integer first = firstShown();
+  ASSERT_LT(first, 8);
+  HWND window = popup->Handle();
+  SystemWheel(window, window->ClientRectInWidget().topLeft() + QPoint(20, 10), -1);
+  Application->ProcessMessages();
+  EXPECT_EQ(firstShown(), first + 1);
+  EXPECT_EQ(VarToStr(popup->KeyValue()), "2");
+  EXPECT_TRUE(Edit->ListShown());
+  PressKey(VK_ESCAPE);
+  EXPECT_EQ(VarToStr(Edit->Value()), "2");
+}
+
+// With the columns fitted to the list, a column the user widens by its
+// title's edge widens the list by as much: the list's width becomes the
+// columns' widths.
+TEST_F(LookupDropDownTest, AColumnSizedByTheUserSizesAFittedList) {
+  Edit->SetListField("NAME;INN");
+  TLookupComboboxDropDownBoxXo* box = Edit->DropDownBox();
+  box->ShowTitles = true;
+  box->SetOptions(box->Options() + TDBLookupGridXoOptions{dlgColumnResizeXo});
+  ASSERT_TRUE(box->AutoFitColWidths);
+  TPopupDataGridXo* popup = OpenByPress();
+  ASSERT_NE(popup, nullptr);
+  ASSERT_TRUE(ShownOnScreen(popup, "the list"));
+  const Integer before = popup->ClientWidth();
+  const TRect title = popup->CellRect(0, 0);
+  const QPoint client = popup->Handle()->ClientRectInWidget().topLeft();
+  const Integer y = (title.Top + title.Bottom) / 2;
+  SystemDrag(popup->Handle(), client + QPoint(title.Right - 1, y),
+             client + QPoint(title.Right + 39, y), [] { Application->ProcessMessages(); });
+  ASSERT_TRUE(Edit->ListShown());
+  Integer columns = 0;
+  for (Integer i = 0; i < popup->ColCount(); ++i)
+    columns +=
+        popup->ColWidths(i) + (popup->Options().Contains(dgColLines) ? popup->GridLineWidth() : 0);
+  EXPECT_GT(popup->ColWidths(0), title.Width() + 30);
+  EXPECT_EQ(popup->ClientWidth(), columns);
+  EXPECT_GT(popup->ClientWidth(), before + 30);
+  PressKey(VK_ESCAPE);
+}
+
 // The drop-down box keeps its grid settings on the combo box's drop-down
 // grid, reached before the first drop-down too, and copies them from another.
 TEST_F(LookupDropDownTest, TheDropDownBoxSettingsAndEventsLiveOnTheGrid) {

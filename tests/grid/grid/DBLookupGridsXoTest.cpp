@@ -496,6 +496,210 @@ TEST_F(PopupGridTest, PressInTheListDraggedPastItsEdgesScrollsAndChooses) {
   EXPECT_EQ(GetCaptureControl(), nullptr);
 }
 
+// A release ends the list only on a record or on the special row; a press
+// and release in the empty rows below the last record leave it open.
+TEST_F(PopupGridTest, AReleaseChoosesOnlyOnARowOrTheSpecialRow) {
+  Popup->SpecRow()->SetCellsText("(нет)"_a);
+  Popup->SpecRow()->SetValue(0);
+  Popup->SpecRow()->SetVisible(true);
+  Popup->SetHeightForRows(14);  // the special row and twelve records, one row empty
+  Application->ProcessMessages();
+  ASSERT_EQ(Popup->Rows(), 14);
+  const Integer row = Popup->GetLookupRowHeight();
+  const Integer empty = 13 * row + row / 2;
+  ASSERT_LT(empty, Popup->ClientHeight());
+  Mouse(QEvent::MouseMove, 20, empty);
+  Mouse(QEvent::MouseButtonPress, 20, empty);
+  Mouse(QEvent::MouseButtonRelease, 20, empty);
+  EXPECT_EQ(Closes, "") << "a release below the last record";
+  EXPECT_EQ(Key(), "1");
+  Mouse(QEvent::MouseMove, 20, row / 2);
+  Mouse(QEvent::MouseButtonPress, 20, row / 2);
+  Mouse(QEvent::MouseButtonRelease, 20, row / 2);
+  EXPECT_EQ(Closes, "A") << "a release on the special row";
+  EXPECT_TRUE(Popup->SpecRowSelected());
+  EXPECT_EQ(Key(), "0");
+}
+
+// The pointer moving over the list without a button picks the row under it
+// and tells the owner the user changed the key; a key set by the program
+// does not, and a read-only list does not follow the pointer.
+TEST_F(PopupGridTest, HotTrackingPicksRowsAsTheUsersChoice) {
+  Integer byUser = 0;
+  Popup->OnKeyValueChangedByUser = [&](TObject*) { ++byUser; };
+  const Integer row = Popup->GetLookupRowHeight();
+  Mouse(QEvent::MouseMove, 20, 2 * row + row / 2);
+  EXPECT_EQ(Key(), "3");
+  EXPECT_EQ(byUser, 1);
+  Word key = VK_DOWN;
+  Popup->DropDownKeyDown(key, {});
+  EXPECT_EQ(Key(), "4");
+  EXPECT_EQ(byUser, 2);
+  Popup->SetKeyValue(5);
+  EXPECT_EQ(byUser, 2);
+  Popup->SetReadOnly(true);
+  Mouse(QEvent::MouseMove, 20, row / 2);
+  EXPECT_EQ(Key(), "5");
+  EXPECT_EQ(byUser, 2);
+}
+
+// The size grip dragged far beyond the opposite corner leaves the list at
+// least a scroll bar wide and high.
+TEST_F(PopupGridTest, TheGripDoesNotShrinkTheListBelowAScrollBar) {
+  Popup->SizeGrip()->ShowGrip(true);
+  Application->ProcessMessages();
+  TSizeGripXo* grip = Popup->SizeGrip();
+  ASSERT_TRUE(grip->Visible());
+  const QPoint from(grip->Width() - 2, grip->Height() - 2);
+  const QPoint to = from - QPoint(Popup->Width() + 60, Popup->Height() + 60);
+  SystemDrag(grip->Handle(), from, to, [] { Application->ProcessMessages(); });
+  EXPECT_GE(Popup->Width(), GetSystemMetrics(SM_CXVSCROLL));
+  EXPECT_GE(Popup->Height(), GetSystemMetrics(SM_CYHSCROLL));
+  EXPECT_GE(Popup->Rows(), 1);
+  EXPECT_TRUE(Popup->Resized());
+}
+
+// Type-ahead: a search text of 32 characters takes no more; Backspace
+// starts again; a display field that is not text is not searched.
+TEST_F(LookupGridTest, TypeAheadStopsAtThirtyTwoCharactersAndSearchesOnlyText) {
+  auto* longNames = new TMemoryDataSet(Form);
+  longNames->FieldDefs()->Add("ID", ftInteger);
+  longNames->FieldDefs()->Add("NAME", ftString, 60);
+  longNames->Open();
+  longNames->AppendRecord({1, "Общество"_a});
+  longNames->AppendRecord({2, AnsiString(40, "ж"_a[0])});
+  longNames->First();
+  auto* source = new TDataSource(Form);
+  source->SetDataSet(longNames);
+  Grid->SetListField("NAME");
+  Grid->SetListSource(source);
+  Grid->SetKeyValue(1);
+  for (Integer i = 0; i < 33; ++i)
+    Grid->IncrementalSearchKey("Ж"_a[0]);
+  EXPECT_EQ(VarToStr(Grid->KeyValue()), "2");
+  EXPECT_EQ(Grid->SearchText(), AnsiString(32, "Ж"_a[0]));
+  Grid->IncrementalSearchKey('\b');
+  EXPECT_EQ(Grid->SearchText(), "");
+  Grid->SetKeyValue(1);
+  Grid->SetListField("ID");
+  Grid->IncrementalSearchKey('2');
+  EXPECT_EQ(Grid->SearchText(), "");
+  EXPECT_EQ(VarToStr(Grid->KeyValue()), "1");
+}
+
+// Left and Right step the key while no horizontal scroll bar shows, even
+// when the grid may show one.
+TEST_F(LookupGridTest, LeftAndRightStepWhileNoHorizontalBarShows) {
+  Grid->SetScrollBars(ssBoth);
+  (*Grid->Columns())[0]->SetWidth(80);
+  (*Grid->Columns())[1]->SetWidth(60);
+  Grid->SetKeyValue(2);
+  Application->ProcessMessages();
+  ASSERT_FALSE(Grid->WindowHandle()->ScrollBarShown(SB_HORZ));
+  Grid->Perform(WM_KEYDOWN, VK_RIGHT, 0);
+  EXPECT_EQ(VarToStr(Grid->KeyValue()), "3");
+  Grid->Perform(WM_KEYDOWN, VK_LEFT, 0);
+  EXPECT_EQ(VarToStr(Grid->KeyValue()), "2");
+}
+
+// A painted lookup grid of the four clients with a special row above them.
+struct PaintedLookupGridTest : ClientsTest {
+  TDBLookupGridXo* Grid = nullptr;
+
+  void SetUp() override {
+    ClientsTest::SetUp();
+    Grid = new TDBLookupGridXo(Form);
+    Grid->SetParent(Form);
+    Grid->SetBounds(0, 0, 280, 180);
+    Grid->SetListSource(Source);
+    Grid->SetKeyField("ID");
+    Grid->SetListField("NAME;INN");
+    Grid->SpecRow()->SetCellsText("нет;-"_a);
+    Grid->SpecRow()->SetValue(0);
+    Grid->SpecRow()->SetVisible(true);
+    Grid->SetKeyValue(2);
+    Form->Show();
+    Application->ProcessMessages();
+  }
+  QImage Render() {
+    HWND handle = Grid->Handle();
+    Grid->Invalidate();
+    handle->PaintNow();
+    return handle->Backing().copy(handle->ClientRectInWidget());
+  }
+  TRect SpecCell(Integer column) const {
+    return Grid->CellRect(column, Grid->GetTopDataOffset() - 1);
+  }
+  // The leftmost and rightmost columns of pixels in rect whose colour is
+  // not the background.
+  static std::pair<int, int> InkColumns(const QImage& image, const TRect& rect, TColor background) {
+    const QRgb paper = ColorToQColor(background).rgb() & 0xFFFFFF;
+    int left = rect.Right;
+    int right = rect.Left - 1;
+    for (int y = rect.Top + 2; y < rect.Bottom - 2; ++y)
+      for (int x = rect.Left + 2; x < rect.Right - 2; ++x)
+        if ((image.pixel(x, y) & 0xFFFFFF) != paper) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+        }
+    return {left, right};
+  }
+  // The share of the rectangle's pixels in the colour.
+  static double Share(const QImage& image, const TRect& rect, TColor color) {
+    const QRgb wanted = ColorToQColor(color).rgb() & 0xFFFFFF;
+    int count = 0;
+    for (int y = rect.Top; y < rect.Bottom; ++y)
+      for (int x = rect.Left; x < rect.Right; ++x)
+        count += (image.pixel(x, y) & 0xFFFFFF) == wanted ? 1 : 0;
+    return double(count) / (rect.Width() * rect.Height());
+  }
+};
+
+// The special row's cells and the records' cells take their column's
+// alignment; the special cells their own colour, and chosen, the row is
+// painted in the highlight colours.
+TEST_F(PaintedLookupGridTest, CellsTakeTheColumnsAlignmentAndTheSpecialRowItsColours) {
+  auto* name = dynamic_cast<TDBLookupGridColumnXo*>((*Grid->Columns())[0]);
+  ASSERT_NE(name, nullptr);
+  name->SetAlignment(taRightJustify);
+  name->SpecCell()->SetColor(clYellow);
+  QImage image = Render();
+  const TRect cell = SpecCell(0);
+  EXPECT_GT(Share(image, cell, clYellow), 0.6);
+  const auto [left, right] = InkColumns(image, cell, clYellow);
+  ASSERT_LE(left, right) << "no text in the special row's cell";
+  EXPECT_GT(left, (cell.Left + cell.Right) / 2) << "the text is not right-aligned";
+  // So are the records' cells.
+  const TRect record = Grid->CellRect(0, Grid->GetTopDataOffset());
+  const auto [recordLeft, recordRight] = InkColumns(image, record, Grid->Color());
+  ASSERT_LE(recordLeft, recordRight) << "no text in the first record's cell";
+  EXPECT_GT(recordLeft, (record.Left + record.Right) / 2) << "a record's text is not right-aligned";
+
+  Grid->SetKeyValue(0);
+  ASSERT_TRUE(Grid->SpecRowSelected());
+  image = Render();
+  EXPECT_GT(Share(image, cell, clHighlight), 0.6);
+  EXPECT_GT(Share(image, SpecCell(1), clHighlight), 0.6);
+}
+
+// A double click on a record chooses it and is told as a double click.
+TEST_F(PaintedLookupGridTest, ADoubleClickOnARecordChoosesItAndIsTold) {
+  Grid->SpecRow()->SetVisible(false);
+  Integer doubleClicks = 0;
+  Grid->OnDblClick = [&](TObject*) { ++doubleClicks; };
+  const Integer row = Grid->GetLookupRowHeight();
+  HWND window = Grid->Handle();
+  const QPoint at = window->ClientRectInWidget().topLeft() + QPoint(20, 2 * row + row / 2);
+  SystemMouse(window, QEvent::MouseMove, at);
+  SystemMouse(window, QEvent::MouseButtonPress, at);
+  SystemMouse(window, QEvent::MouseButtonRelease, at);
+  SystemMouse(window, QEvent::MouseButtonDblClick, at);
+  SystemMouse(window, QEvent::MouseButtonRelease, at);
+  Application->ProcessMessages();
+  EXPECT_EQ(VarToStr(Grid->KeyValue()), "3");
+  EXPECT_EQ(doubleClicks, 1);
+}
+
 // Over a dataset that offers the memory-table rows the list shows its
 // records and the key's record highlighted (it painted no row at all).
 TEST(LookupGridMemTableTest, DISABLED_TheKeysRecordIsShownOverAMemoryTable) {
