@@ -78,6 +78,9 @@ Variant MTCastValue(const Variant& value, TVarType varType) {
     case varOleStr:
     case varSQLTimeStampType:
     case varFMTBcdType:
+      // A blob's bytes may come as an array of bytes: the text keeps them.
+      if (varType == varString && VarIsArray(value))
+        return Variant(MTStream::BytesOf(value));
       return VarType(value) == varType ? value : VarAsType(value, varType);
     default:
       return value;
@@ -727,6 +730,10 @@ const std::vector<TFieldType>& TMTInterfaceDataFieldXo::Types() const {
 
 TMTVariantDataFieldXo::TMTVariantDataFieldXo(TComponent* owner)
     : TMTTypedDataFieldXo<TMTVariantDataTypeXo>(owner) {
+  // The size starts at its published default, 16, which a stream leaves out;
+  // only a byte type takes a size.
+  SetKind(TMTVariantDataTypeXo::fdtBytes);
+  SetSize(16);
   SetKind(TMTVariantDataTypeXo::fdtVariant);
 }
 
@@ -924,6 +931,14 @@ void TMTDataStructXo::ConvertRecords(const TMTDataStructXo* source) {
     }
     return converted;
   };
+  // Every image is converted before any is replaced: a value that cannot
+  // take its new type leaves all records as they were.
+  struct TConverted {
+    TMemoryRecordXo* Record;
+    TMTValueImageXo Image;
+    TRecDataValues Values;
+  };
+  std::vector<TConverted> converted;
   for (Integer r = 0; r < records->Count(); ++r) {
     TMemoryRecordXo* record = records->GetRecord(r);
     for (TMTValueImageXo image : {ivCurrent, ivOld, ivBeforeEdit}) {
@@ -931,9 +946,11 @@ void TMTDataStructXo::ConvertRecords(const TMTDataStructXo* source) {
         continue;
       if (image == ivBeforeEdit && record->State() != rsEdit)
         continue;
-      record->SetValues(image, convert(record->Values(image)));
+      converted.push_back({record, image, convert(record->Values(image))});
     }
   }
+  for (TConverted& c : converted)
+    c.Record->SetValues(c.Image, c.Values);
 }
 
 void TMTDataStructXo::Assign(TPersistent* source) {

@@ -143,8 +143,9 @@ void TMTIndexXo::Notify(TMemoryRecordXo* record, Integer position, TRecordsListN
       Variant key = KeyOf(record, ivCurrent);
       Integer place;
       FindKeyValueIndex(key, place);
-      if (position < Count())
-        ShiftRecNos(position, 1);
+      // Not only when P is below the entry count: records marked deleted
+      // have no entries, so entries may stand at positions past the count.
+      ShiftRecNos(position, 1);
       InsertItem(place, {key, position});
       return;
     }

@@ -316,3 +316,26 @@ TEST(MemTableDataSetTest, FreeingARecordTheTableStillHoldsIsRefused) {
   EXPECT_EQ(list->Count() + list->DeletedCount(), 0);
   EXPECT_TRUE(list->ChangeLog().empty());
 }
+
+// A row inserted among the rows after one marked deleted: every entry of an
+// index still leads to the row that has its key.
+TEST(MemTableDataSetTest, AnIndexFollowsAnInsertAfterACachedDelete) {
+  auto table = MakeNumberedTable(5);
+  TMTIndexXo* byId = table->Indexes()->Add();
+  byId->SetKeyFieldNames("ID");
+  byId->Rebuild();
+  table->SetCachedUpdates(true);
+  table->First();
+  table->Delete();
+  table->Last();
+  table->Insert();
+  table->FieldByName("ID")->SetAsInteger(10);
+  table->Post();
+  TRecordsListXo* list = table->RecordsList();
+  ASSERT_EQ(byId->Count(), 5);
+  for (Integer i = 0; i < byId->Count(); ++i) {
+    const TIndexItemXo& item = byId->Items(i);
+    EXPECT_EQ(VarToStr(list->GetRecord(item.RecNo)->GetDataValue(0, ivCurrent)),
+              VarToStr(item.KeyValue));
+  }
+}

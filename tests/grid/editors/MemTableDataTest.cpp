@@ -460,3 +460,23 @@ TEST(MemTableStreamTest, RoundTripAndDamagedStreams) {
     }
   }
 }
+
+// A restructure that cannot convert a value (an amount too large for the
+// new type) is refused, and the records keep their fields and values.
+TEST(MemTableStructTest, ARestructureThatCannotConvertChangesNothing) {
+  Table t;
+  t.Add(1, "первая"_a, 12.5);
+  t.Add(2, "вторая"_a, 1e9);
+  TMTDataStructXo* copy = t.data.BeginRestruct();
+  static_cast<TMTNumericDataFieldXo*>(copy->FieldByName("SUMMA"))
+      ->SetNumericDataType(TMTNumericDataTypeXo::fdtSmallintXo);
+  copy->RemoveField(copy->FieldByName("ID"));
+  EXPECT_THROW(t.data.DataStruct()->Assign(copy), Exception);
+  t.data.CancelRestruct();
+  ASSERT_EQ(t.data.DataStruct()->Count(), 4);
+  TMemoryRecordXo* first = t.list->GetRecord(0);
+  EXPECT_EQ(VarToStr(first->GetDataValue(0, ivCurrent)), "1");
+  EXPECT_EQ(VarToStr(first->GetDataValue(1, ivCurrent)), "первая"_a);
+  EXPECT_EQ(VarType(first->GetDataValue(2, ivCurrent)), varCurrency);
+  EXPECT_EQ(VarToStr(first->GetDataValue(2, ivCurrent)), "12,5");
+}
