@@ -143,9 +143,10 @@ void TMTIndexXo::Notify(TMemoryRecordXo* record, Integer position, TRecordsListN
       Variant key = KeyOf(record, ivCurrent);
       Integer place;
       FindKeyValueIndex(key, place);
-      // Not only when P is below the entry count: records marked deleted
-      // have no entries, so entries may stand at positions past the count.
-      ShiftRecNos(position, 1);
+      // Entries stand past P unless the record went to the end. The entry
+      // count cannot tell: records marked deleted have no entries.
+      if (position < record->RecordsList()->Count() - 1)
+        ShiftRecNos(position, 1);
       InsertItem(place, {key, position});
       return;
     }

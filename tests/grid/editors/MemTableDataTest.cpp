@@ -480,3 +480,24 @@ TEST(MemTableStructTest, ARestructureThatCannotConvertChangesNothing) {
   EXPECT_EQ(VarType(first->GetDataValue(2, ivCurrent)), varCurrency);
   EXPECT_EQ(VarToStr(first->GetDataValue(2, ivCurrent)), "12,5");
 }
+
+// Texts of wide-string fields (a UTF8 connection gives them) that differ
+// only in letters outside Windows-1251 are two keys, not one.
+// Fails: the Variant comparison turns wide texts into Windows-1251 text
+// first, so "Müller" and "Möller" are both "M?ller" and the second is refused.
+TEST(MemTableIndexesTest, DISABLED_WideKeysOutsideTheCodePageStayApart) {
+  TMemTableDataXo data;
+  auto* name = data.DataStruct()->CreateField<TMTStringDataFieldXo>();
+  name->SetStringDataType(TMTStringDataTypeXo::fdtWideStringXo);
+  name->SetFieldName("NAME");
+  TRecordsListXo* list = data.RecordsList();
+  TMTIndexXo* index = list->Indexes()->Add();
+  index->SetKeyFieldNames("NAME");
+  index->SetUnique(true);
+  for (const char16_t* text : {u"Müller", u"Möller"}) {
+    std::unique_ptr<TMemoryRecordXo> record = list->NewRecord();
+    record->SetDataValue(0, ivCurrent, WideString(text));
+    EXPECT_NO_THROW(list->AddRecord(record));
+  }
+  EXPECT_EQ(index->Count(), 2);
+}
