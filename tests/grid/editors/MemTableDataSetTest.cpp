@@ -339,3 +339,40 @@ TEST(MemTableDataSetTest, AnIndexFollowsAnInsertAfterACachedDelete) {
               VarToStr(item.KeyValue));
   }
 }
+
+// Two datasets show one table: a row added and a row deleted through one are
+// seen through the other; when the table goes first, both close and work on
+// tables of their own.
+TEST(MemTableDataSetTest, TwoDataSetsOverOneTableThatGoesFirst) {
+  auto data = std::make_unique<TMemTableDataXo>();
+  TMTDataStructXo* s = data->DataStruct();
+  s->CreateField<TMTNumericDataFieldXo>()->SetFieldName("ID");
+  s->CreateField<TMTStringDataFieldXo>()->SetFieldName("NAME");
+  TMemTableXo first;
+  TMemTableXo second;
+  first.SetMemTableData(data.get());
+  second.SetMemTableData(data.get());
+  first.Open();
+  second.Open();
+  first.AppendRecord({1, "Один"_a});
+  first.AppendRecord({2, "Два"_a});
+  second.Refresh();
+  ASSERT_EQ(second.RecordCount(), 2);
+  ASSERT_TRUE(second.Locate("ID", 2, {}));
+  EXPECT_EQ(second.FieldByName("NAME")->AsString(), "Два"_a);
+  second.Delete();
+  first.Refresh();
+  EXPECT_EQ(first.RecordCount(), 1);
+  EXPECT_EQ(first.FieldByName("NAME")->AsString(), "Один"_a);
+  first.Edit();
+  first.FieldByName("NAME")->SetAsString("Первый"_a);
+
+  data.reset();
+  EXPECT_FALSE(first.Active());
+  EXPECT_FALSE(second.Active());
+  first.FieldDefs()->Clear();
+  first.FieldDefs()->Add("X", ftInteger);
+  first.Open();
+  first.AppendRecord({7});
+  EXPECT_EQ(first.RecordCount(), 1);
+}

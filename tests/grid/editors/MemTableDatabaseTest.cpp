@@ -539,3 +539,25 @@ TEST_F(MemTableDatabaseTest, EveryColumnTypeGoesBackInEachCharacterSet) {
             filled + "-|Строка|bytes|FALSE\n");
   }
 }
+
+// With the key among the fields to write, a client's number can be changed
+// and a new client inserted in one go: the insert names the key once.
+TEST_F(MemTableDatabaseTest, TheKeyAmongTheFieldsToWrite) {
+  Load();
+  table->Append();
+  table->FieldByName("ID")->SetAsInteger(9);
+  table->FieldByName("NAME")->SetAsString("Новый"_a);
+  table->Post();
+  ASSERT_TRUE(Find(1));
+  table->Edit();
+  table->FieldByName("ID")->SetAsInteger(11);
+  table->Post();
+  ApplyChanges("CLIENTS", "ID,NAME,CITY,SUMMA,BORN");
+  EXPECT_EQ(ReadBack(),
+            "2|петров|<null>|200.00|1985-03-10\n"
+            "3|Ёжиков|Тверь|<null>|<null>\n"
+            "4|Абрамов|Москва|0.01|1970-01-01\n"
+            "5|Жуков|<null>|12345.67|1975-06-06\n"
+            "9|Новый|<null>|<null>|<null>\n"
+            "11|Иванов|Москва|100.50|1990-01-05\n");
+}
