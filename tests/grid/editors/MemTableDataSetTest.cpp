@@ -376,3 +376,53 @@ TEST(MemTableDataSetTest, TwoDataSetsOverOneTableThatGoesFirst) {
   first.AppendRecord({7});
   EXPECT_EQ(first.RecordCount(), 1);
 }
+
+namespace {
+
+// A data owner that stands for a server refusing every change.
+class TRefusingOwner : public IMemTableDataOwnerXo {
+ public:
+  void ApplyDelta(TMemTableDataXo*) override { throw Exception("refused by the server"); }
+  void RecordsListChanged(TMemoryRecordXo*, Integer, TRecordsListNotifyXo) override {}
+  void RecordMoved(Integer, Integer, Integer) override {}
+  void DataStructChanged() override {}
+  Integer QueryOwner(Integer) override { return 0; }
+  void DetachMemTableData() override {}
+};
+
+}  // namespace
+
+// Without cached updates a change the server refuses leaves the table and
+// its index as they were, whether it was an insert, an edit or a delete.
+TEST(MemTableDataSetTest, ChangesTheServerRefusesLeaveTheTableAsItWas) {
+  auto table = MakeNumberedTable(3);
+  TMTIndexXo* byName = table->Indexes()->Add();
+  byName->SetKeyFieldNames("NAME");
+  byName->Rebuild();
+  TRefusingOwner server;
+  table->MemTableData()->AddDataOwner(&server);
+  auto rows = [&] {
+    std::string text;
+    for (table->First(); !table->Eof(); table->Next())
+      text += table->FieldByName("ID")->AsString() + table->FieldByName("NAME")->AsString() + ";";
+    return text;
+  };
+  table->Locate("ID", 2, {});
+  table->Edit();
+  table->FieldByName("NAME")->SetAsString("Правка"_a);
+  EXPECT_THROW(table->Post(), Exception);
+  table->Cancel();
+  EXPECT_THROW(table->Delete(), Exception);
+  table->Append();
+  table->FieldByName("ID")->SetAsInteger(4);
+  EXPECT_THROW(table->Post(), Exception);
+  table->Cancel();
+  table->MemTableData()->RemoveDataOwner(&server);
+  EXPECT_EQ(rows(), "1Row 1;2Row 2;3Row 3;");
+  ASSERT_EQ(byName->Count(), 3);
+  for (Integer i = 0; i < byName->Count(); ++i)
+    EXPECT_EQ(
+        VarToStr(
+            table->RecordsList()->GetRecord(byName->Items(i).RecNo)->GetDataValue(1, ivCurrent)),
+        VarToStr(byName->Items(i).KeyValue));
+}
