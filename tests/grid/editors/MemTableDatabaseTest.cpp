@@ -32,7 +32,8 @@ inline const char* kMemTableSchema =
     "  K_BIG bigint, K_FLOAT float, K_DOUBLE double precision, K_N92 numeric(9,2),\n"
     "  K_N154 numeric(15,4), K_DATE date, K_TIME time, K_STAMP timestamp, K_CHAR char(4),\n"
     "  K_TEXT varchar(20), K_MEMO blob sub_type text, K_BLOB blob sub_type binary,\n"
-    "  K_BOOL boolean);\n";
+    "  K_BOOL boolean);\n"
+    "create table \"Kunden\" (\"Id\" integer not null primary key, \"Name\" varchar(20));\n";
 
 // Inserted through a connection in Windows-1251.
 inline const char* kClientsRows[] = {
@@ -139,7 +140,8 @@ class MemTableDatabaseTest : public ConnectedTest {
   // through (a change with nothing to write is merged as well); a refused
   // statement rolls everything back and passes on.
   void ApplyChanges(const AnsiString& tableName = "CLIENTS",
-                    const AnsiString& updateFields = "NAME,CITY,SUMMA,BORN") {
+                    const AnsiString& updateFields = "NAME,CITY,SUMMA,BORN",
+                    const AnsiString& keyFields = "ID") {
     TTRMTransaction writing;
     writing.SetDefaultDatabase(db.get());
     writing.StartTransaction();
@@ -150,7 +152,7 @@ class MemTableDatabaseTest : public ConnectedTest {
       operations = DefaultServerSpecOperations();
     TMTUpdateCommandXo command;
     command.TableName = tableName;
-    command.KeyFieldNames = "ID";
+    command.KeyFieldNames = keyFields;
     command.UpdateFieldNames = updateFields;
     command.ChangedFieldsOnly = true;
     std::vector<TMemoryRecordXo*> written;
@@ -560,4 +562,28 @@ TEST_F(MemTableDatabaseTest, TheKeyAmongTheFieldsToWrite) {
             "5|Жуков|<null>|12345.67|1975-06-06\n"
             "9|Новый|<null>|<null>|<null>\n"
             "11|Иванов|Москва|100.50|1990-01-05\n");
+}
+
+// A table and columns created with quoted mixed-case names: a row inserted,
+// one renamed and one deleted go back to the file.
+TEST_F(MemTableDatabaseTest, QuotedMixedCaseNamesGoBackToTheFile) {
+  Exec(db.get(), tr.get(), "delete from \"Kunden\"");
+  Exec(db.get(), tr.get(), Utf8ToAnsi("insert into \"Kunden\" values (1, 'Анна')"));
+  Exec(db.get(), tr.get(), Utf8ToAnsi("insert into \"Kunden\" values (2, 'Борис')"));
+  tr->Commit();
+  tr->StartTransaction();
+  Load("select * from \"Kunden\" order by 1");
+  ASSERT_EQ(table->FieldByName("Name")->AsString(), "Анна"_a);
+  table->Edit();
+  table->FieldByName("Name")->SetAsString("Анна-Мария"_a);
+  table->Post();
+  table->Next();
+  table->Delete();
+  table->Append();
+  table->FieldByName("Id")->SetAsInteger(3);
+  table->FieldByName("Name")->SetAsString("Вера"_a);
+  table->Post();
+  ApplyChanges("\"Kunden\"", "Name", "Id");
+  EXPECT_EQ(ReadBack("select \"Id\" || '|' || \"Name\" from \"Kunden\" order by 1;"),
+            "1|Анна-Мария\n3|Вера\n");
 }
