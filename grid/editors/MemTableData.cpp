@@ -961,10 +961,12 @@ void TMTDataStructXo::Assign(TPersistent* source) {
   }
   if (other == this)
     return;
+  TRecordsListXo* records = FContainer ? FContainer->RecordsList() : nullptr;
+  const bool convert = records && records->Count() > 0;
   BeginUpdate();
   TryFinally(
       [&] {
-        if (FContainer && FContainer->RecordsList()->Count() > 0)
+        if (convert)
           ConvertRecords(other);
         Clear();
         for (Integer i = 0; i < other->Count(); ++i) {
@@ -975,6 +977,10 @@ void TMTDataStructXo::Assign(TPersistent* source) {
         }
       },
       [&] { EndUpdate(true); });
+  // The values changed under the indexes and the data owners: the whole
+  // list is announced anew, so that the indexes rebuild.
+  if (convert)
+    WithUpdate(*records, [] {});
 }
 
 // --- Container ----------------------------------------------------------------------------------

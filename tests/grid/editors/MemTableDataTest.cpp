@@ -501,3 +501,24 @@ TEST(MemTableIndexesTest, DISABLED_WideKeysOutsideTheCodePageStayApart) {
   }
   EXPECT_EQ(index->Count(), 2);
 }
+
+// A restructure that changes values (a text cut to a shorter size) leaves an
+// index over them exact: the cut key is found, and posting the record moves
+// its one entry.
+TEST(MemTableStructTest, IndexesFollowARestructure) {
+  Table t;
+  TMTIndexXo* byName = t.AddIndex("NAME", false);
+  t.Add(1, "ПЕРВАЯ ЗАП"_a);
+  t.Add(2, "вторая"_a);
+  TMTDataStructXo* copy = t.data.BeginRestruct();
+  copy->FieldByName("NAME")->SetSize(5);
+  t.data.DataStruct()->Assign(copy);
+  t.data.EndRestruct();
+  Integer position = -1;
+  EXPECT_TRUE(byName->FindKeyValueIndex("ПЕРВА"_a, position));
+  TMemoryRecordXo* first = t.list->GetRecord(0);
+  first->Edit();
+  first->SetDataValue(1, ivCurrent, "Ы"_a);
+  first->Post();
+  ExpectIndexExact(byName, t.list, 2);
+}
