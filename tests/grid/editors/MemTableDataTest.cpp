@@ -522,3 +522,64 @@ TEST(MemTableStructTest, IndexesFollowARestructure) {
   first->Post();
   ExpectIndexExact(byName, t.list, 2);
 }
+
+namespace {
+
+// A data owner that writes down what it hears, in order.
+class TListeningOwner : public IMemTableDataOwnerXo {
+ public:
+  std::string Heard;
+
+  void ApplyDelta(TMemTableDataXo*) override { Heard += "apply "; }
+  void RecordsListChanged(TMemoryRecordXo*, Integer index, TRecordsListNotifyXo kind) override {
+    Heard += std::to_string(static_cast<int>(kind)) + "@" + std::to_string(index) + " ";
+  }
+  void RecordMoved(Integer, Integer from, Integer to) override {
+    Heard += "moved " + std::to_string(from) + ">" + std::to_string(to) + " ";
+  }
+  void DataStructChanged() override { Heard += "struct "; }
+  Integer QueryOwner(Integer) override { return 0; }
+  void DetachMemTableData() override { Heard += "detach "; }
+};
+
+}  // namespace
+
+// What a data owner hears of each change, in order: the announcement
+// before it, the delta to apply (without cached updates), the announcement
+// after; nothing inside an update bracket but one "whole list" at its end.
+TEST(MemTableRecordsTest, OwnersHearEachChangeInOrder) {
+  auto t = std::make_unique<Table>();
+  TListeningOwner owner;
+  t->data.AddDataOwner(&owner);
+  auto heard = [&] { return std::exchange(owner.Heard, ""); };
+  t->Add(1, "a");
+  t->Add(2, "b");
+  EXPECT_EQ(heard(), "0@0 apply 1@0 0@1 apply 1@1 ");
+  TMemoryRecordXo* first = t->list->GetRecord(0);
+  first->Edit();
+  first->SetDataValue(1, ivCurrent, "c");
+  first->Post();
+  EXPECT_EQ(heard(), "2@0 apply 3@0 ");
+  t->list->DeleteRecord(1);
+  EXPECT_EQ(heard(), "4@1 apply 5@1 ");
+
+  t->list->SetCachedUpdates(true);
+  t->Add(3, "d");
+  t->list->DeleteRecord(0);
+  first->MergeChange();
+  EXPECT_EQ(heard(), "0@1 1@1 9@0 4@0 5@0 ");
+  t->list->BeginUpdate();
+  t->list->BeginUpdate();
+  t->Add(4, "e");
+  t->list->EndUpdate();
+  EXPECT_EQ(heard(), "");
+  t->list->EndUpdate();
+  t->list->EndUpdate();
+  EXPECT_EQ(heard(), "7@-1 ");
+  t->list->RecordMoved(0, 0, 1);
+  t->data.DataStruct()->Fields(1)->SetDisplayLabel("Имя"_a);
+  t->list->Clear();
+  EXPECT_EQ(heard(), "moved 0>1 struct 7@-1 ");
+  t.reset();
+  EXPECT_EQ(heard(), "detach ");
+}
