@@ -662,6 +662,16 @@ void TMTDateTimeDataFieldXo::AssignOwnProps(const TMTDataFieldXo* source) {
   FDisplayFormat = static_cast<const TMTDateTimeDataFieldXo*>(source)->FDisplayFormat;
 }
 
+void TMTDateTimeDataFieldXo::OwnPropsFromField(TField* field) {
+  if (auto* dateTime = dynamic_cast<TDateTimeField*>(field))
+    SetDisplayFormat(dateTime->DisplayFormat());
+}
+
+void TMTDateTimeDataFieldXo::OwnPropsToField(TField* field) const {
+  if (auto* dateTime = dynamic_cast<TDateTimeField*>(field))
+    dateTime->SetDisplayFormat(FDisplayFormat);
+}
+
 TMTBlobDataFieldXo::TMTBlobDataFieldXo(TComponent* owner) : TMTDataFieldXo(owner) {
   SetDataTypeValue(ftBlob);
 }
@@ -699,6 +709,19 @@ void TMTBlobDataFieldXo::AssignOwnProps(const TMTDataFieldXo* source) {
   FTransliterate = other->FTransliterate;
 }
 
+// The runtime's blob field has a type only (no graphic header, no
+// transliteration); a field of a dataset keeps the type it was made with.
+void TMTBlobDataFieldXo::OwnPropsFromField(TField* field) {
+  if (auto* blob = dynamic_cast<TBlobField*>(field))
+    AssignDataType(blob->BlobType());
+}
+
+void TMTBlobDataFieldXo::OwnPropsToField(TField* field) const {
+  auto* blob = dynamic_cast<TBlobField*>(field);
+  if (blob && !blob->DataSet() && blob->BlobType() != FBlobType)
+    blob->SetBlobType(FBlobType);
+}
+
 TMTBooleanDataFieldXo::TMTBooleanDataFieldXo(TComponent* owner) : TMTDataFieldXo(owner) {
   SetDataTypeValue(ftBoolean);
 }
@@ -716,6 +739,16 @@ void TMTBooleanDataFieldXo::SetDisplayValues(const AnsiString& value) {
 
 void TMTBooleanDataFieldXo::AssignOwnProps(const TMTDataFieldXo* source) {
   FDisplayValues = static_cast<const TMTBooleanDataFieldXo*>(source)->FDisplayValues;
+}
+
+void TMTBooleanDataFieldXo::OwnPropsFromField(TField* field) {
+  if (auto* boolean = dynamic_cast<TBooleanField*>(field))
+    SetDisplayValues(boolean->DisplayValues());
+}
+
+void TMTBooleanDataFieldXo::OwnPropsToField(TField* field) const {
+  if (auto* boolean = dynamic_cast<TBooleanField*>(field))
+    boolean->SetDisplayValues(FDisplayValues);
 }
 
 TMTInterfaceDataFieldXo::TMTInterfaceDataFieldXo(TComponent* owner)
@@ -775,6 +808,16 @@ void TMTSQLTimeStampDataFieldXo::SetDisplayFormat(const AnsiString& value) {
 void TMTSQLTimeStampDataFieldXo::AssignOwnProps(const TMTDataFieldXo* source) {
   TMTTypedDataFieldXo::AssignOwnProps(source);
   FDisplayFormat = static_cast<const TMTSQLTimeStampDataFieldXo*>(source)->FDisplayFormat;
+}
+
+void TMTSQLTimeStampDataFieldXo::OwnPropsFromField(TField* field) {
+  if (auto* stamp = dynamic_cast<TSQLTimeStampField*>(field))
+    SetDisplayFormat(stamp->DisplayFormat());
+}
+
+void TMTSQLTimeStampDataFieldXo::OwnPropsToField(TField* field) const {
+  if (auto* stamp = dynamic_cast<TSQLTimeStampField*>(field))
+    stamp->SetDisplayFormat(FDisplayFormat);
 }
 
 // --- Structure ----------------------------------------------------------------------------------

@@ -426,3 +426,44 @@ TEST(MemTableDataSetTest, ChangesTheServerRefusesLeaveTheTableAsItWas) {
             table->RecordsList()->GetRecord(byName->Items(i).RecNo)->GetDataValue(1, ivCurrent)),
         VarToStr(byName->Items(i).KeyValue));
 }
+
+// The display settings of the table's fields reach the dataset's fields
+// (what the grid shows), and a structure made from runtime fields takes
+// them: date and time-stamp formats, Boolean texts, the blob type.
+TEST(MemTableDataSetTest, FieldsShowWithTheirDisplaySettings) {
+  TMemTableXo table;
+  TMTDataStructXo* s = table.MemTableData()->DataStruct();
+  auto* dat = s->CreateField<TMTDateTimeDataFieldXo>();
+  dat->SetFieldName("DAT");
+  dat->SetDateTimeDataType(TMTDateTimeDataTypeXo::fdtDateXo);
+  dat->SetDisplayFormat("yyyy-mm-dd");
+  auto* stamp = s->CreateField<TMTSQLTimeStampDataFieldXo>();
+  stamp->SetFieldName("STAMP");
+  stamp->SetDisplayFormat("hh:nn");
+  auto* paid = s->CreateField<TMTBooleanDataFieldXo>();
+  paid->SetFieldName("PAID");
+  paid->SetDisplayValues("Да;Нет"_a);
+  auto* note = s->CreateField<TMTBlobDataFieldXo>();
+  note->SetFieldName("NOTE");
+  note->SetBlobType(ftMemo);
+  table.Open();
+  table.Append();
+  table.FieldByName("DAT")->SetAsString("31.12.2026");
+  table.FieldByName("STAMP")->SetAsString("31.12.2026 13:45:00");
+  table.FieldByName("PAID")->SetAsBoolean(false);
+  table.Post();
+  EXPECT_EQ(table.FieldByName("DAT")->DisplayText(), "2026-12-31");
+  EXPECT_EQ(table.FieldByName("STAMP")->DisplayText(), "13:45");
+  EXPECT_EQ(table.FieldByName("PAID")->DisplayText(), "Нет"_a);
+
+  TMemTableDataXo copy;
+  TMTDataStructXo* c = copy.DataStruct();
+  c->CreateField<TMTDateTimeDataFieldXo>()->AssignPropsFromField(table.FieldByName("DAT"));
+  c->CreateField<TMTSQLTimeStampDataFieldXo>()->AssignPropsFromField(table.FieldByName("STAMP"));
+  c->CreateField<TMTBooleanDataFieldXo>()->AssignPropsFromField(table.FieldByName("PAID"));
+  c->CreateField<TMTBlobDataFieldXo>()->AssignPropsFromField(table.FieldByName("NOTE"));
+  EXPECT_EQ(static_cast<TMTDateTimeDataFieldXo*>(c->Fields(0))->DisplayFormat(), "yyyy-mm-dd");
+  EXPECT_EQ(static_cast<TMTSQLTimeStampDataFieldXo*>(c->Fields(1))->DisplayFormat(), "hh:nn");
+  EXPECT_EQ(static_cast<TMTBooleanDataFieldXo*>(c->Fields(2))->DisplayValues(), "Да;Нет"_a);
+  EXPECT_EQ(c->Fields(3)->GetDataType(), ftMemo);
+}
