@@ -379,10 +379,20 @@ TEST(MemTableDataSetTest, TwoDataSetsOverOneTableThatGoesFirst) {
 
 namespace {
 
-// A data owner that stands for a server refusing every change.
-class TRefusingOwner : public IMemTableDataOwnerXo {
+// A data owner that stands for a server: it refuses every change, or gives
+// a new row the key it makes.
+class TServerStandIn : public IMemTableDataOwnerXo {
  public:
-  void ApplyDelta(TMemTableDataXo*) override { throw Exception("refused by the server"); }
+  bool Refuse = true;
+  Integer NextKey = 100;
+
+  void ApplyDelta(TMemTableDataXo* delta) override {
+    if (Refuse)
+      throw Exception("refused by the server");
+    TMemoryRecordXo* record = delta->RecordsList()->GetRecord(0);
+    if (record->UpdateStatus() == usInserted)
+      record->SetDataValue(0, ivCurrent, NextKey++);
+  }
   void RecordsListChanged(TMemoryRecordXo*, Integer, TRecordsListNotifyXo) override {}
   void RecordMoved(Integer, Integer, Integer) override {}
   void DataStructChanged() override {}
@@ -399,7 +409,7 @@ TEST(MemTableDataSetTest, ChangesTheServerRefusesLeaveTheTableAsItWas) {
   TMTIndexXo* byName = table->Indexes()->Add();
   byName->SetKeyFieldNames("NAME");
   byName->Rebuild();
-  TRefusingOwner server;
+  TServerStandIn server;
   table->MemTableData()->AddDataOwner(&server);
   auto rows = [&] {
     std::string text;
@@ -466,4 +476,27 @@ TEST(MemTableDataSetTest, FieldsShowWithTheirDisplaySettings) {
   EXPECT_EQ(static_cast<TMTSQLTimeStampDataFieldXo*>(c->Fields(1))->DisplayFormat(), "hh:nn");
   EXPECT_EQ(static_cast<TMTBooleanDataFieldXo*>(c->Fields(2))->DisplayValues(), "Да;Нет"_a);
   EXPECT_EQ(c->Fields(3)->GetDataType(), ftMemo);
+}
+
+// Without cached updates the key a server makes for a new row is what the
+// dataset shows and what the table's unique index holds.
+TEST(MemTableDataSetTest, TheKeyTheServerMakesComesBackToTheRow) {
+  auto table = MakeNumberedTable(2);
+  TMTIndexXo* byId = table->Indexes()->Add();
+  byId->SetKeyFieldNames("ID");
+  byId->SetUnique(true);
+  byId->Rebuild();
+  TServerStandIn server;
+  server.Refuse = false;
+  table->MemTableData()->AddDataOwner(&server);
+  table->Append();
+  table->FieldByName("NAME")->SetAsString("Новая"_a);
+  table->Post();
+  EXPECT_EQ(table->FieldByName("ID")->AsInteger(), 100);
+  table->MemTableData()->RemoveDataOwner(&server);
+  Integer position = -1;
+  ASSERT_TRUE(byId->FindKeyValueIndex(100, position));
+  EXPECT_EQ(byId->Items(position).RecNo, 2);
+  EXPECT_TRUE(table->Locate("ID", 100, {}));
+  EXPECT_EQ(table->FieldByName("NAME")->AsString(), "Новая"_a);
 }
