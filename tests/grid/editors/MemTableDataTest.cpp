@@ -583,3 +583,33 @@ TEST(MemTableRecordsTest, OwnersHearEachChangeInOrder) {
   t.reset();
   EXPECT_EQ(heard(), "detach ");
 }
+
+// Keys of a Variant field that cannot be ordered against each other (a
+// number and a text) are refused as not comparable before the table
+// changes, by an index that takes duplicates too.
+TEST(MemTableIndexesTest, KeysThatCannotBeOrderedAreNotComparable) {
+  TMemTableDataXo data;
+  data.DataStruct()->CreateField<TMTVariantDataFieldXo>()->SetFieldName("ANY");
+  TRecordsListXo* list = data.RecordsList();
+  TMTIndexXo* index = list->Indexes()->Add();
+  index->SetKeyFieldNames("ANY");
+  for (const Variant& key : {Variant(5), Variant("пять"_a)}) {
+    std::unique_ptr<TMemoryRecordXo> record = list->NewRecord();
+    record->SetDataValue(0, ivCurrent, key);
+    if (list->Count() == 0) {
+      list->AddRecord(record);
+      continue;
+    }
+    EXPECT_EQ(ErrorOf([&] { list->AddRecord(record); }),
+              "TMTIndexXo.FindKeyValueIndex: values is not comparable.");
+  }
+  EXPECT_EQ(list->Count(), 1);
+  TMemoryRecordXo* first = list->GetRecord(0);
+  first->Edit();
+  first->SetDataValue(0, ivCurrent, "пять"_a);
+  EXPECT_EQ(ErrorOf([&] { first->Post(); }),
+            "TMTIndexXo.FindKeyValueIndex: values is not comparable.");
+  first->Cancel();
+  ASSERT_EQ(index->Count(), 1);
+  EXPECT_EQ(VarToStr(index->Items(0).KeyValue), "5");
+}
