@@ -2,6 +2,8 @@
 // the change log, indexes, restructuring and streaming.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "grid/editors/MemTableIndexes.h"
 #include "grid/editors/ToolCtrlsXo.h"
 #include "platform/data/FieldTypes.h"
@@ -612,4 +614,61 @@ TEST(MemTableIndexesTest, KeysThatCannotBeOrderedAreNotComparable) {
   first->Cancel();
   ASSERT_EQ(index->Count(), 1);
   EXPECT_EQ(VarToStr(index->Items(0).KeyValue), "5");
+}
+
+// Random inserts at any place, edits, cached deletes and merges over keys
+// with many duplicates and NULLs: after every step each entry of each index
+// leads to a live record with its key, in key order, one entry per record.
+TEST(MemTableIndexesTest, DuplicateAndNullKeysFollowCachedChanges) {
+  Table t;
+  TMTIndexXo* byName = t.AddIndex("NAME", false);
+  TMTIndexXo* byNameId = t.AddIndex("NAME;ID", false);
+  t.list->SetCachedUpdates(true);
+  unsigned seed = 7;
+  auto next = [&](unsigned range) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<Integer>((seed >> 16) % range);
+  };
+  auto name = [&]() -> Variant {
+    Integer n = next(4);
+    return n == 0 ? Null() : Variant("ЖЗИ"_a.substr(static_cast<std::size_t>(n - 1), 1));
+  };
+  for (Integer step = 0; step < 400; ++step) {
+    const Integer count = t.list->Count();
+    const Integer what = count == 0 ? 0 : next(4);
+    TMemoryRecordXo* some = count == 0 ? nullptr : t.list->GetRecord(next(count));
+    if (what == 0) {
+      std::unique_ptr<TMemoryRecordXo> r = t.list->NewRecord();
+      r->SetDataValue(0, ivCurrent, step);
+      r->SetDataValue(1, ivCurrent, name());
+      t.list->InsertRecord(r, next(count + 1), false, false);
+    } else if (what == 1 && some->UpdateStatus() != usDeleted) {
+      some->Edit();
+      some->SetDataValue(1, ivCurrent, name());
+      some->Post();
+    } else if (what == 2 && some->UpdateStatus() != usDeleted) {
+      t.list->DeleteRecord(some->Index());
+    } else if (what == 3) {
+      some->MergeChange();
+    }
+    Integer live = 0;
+    for (Integer i = 0; i < t.list->Count(); ++i)
+      live += t.list->GetRecord(i)->UpdateStatus() != usDeleted;
+    for (const TMTIndexXo* index : {byName, byNameId}) {
+      ASSERT_EQ(index->Count(), live) << "step " << step;
+      std::set<Integer> places;
+      for (Integer i = 0; i < index->Count(); ++i) {
+        const TIndexItemXo& item = index->Items(i);
+        ASSERT_TRUE(places.insert(item.RecNo).second) << "step " << step;
+        TMemoryRecordXo* record = t.list->GetRecord(item.RecNo);
+        ASSERT_NE(record->UpdateStatus(), usDeleted) << "step " << step;
+        ASSERT_TRUE(
+            VariantsEqual(record->GetDataValues(index->KeyFieldNames(), ivCurrent), item.KeyValue))
+            << "step " << step;
+        if (i > 0) {
+          ASSERT_NE(CompareVariants(index->Items(i - 1).KeyValue, item.KeyValue), vrGreaterThan);
+        }
+      }
+    }
+  }
 }
