@@ -96,6 +96,12 @@ void TServerSpecOperationsXo::BuildUpdateCommand(const TMemoryRecordXo* record,
     command->OnPrepare(true);
   std::unique_ptr<TStringList> updateFields = SplitCommaText(command->UpdateFieldNames);
   std::unique_ptr<TStringList> keyFields = SplitCommaText(command->KeyFieldNames);
+  // The names as the table's fields spell them, which is how the columns
+  // are named: a column is quoted by its field's own spelling.
+  for (TStringList* names : {updateFields.get(), keyFields.get()})
+    for (Integer i = 0; i < names->Count(); ++i)
+      if (TMTDataFieldXo* field = record->DataStruct()->FindField(names->Strings(i)))
+        names->SetStrings(i, field->FieldName());
   TStrings* sql = command->SQL();
   sql->Clear();
   TStringList changed;
