@@ -7,19 +7,6 @@ namespace {
 
 constexpr std::size_t kWrapWidth = 70;
 
-// A column as the statement names it: a name the server would take for
-// another (lower-case or other letters, spaces) goes in double quotes; a
-// plain upper-case name or one quoted already stays as it is. Parameters
-// keep the field names.
-AnsiString ColumnName(const AnsiString& name) {
-  bool plain = !name.empty() && name[0] >= 'A' && name[0] <= 'Z';
-  for (char c : name)
-    plain = plain && ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$');
-  if (plain || name.starts_with('"'))
-    return name;
-  return AnsiQuotedStr(name, '"');
-}
-
 std::unique_ptr<TStringList> SplitCommaText(const AnsiString& text) {
   auto list = std::make_unique<TStringList>();
   list->SetCommaText(text);
@@ -65,7 +52,7 @@ void TServerSpecOperationsXo::AddWhereClause(TStrings* keyFieldNames, TStrings* 
   sql->Add("where");
   for (Integer i = 0; i < keyFieldNames->Count(); ++i) {
     AnsiString name = keyFieldNames->Strings(i);
-    AnsiString line = " " + ColumnName(name) + " = :OLD_" + name;
+    AnsiString line = " " + name + " = :OLD_" + name;
     sql->Add(i + 1 < keyFieldNames->Count() ? line + " and" : line);
   }
 }
@@ -96,12 +83,6 @@ void TServerSpecOperationsXo::BuildUpdateCommand(const TMemoryRecordXo* record,
     command->OnPrepare(true);
   std::unique_ptr<TStringList> updateFields = SplitCommaText(command->UpdateFieldNames);
   std::unique_ptr<TStringList> keyFields = SplitCommaText(command->KeyFieldNames);
-  // The names as the table's fields spell them, which is how the columns
-  // are named: a column is quoted by its field's own spelling.
-  for (TStringList* names : {updateFields.get(), keyFields.get()})
-    for (Integer i = 0; i < names->Count(); ++i)
-      if (TMTDataFieldXo* field = record->DataStruct()->FindField(names->Strings(i)))
-        names->SetStrings(i, field->FieldName());
   TStrings* sql = command->SQL();
   sql->Clear();
   TStringList changed;
@@ -121,7 +102,7 @@ void TServerSpecOperationsXo::BuildUpdateCommand(const TMemoryRecordXo* record,
           // server refuses a column named twice in an insert.
           if (list == fields && keyFields->IndexOf(list->Strings(i)) >= 0)
             continue;
-          columns.push_back(ColumnName(list->Strings(i)));
+          columns.push_back(list->Strings(i));
           params.push_back(":" + list->Strings(i));
         }
       sql->Add("insert into " + table);
@@ -139,7 +120,7 @@ void TServerSpecOperationsXo::BuildUpdateCommand(const TMemoryRecordXo* record,
       sql->Add("set");
       for (Integer i = 0; i < fields->Count(); ++i) {
         AnsiString name = fields->Strings(i);
-        sql->Add(" " + ColumnName(name) + " = :" + name + (i + 1 < fields->Count() ? "," : ""));
+        sql->Add(" " + name + " = :" + name + (i + 1 < fields->Count() ? "," : ""));
       }
       AddWhereClause(keyFields.get(), sql);
       return;

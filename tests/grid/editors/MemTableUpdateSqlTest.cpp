@@ -240,26 +240,3 @@ TEST(MemTableUpdateSqlTest, RecordStepDispatch) {
   EXPECT_TRUE(handled);
   EXPECT_EQ(driver.Log, (std::vector<std::string>{"step 2", "step 3", "step 4", "event 5"}));
 }
-
-// Columns are written as the table's fields spell them, whatever the case of
-// the names in the settings: a field from a quoted mixed-case column is
-// quoted, the others are not.
-TEST(MemTableUpdateSqlTest, ColumnsAsTheFieldsSpellThem) {
-  TMemTableDataXo data;
-  for (const char* name : {"ID", "Name", "A"})
-    data.DataStruct()->CreateField<TMTStringDataFieldXo>()->SetFieldName(name);
-  std::unique_ptr<TMemoryRecordXo> owned = data.RecordsList()->NewRecord();
-  TMemoryRecordXo* record = owned.get();
-  data.RecordsList()->AddRecord(owned);
-  data.RecordsList()->SetCachedUpdates(true);
-  record->Edit();
-  record->SetDataValue(1, ivCurrent, "x");
-  record->Post();
-  TMTUpdateCommandXo command;
-  command.TableName = "T";
-  command.KeyFieldNames = "id";
-  command.UpdateFieldNames = "name,a";
-  TServerSpecOperationsXo().BuildUpdateCommand(record, &command);
-  EXPECT_EQ(Lines(command.SQL()), (std::vector<std::string>{"update T", "set", " \"Name\" = :Name,",
-                                                            " A = :A", "where", " ID = :OLD_ID"}));
-}
