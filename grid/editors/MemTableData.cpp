@@ -78,6 +78,9 @@ Variant MTCastValue(const Variant& value, TVarType varType) {
     case varOleStr:
     case varSQLTimeStampType:
     case varFMTBcdType:
+      // A blob's bytes may come as an array of bytes: the text keeps them.
+      if (varType == varString && VarIsArray(value))
+        return Variant(MTStream::BytesOf(value));
       return VarType(value) == varType ? value : VarAsType(value, varType);
     default:
       return value;
@@ -659,6 +662,16 @@ void TMTDateTimeDataFieldXo::AssignOwnProps(const TMTDataFieldXo* source) {
   FDisplayFormat = static_cast<const TMTDateTimeDataFieldXo*>(source)->FDisplayFormat;
 }
 
+void TMTDateTimeDataFieldXo::OwnPropsFromField(TField* field) {
+  if (auto* dateTime = dynamic_cast<TDateTimeField*>(field))
+    SetDisplayFormat(dateTime->DisplayFormat());
+}
+
+void TMTDateTimeDataFieldXo::OwnPropsToField(TField* field) const {
+  if (auto* dateTime = dynamic_cast<TDateTimeField*>(field))
+    dateTime->SetDisplayFormat(FDisplayFormat);
+}
+
 TMTBlobDataFieldXo::TMTBlobDataFieldXo(TComponent* owner) : TMTDataFieldXo(owner) {
   SetDataTypeValue(ftBlob);
 }
@@ -696,6 +709,19 @@ void TMTBlobDataFieldXo::AssignOwnProps(const TMTDataFieldXo* source) {
   FTransliterate = other->FTransliterate;
 }
 
+// The runtime's blob field has a type only (no graphic header, no
+// transliteration); a field of a dataset keeps the type it was made with.
+void TMTBlobDataFieldXo::OwnPropsFromField(TField* field) {
+  if (auto* blob = dynamic_cast<TBlobField*>(field))
+    AssignDataType(blob->BlobType());
+}
+
+void TMTBlobDataFieldXo::OwnPropsToField(TField* field) const {
+  auto* blob = dynamic_cast<TBlobField*>(field);
+  if (blob && !blob->DataSet() && blob->BlobType() != FBlobType)
+    blob->SetBlobType(FBlobType);
+}
+
 TMTBooleanDataFieldXo::TMTBooleanDataFieldXo(TComponent* owner) : TMTDataFieldXo(owner) {
   SetDataTypeValue(ftBoolean);
 }
@@ -715,6 +741,16 @@ void TMTBooleanDataFieldXo::AssignOwnProps(const TMTDataFieldXo* source) {
   FDisplayValues = static_cast<const TMTBooleanDataFieldXo*>(source)->FDisplayValues;
 }
 
+void TMTBooleanDataFieldXo::OwnPropsFromField(TField* field) {
+  if (auto* boolean = dynamic_cast<TBooleanField*>(field))
+    SetDisplayValues(boolean->DisplayValues());
+}
+
+void TMTBooleanDataFieldXo::OwnPropsToField(TField* field) const {
+  if (auto* boolean = dynamic_cast<TBooleanField*>(field))
+    boolean->SetDisplayValues(FDisplayValues);
+}
+
 TMTInterfaceDataFieldXo::TMTInterfaceDataFieldXo(TComponent* owner)
     : TMTTypedDataFieldXo<TMTInterfaceDataTypeXo>(owner) {
   SetKind(TMTInterfaceDataTypeXo::fdtInterfaceXo);
@@ -727,6 +763,10 @@ const std::vector<TFieldType>& TMTInterfaceDataFieldXo::Types() const {
 
 TMTVariantDataFieldXo::TMTVariantDataFieldXo(TComponent* owner)
     : TMTTypedDataFieldXo<TMTVariantDataTypeXo>(owner) {
+  // The size starts at its published default, 16, which a stream leaves out;
+  // only a byte type takes a size.
+  SetKind(TMTVariantDataTypeXo::fdtBytes);
+  SetSize(16);
   SetKind(TMTVariantDataTypeXo::fdtVariant);
 }
 
@@ -768,6 +808,16 @@ void TMTSQLTimeStampDataFieldXo::SetDisplayFormat(const AnsiString& value) {
 void TMTSQLTimeStampDataFieldXo::AssignOwnProps(const TMTDataFieldXo* source) {
   TMTTypedDataFieldXo::AssignOwnProps(source);
   FDisplayFormat = static_cast<const TMTSQLTimeStampDataFieldXo*>(source)->FDisplayFormat;
+}
+
+void TMTSQLTimeStampDataFieldXo::OwnPropsFromField(TField* field) {
+  if (auto* stamp = dynamic_cast<TSQLTimeStampField*>(field))
+    SetDisplayFormat(stamp->DisplayFormat());
+}
+
+void TMTSQLTimeStampDataFieldXo::OwnPropsToField(TField* field) const {
+  if (auto* stamp = dynamic_cast<TSQLTimeStampField*>(field))
+    stamp->SetDisplayFormat(FDisplayFormat);
 }
 
 // --- Structure ----------------------------------------------------------------------------------
@@ -924,6 +974,14 @@ void TMTDataStructXo::ConvertRecords(const TMTDataStructXo* source) {
     }
     return converted;
   };
+  // Every image is converted before any is replaced: a value that cannot
+  // take its new type leaves all records as they were.
+  struct TConverted {
+    TMemoryRecordXo* Record;
+    TMTValueImageXo Image;
+    TRecDataValues Values;
+  };
+  std::vector<TConverted> converted;
   for (Integer r = 0; r < records->Count(); ++r) {
     TMemoryRecordXo* record = records->GetRecord(r);
     for (TMTValueImageXo image : {ivCurrent, ivOld, ivBeforeEdit}) {
@@ -931,9 +989,11 @@ void TMTDataStructXo::ConvertRecords(const TMTDataStructXo* source) {
         continue;
       if (image == ivBeforeEdit && record->State() != rsEdit)
         continue;
-      record->SetValues(image, convert(record->Values(image)));
+      converted.push_back({record, image, convert(record->Values(image))});
     }
   }
+  for (TConverted& c : converted)
+    c.Record->SetValues(c.Image, c.Values);
 }
 
 void TMTDataStructXo::Assign(TPersistent* source) {
@@ -944,10 +1004,12 @@ void TMTDataStructXo::Assign(TPersistent* source) {
   }
   if (other == this)
     return;
+  TRecordsListXo* records = FContainer ? FContainer->RecordsList() : nullptr;
+  const bool convert = records && records->Count() > 0;
   BeginUpdate();
   TryFinally(
       [&] {
-        if (FContainer && FContainer->RecordsList()->Count() > 0)
+        if (convert)
           ConvertRecords(other);
         Clear();
         for (Integer i = 0; i < other->Count(); ++i) {
@@ -958,6 +1020,10 @@ void TMTDataStructXo::Assign(TPersistent* source) {
         }
       },
       [&] { EndUpdate(true); });
+  // The values changed under the indexes and the data owners: the whole
+  // list is announced anew, so that the indexes rebuild.
+  if (convert)
+    WithUpdate(*records, [] {});
 }
 
 // --- Container ----------------------------------------------------------------------------------

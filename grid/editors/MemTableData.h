@@ -373,6 +373,8 @@ class TMTDateTimeDataFieldXo : public TMTTypedDataFieldXo<TMTDateTimeDataTypeXo>
  protected:
   const std::vector<TFieldType>& Types() const override;
   void AssignOwnProps(const TMTDataFieldXo* source) override;
+  void OwnPropsFromField(TField* field) override;
+  void OwnPropsToField(TField* field) const override;
 
  private:
   AnsiString FDisplayFormat;
@@ -394,6 +396,8 @@ class TMTBlobDataFieldXo : public TMTDataFieldXo {
 
  protected:
   void AssignOwnProps(const TMTDataFieldXo* source) override;
+  void OwnPropsFromField(TField* field) override;
+  void OwnPropsToField(TField* field) const override;
 
  private:
   TFieldType FBlobType = ftBlob;
@@ -413,6 +417,8 @@ class TMTBooleanDataFieldXo : public TMTDataFieldXo {
 
  protected:
   void AssignOwnProps(const TMTDataFieldXo* source) override;
+  void OwnPropsFromField(TField* field) override;
+  void OwnPropsToField(TField* field) const override;
 
  private:
   AnsiString FDisplayValues;
@@ -463,6 +469,8 @@ class TMTSQLTimeStampDataFieldXo : public TMTTypedDataFieldXo<TMTSQLTimeStampDat
  protected:
   const std::vector<TFieldType>& Types() const override;
   void AssignOwnProps(const TMTDataFieldXo* source) override;
+  void OwnPropsFromField(TField* field) override;
+  void OwnPropsToField(TField* field) const override;
 
  private:
   AnsiString FDisplayFormat;

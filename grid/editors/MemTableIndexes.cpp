@@ -39,7 +39,12 @@ TVariantRelationship CompareKeys(const Variant& a, const Variant& b) {
       return RelationOf(std::strcmp(static_cast<const char*>(a.ValuePtr()),
                                     static_cast<const char*>(b.ValuePtr())));
   }
-  TVariantRelationship relation = CompareVariants(a, b);
+  TVariantRelationship relation = vrNotEqual;
+  try {
+    relation = CompareVariants(a, b);
+  } catch (const EVariantError&) {
+    // A text that is no number against a number, say.
+  }
   if (relation == vrNotEqual)
     throw Exception("TMTIndexXo.FindKeyValueIndex: values is not comparable.");
   return relation;
@@ -113,9 +118,11 @@ Integer TMTIndexXo::FindEntry(const Variant& key, Integer recNo) const {
   return -1;
 }
 
-void TMTIndexXo::CheckUnique(const Variant& key) const {
+// Every index searches the key before the list changes, so that a key
+// that cannot be ordered refuses the change as a duplicate key does.
+void TMTIndexXo::CheckKey(const Variant& key) const {
   Integer position;
-  if (Refuses() && FindKeyValueIndex(key, position))
+  if (FindKeyValueIndex(key, position) && Refuses())
     throw Exception("Unical key violation " + KeyText(key));
 }
 
@@ -137,13 +144,15 @@ void TMTIndexXo::Notify(TMemoryRecordXo* record, Integer position, TRecordsListN
     return;
   switch (kind) {
     case rlnBeforeInsert:
-      CheckUnique(KeyOf(record, ivCurrent));
+      CheckKey(KeyOf(record, ivCurrent));
       return;
     case rlnInserted: {
       Variant key = KeyOf(record, ivCurrent);
       Integer place;
       FindKeyValueIndex(key, place);
-      if (position < Count())
+      // Entries stand past P unless the record went to the end. The entry
+      // count cannot tell: records marked deleted have no entries.
+      if (position < record->RecordsList()->Count() - 1)
         ShiftRecNos(position, 1);
       InsertItem(place, {key, position});
       return;
@@ -152,7 +161,7 @@ void TMTIndexXo::Notify(TMemoryRecordXo* record, Integer position, TRecordsListN
       FOldKey = KeyOf(record, ivBeforeEdit);
       Variant key = KeyOf(record, ivCurrent);
       if (!VariantsEqual(key, FOldKey))
-        CheckUnique(key);
+        CheckKey(key);
       return;
     }
     case rlnPosted: {

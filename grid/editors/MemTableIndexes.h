@@ -48,7 +48,9 @@ class TMTIndexXo : public TCollectionItem {
   bool Maintained() const { return FActive && !FKeyFieldNames.empty(); }
   bool Refuses() const { return FUnique || FPrimaryKey; }
   Variant KeyOf(const TMemoryRecordXo* record, TMTValueImageXo image) const;
-  void CheckUnique(const Variant& key) const;
+  // Raises for a key that cannot be ordered or, with a uniqueness flag, is
+  // there already.
+  void CheckKey(const Variant& key) const;
   // The entry of key that belongs to record recNo (see FindEntry).
   Integer FindEntry(const Variant& key, Integer recNo) const;
   void ShiftRecNos(Integer from, Integer delta);

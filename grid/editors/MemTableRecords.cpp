@@ -269,7 +269,11 @@ void TRecordsListXo::DeleteRecord(Integer index) {
     RemoveRecord(index);
     return;
   }
+  // The deletion addresses the row as it was before the pending change, so
+  // merging that change keeps its old image.
+  std::unique_ptr<TRecDataValues> old = std::move(record->FOldValues);
   record->MergeChange();
+  record->FOldValues = std::move(old);
   record->FUpdateStatus = usDeleted;
   AddToChangeLog(record);
   Notify(record, index, rlnMarkedDeleted);

@@ -98,6 +98,10 @@ void TServerSpecOperationsXo::BuildUpdateCommand(const TMemoryRecordXo* record,
       std::vector<AnsiString> params;
       for (TStrings* list : {static_cast<TStrings*>(keyFields.get()), fields})
         for (Integer i = 0; i < list->Count(); ++i) {
+          // A key field that is also a field to write is named once: a
+          // server refuses a column named twice in an insert.
+          if (list == fields && keyFields->IndexOf(list->Strings(i)) >= 0)
+            continue;
           columns.push_back(list->Strings(i));
           params.push_back(":" + list->Strings(i));
         }

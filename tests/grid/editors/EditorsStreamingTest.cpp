@@ -756,3 +756,19 @@ TEST(EditorStreams, AButtonReadWithItsActionKeepsItsOwnSettings) {
   EXPECT_EQ(readButton->Hint(), "Own");
   EXPECT_FALSE(readButton->Enabled());
 }
+
+// A table with a byte field of sixteen bytes, the size a byte field is
+// published with by default, reads back with that size.
+TEST(EditorStreams, AByteFieldOfSixteenBytesKeepsItsSize) {
+  auto root = MakeRoot();
+  auto* table = static_cast<TMemTableDataXo*>(MakeMemTable(root.get()));
+  auto* hash = table->DataStruct()->CreateField<TMTVariantDataFieldXo>();
+  hash->SetFieldName("HASH");
+  hash->SetVariantDataType(TMTVariantDataTypeXo::fdtBytes);
+  hash->SetSize(16);
+  auto readRoot = MakeRoot();
+  auto* read = static_cast<TMemTableDataXo*>(MakeMemTable(readRoot.get()));
+  Read(readRoot.get(), read, Write(root.get(), table));
+  ASSERT_EQ(read->DataStruct()->Count(), 1);
+  EXPECT_EQ(read->DataStruct()->Fields(0)->Size(), 16);
+}

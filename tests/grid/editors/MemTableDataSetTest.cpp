@@ -316,3 +316,187 @@ TEST(MemTableDataSetTest, FreeingARecordTheTableStillHoldsIsRefused) {
   EXPECT_EQ(list->Count() + list->DeletedCount(), 0);
   EXPECT_TRUE(list->ChangeLog().empty());
 }
+
+// A row inserted among the rows after one marked deleted: every entry of an
+// index still leads to the row that has its key.
+TEST(MemTableDataSetTest, AnIndexFollowsAnInsertAfterACachedDelete) {
+  auto table = MakeNumberedTable(5);
+  TMTIndexXo* byId = table->Indexes()->Add();
+  byId->SetKeyFieldNames("ID");
+  byId->Rebuild();
+  table->SetCachedUpdates(true);
+  table->First();
+  table->Delete();
+  table->Last();
+  table->Insert();
+  table->FieldByName("ID")->SetAsInteger(10);
+  table->Post();
+  TRecordsListXo* list = table->RecordsList();
+  ASSERT_EQ(byId->Count(), 5);
+  for (Integer i = 0; i < byId->Count(); ++i) {
+    const TIndexItemXo& item = byId->Items(i);
+    EXPECT_EQ(VarToStr(list->GetRecord(item.RecNo)->GetDataValue(0, ivCurrent)),
+              VarToStr(item.KeyValue));
+  }
+}
+
+// Two datasets show one table: a row added and a row deleted through one are
+// seen through the other; when the table goes first, both close and work on
+// tables of their own.
+TEST(MemTableDataSetTest, TwoDataSetsOverOneTableThatGoesFirst) {
+  auto data = std::make_unique<TMemTableDataXo>();
+  TMTDataStructXo* s = data->DataStruct();
+  s->CreateField<TMTNumericDataFieldXo>()->SetFieldName("ID");
+  s->CreateField<TMTStringDataFieldXo>()->SetFieldName("NAME");
+  TMemTableXo first;
+  TMemTableXo second;
+  first.SetMemTableData(data.get());
+  second.SetMemTableData(data.get());
+  first.Open();
+  second.Open();
+  first.AppendRecord({1, "Один"_a});
+  first.AppendRecord({2, "Два"_a});
+  second.Refresh();
+  ASSERT_EQ(second.RecordCount(), 2);
+  ASSERT_TRUE(second.Locate("ID", 2, {}));
+  EXPECT_EQ(second.FieldByName("NAME")->AsString(), "Два"_a);
+  second.Delete();
+  first.Refresh();
+  EXPECT_EQ(first.RecordCount(), 1);
+  EXPECT_EQ(first.FieldByName("NAME")->AsString(), "Один"_a);
+  first.Edit();
+  first.FieldByName("NAME")->SetAsString("Первый"_a);
+
+  data.reset();
+  EXPECT_FALSE(first.Active());
+  EXPECT_FALSE(second.Active());
+  first.FieldDefs()->Clear();
+  first.FieldDefs()->Add("X", ftInteger);
+  first.Open();
+  first.AppendRecord({7});
+  EXPECT_EQ(first.RecordCount(), 1);
+}
+
+namespace {
+
+// A data owner that stands for a server: it refuses every change, or gives
+// a new row the key it makes.
+class TServerStandIn : public IMemTableDataOwnerXo {
+ public:
+  bool Refuse = true;
+  Integer NextKey = 100;
+
+  void ApplyDelta(TMemTableDataXo* delta) override {
+    if (Refuse)
+      throw Exception("refused by the server");
+    TMemoryRecordXo* record = delta->RecordsList()->GetRecord(0);
+    if (record->UpdateStatus() == usInserted)
+      record->SetDataValue(0, ivCurrent, NextKey++);
+  }
+  void RecordsListChanged(TMemoryRecordXo*, Integer, TRecordsListNotifyXo) override {}
+  void RecordMoved(Integer, Integer, Integer) override {}
+  void DataStructChanged() override {}
+  Integer QueryOwner(Integer) override { return 0; }
+  void DetachMemTableData() override {}
+};
+
+}  // namespace
+
+// Without cached updates a change the server refuses leaves the table and
+// its index as they were, whether it was an insert, an edit or a delete.
+TEST(MemTableDataSetTest, ChangesTheServerRefusesLeaveTheTableAsItWas) {
+  auto table = MakeNumberedTable(3);
+  TMTIndexXo* byName = table->Indexes()->Add();
+  byName->SetKeyFieldNames("NAME");
+  byName->Rebuild();
+  TServerStandIn server;
+  table->MemTableData()->AddDataOwner(&server);
+  auto rows = [&] {
+    std::string text;
+    for (table->First(); !table->Eof(); table->Next())
+      text += table->FieldByName("ID")->AsString() + table->FieldByName("NAME")->AsString() + ";";
+    return text;
+  };
+  table->Locate("ID", 2, {});
+  table->Edit();
+  table->FieldByName("NAME")->SetAsString("Правка"_a);
+  EXPECT_THROW(table->Post(), Exception);
+  table->Cancel();
+  EXPECT_THROW(table->Delete(), Exception);
+  table->Append();
+  table->FieldByName("ID")->SetAsInteger(4);
+  EXPECT_THROW(table->Post(), Exception);
+  table->Cancel();
+  table->MemTableData()->RemoveDataOwner(&server);
+  EXPECT_EQ(rows(), "1Row 1;2Row 2;3Row 3;");
+  ASSERT_EQ(byName->Count(), 3);
+  for (Integer i = 0; i < byName->Count(); ++i)
+    EXPECT_EQ(
+        VarToStr(
+            table->RecordsList()->GetRecord(byName->Items(i).RecNo)->GetDataValue(1, ivCurrent)),
+        VarToStr(byName->Items(i).KeyValue));
+}
+
+// The display settings of the table's fields reach the dataset's fields
+// (what the grid shows), and a structure made from runtime fields takes
+// them: date and time-stamp formats, Boolean texts, the blob type.
+TEST(MemTableDataSetTest, FieldsShowWithTheirDisplaySettings) {
+  TMemTableXo table;
+  TMTDataStructXo* s = table.MemTableData()->DataStruct();
+  auto* dat = s->CreateField<TMTDateTimeDataFieldXo>();
+  dat->SetFieldName("DAT");
+  dat->SetDateTimeDataType(TMTDateTimeDataTypeXo::fdtDateXo);
+  dat->SetDisplayFormat("yyyy-mm-dd");
+  auto* stamp = s->CreateField<TMTSQLTimeStampDataFieldXo>();
+  stamp->SetFieldName("STAMP");
+  stamp->SetDisplayFormat("hh:nn");
+  auto* paid = s->CreateField<TMTBooleanDataFieldXo>();
+  paid->SetFieldName("PAID");
+  paid->SetDisplayValues("Да;Нет"_a);
+  auto* note = s->CreateField<TMTBlobDataFieldXo>();
+  note->SetFieldName("NOTE");
+  note->SetBlobType(ftMemo);
+  table.Open();
+  table.Append();
+  table.FieldByName("DAT")->SetAsString("31.12.2026");
+  table.FieldByName("STAMP")->SetAsString("31.12.2026 13:45:00");
+  table.FieldByName("PAID")->SetAsBoolean(false);
+  table.Post();
+  EXPECT_EQ(table.FieldByName("DAT")->DisplayText(), "2026-12-31");
+  EXPECT_EQ(table.FieldByName("STAMP")->DisplayText(), "13:45");
+  EXPECT_EQ(table.FieldByName("PAID")->DisplayText(), "Нет"_a);
+
+  TMemTableDataXo copy;
+  TMTDataStructXo* c = copy.DataStruct();
+  c->CreateField<TMTDateTimeDataFieldXo>()->AssignPropsFromField(table.FieldByName("DAT"));
+  c->CreateField<TMTSQLTimeStampDataFieldXo>()->AssignPropsFromField(table.FieldByName("STAMP"));
+  c->CreateField<TMTBooleanDataFieldXo>()->AssignPropsFromField(table.FieldByName("PAID"));
+  c->CreateField<TMTBlobDataFieldXo>()->AssignPropsFromField(table.FieldByName("NOTE"));
+  EXPECT_EQ(static_cast<TMTDateTimeDataFieldXo*>(c->Fields(0))->DisplayFormat(), "yyyy-mm-dd");
+  EXPECT_EQ(static_cast<TMTSQLTimeStampDataFieldXo*>(c->Fields(1))->DisplayFormat(), "hh:nn");
+  EXPECT_EQ(static_cast<TMTBooleanDataFieldXo*>(c->Fields(2))->DisplayValues(), "Да;Нет"_a);
+  EXPECT_EQ(c->Fields(3)->GetDataType(), ftMemo);
+}
+
+// Without cached updates the key a server makes for a new row is what the
+// dataset shows and what the table's unique index holds.
+TEST(MemTableDataSetTest, TheKeyTheServerMakesComesBackToTheRow) {
+  auto table = MakeNumberedTable(2);
+  TMTIndexXo* byId = table->Indexes()->Add();
+  byId->SetKeyFieldNames("ID");
+  byId->SetUnique(true);
+  byId->Rebuild();
+  TServerStandIn server;
+  server.Refuse = false;
+  table->MemTableData()->AddDataOwner(&server);
+  table->Append();
+  table->FieldByName("NAME")->SetAsString("Новая"_a);
+  table->Post();
+  EXPECT_EQ(table->FieldByName("ID")->AsInteger(), 100);
+  table->MemTableData()->RemoveDataOwner(&server);
+  Integer position = -1;
+  ASSERT_TRUE(byId->FindKeyValueIndex(100, position));
+  EXPECT_EQ(byId->Items(position).RecNo, 2);
+  EXPECT_TRUE(table->Locate("ID", 100, {}));
+  EXPECT_EQ(table->FieldByName("NAME")->AsString(), "Новая"_a);
+}

@@ -2,6 +2,8 @@
 // the change log, indexes, restructuring and streaming.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "grid/editors/MemTableIndexes.h"
 #include "grid/editors/ToolCtrlsXo.h"
 #include "platform/data/FieldTypes.h"
@@ -456,6 +458,216 @@ TEST(MemTableStreamTest, RoundTripAndDamagedStreams) {
       } catch (const Exception&) {
         EXPECT_EQ(target.Names(), "keep ") << length;
         EXPECT_EQ(target.data.DataStruct()->Count(), 4) << length;
+      }
+    }
+  }
+}
+
+// A restructure that cannot convert a value (an amount too large for the
+// new type) is refused, and the records keep their fields and values.
+TEST(MemTableStructTest, ARestructureThatCannotConvertChangesNothing) {
+  Table t;
+  t.Add(1, "первая"_a, 12.5);
+  t.Add(2, "вторая"_a, 1e9);
+  TMTDataStructXo* copy = t.data.BeginRestruct();
+  static_cast<TMTNumericDataFieldXo*>(copy->FieldByName("SUMMA"))
+      ->SetNumericDataType(TMTNumericDataTypeXo::fdtSmallintXo);
+  copy->RemoveField(copy->FieldByName("ID"));
+  EXPECT_THROW(t.data.DataStruct()->Assign(copy), Exception);
+  t.data.CancelRestruct();
+  ASSERT_EQ(t.data.DataStruct()->Count(), 4);
+  TMemoryRecordXo* first = t.list->GetRecord(0);
+  EXPECT_EQ(VarToStr(first->GetDataValue(0, ivCurrent)), "1");
+  EXPECT_EQ(VarToStr(first->GetDataValue(1, ivCurrent)), "первая"_a);
+  EXPECT_EQ(VarType(first->GetDataValue(2, ivCurrent)), varCurrency);
+  EXPECT_EQ(VarToStr(first->GetDataValue(2, ivCurrent)), "12,5");
+}
+
+// Texts of wide-string fields (a UTF8 connection gives them) that differ
+// only in letters outside Windows-1251 are two keys, not one.
+// Fails: the Variant comparison turns wide texts into Windows-1251 text
+// first, so "Müller" and "Möller" are both "M?ller" and the second is refused.
+TEST(MemTableIndexesTest, DISABLED_WideKeysOutsideTheCodePageStayApart) {
+  TMemTableDataXo data;
+  auto* name = data.DataStruct()->CreateField<TMTStringDataFieldXo>();
+  name->SetStringDataType(TMTStringDataTypeXo::fdtWideStringXo);
+  name->SetFieldName("NAME");
+  TRecordsListXo* list = data.RecordsList();
+  TMTIndexXo* index = list->Indexes()->Add();
+  index->SetKeyFieldNames("NAME");
+  index->SetUnique(true);
+  for (const char16_t* text : {u"Müller", u"Möller"}) {
+    std::unique_ptr<TMemoryRecordXo> record = list->NewRecord();
+    record->SetDataValue(0, ivCurrent, WideString(text));
+    EXPECT_NO_THROW(list->AddRecord(record));
+  }
+  EXPECT_EQ(index->Count(), 2);
+}
+
+// A restructure that changes values (a text cut to a shorter size) leaves an
+// index over them exact: the cut key is found, and posting the record moves
+// its one entry.
+TEST(MemTableStructTest, IndexesFollowARestructure) {
+  Table t;
+  TMTIndexXo* byName = t.AddIndex("NAME", false);
+  t.Add(1, "ПЕРВАЯ ЗАП"_a);
+  t.Add(2, "вторая"_a);
+  TMTDataStructXo* copy = t.data.BeginRestruct();
+  copy->FieldByName("NAME")->SetSize(5);
+  t.data.DataStruct()->Assign(copy);
+  t.data.EndRestruct();
+  Integer position = -1;
+  EXPECT_TRUE(byName->FindKeyValueIndex("ПЕРВА"_a, position));
+  TMemoryRecordXo* first = t.list->GetRecord(0);
+  first->Edit();
+  first->SetDataValue(1, ivCurrent, "Ы"_a);
+  first->Post();
+  ExpectIndexExact(byName, t.list, 2);
+}
+
+namespace {
+
+// A data owner that writes down what it hears, in order.
+class TListeningOwner : public IMemTableDataOwnerXo {
+ public:
+  std::string Heard;
+
+  void ApplyDelta(TMemTableDataXo*) override { Heard += "apply "; }
+  void RecordsListChanged(TMemoryRecordXo*, Integer index, TRecordsListNotifyXo kind) override {
+    Heard += std::to_string(static_cast<int>(kind)) + "@" + std::to_string(index) + " ";
+  }
+  void RecordMoved(Integer, Integer from, Integer to) override {
+    Heard += "moved " + std::to_string(from) + ">" + std::to_string(to) + " ";
+  }
+  void DataStructChanged() override { Heard += "struct "; }
+  Integer QueryOwner(Integer) override { return 0; }
+  void DetachMemTableData() override { Heard += "detach "; }
+};
+
+}  // namespace
+
+// What a data owner hears of each change, in order: the announcement
+// before it, the delta to apply (without cached updates), the announcement
+// after; nothing inside an update bracket but one "whole list" at its end.
+TEST(MemTableRecordsTest, OwnersHearEachChangeInOrder) {
+  auto t = std::make_unique<Table>();
+  TListeningOwner owner;
+  t->data.AddDataOwner(&owner);
+  auto heard = [&] { return std::exchange(owner.Heard, ""); };
+  t->Add(1, "a");
+  t->Add(2, "b");
+  EXPECT_EQ(heard(), "0@0 apply 1@0 0@1 apply 1@1 ");
+  TMemoryRecordXo* first = t->list->GetRecord(0);
+  first->Edit();
+  first->SetDataValue(1, ivCurrent, "c");
+  first->Post();
+  EXPECT_EQ(heard(), "2@0 apply 3@0 ");
+  t->list->DeleteRecord(1);
+  EXPECT_EQ(heard(), "4@1 apply 5@1 ");
+
+  t->list->SetCachedUpdates(true);
+  t->Add(3, "d");
+  t->list->DeleteRecord(0);
+  first->MergeChange();
+  EXPECT_EQ(heard(), "0@1 1@1 9@0 4@0 5@0 ");
+  t->list->BeginUpdate();
+  t->list->BeginUpdate();
+  t->Add(4, "e");
+  t->list->EndUpdate();
+  EXPECT_EQ(heard(), "");
+  t->list->EndUpdate();
+  t->list->EndUpdate();
+  EXPECT_EQ(heard(), "7@-1 ");
+  t->list->RecordMoved(0, 0, 1);
+  t->data.DataStruct()->Fields(1)->SetDisplayLabel("Имя"_a);
+  t->list->Clear();
+  EXPECT_EQ(heard(), "moved 0>1 struct 7@-1 ");
+  t.reset();
+  EXPECT_EQ(heard(), "detach ");
+}
+
+// Keys of a Variant field that cannot be ordered against each other (a
+// number and a text) are refused as not comparable before the table
+// changes, by an index that takes duplicates too.
+TEST(MemTableIndexesTest, KeysThatCannotBeOrderedAreNotComparable) {
+  TMemTableDataXo data;
+  data.DataStruct()->CreateField<TMTVariantDataFieldXo>()->SetFieldName("ANY");
+  TRecordsListXo* list = data.RecordsList();
+  TMTIndexXo* index = list->Indexes()->Add();
+  index->SetKeyFieldNames("ANY");
+  for (const Variant& key : {Variant(5), Variant("пять"_a)}) {
+    std::unique_ptr<TMemoryRecordXo> record = list->NewRecord();
+    record->SetDataValue(0, ivCurrent, key);
+    if (list->Count() == 0) {
+      list->AddRecord(record);
+      continue;
+    }
+    EXPECT_EQ(ErrorOf([&] { list->AddRecord(record); }),
+              "TMTIndexXo.FindKeyValueIndex: values is not comparable.");
+  }
+  EXPECT_EQ(list->Count(), 1);
+  TMemoryRecordXo* first = list->GetRecord(0);
+  first->Edit();
+  first->SetDataValue(0, ivCurrent, "пять"_a);
+  EXPECT_EQ(ErrorOf([&] { first->Post(); }),
+            "TMTIndexXo.FindKeyValueIndex: values is not comparable.");
+  first->Cancel();
+  ASSERT_EQ(index->Count(), 1);
+  EXPECT_EQ(VarToStr(index->Items(0).KeyValue), "5");
+}
+
+// Random inserts at any place, edits, cached deletes and merges over keys
+// with many duplicates and NULLs: after every step each entry of each index
+// leads to a live record with its key, in key order, one entry per record.
+TEST(MemTableIndexesTest, DuplicateAndNullKeysFollowCachedChanges) {
+  Table t;
+  TMTIndexXo* byName = t.AddIndex("NAME", false);
+  TMTIndexXo* byNameId = t.AddIndex("NAME;ID", false);
+  t.list->SetCachedUpdates(true);
+  unsigned seed = 7;
+  auto next = [&](unsigned range) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<Integer>((seed >> 16) % range);
+  };
+  auto name = [&]() -> Variant {
+    Integer n = next(4);
+    return n == 0 ? Null() : Variant("ЖЗИ"_a.substr(static_cast<std::size_t>(n - 1), 1));
+  };
+  for (Integer step = 0; step < 400; ++step) {
+    const Integer count = t.list->Count();
+    const Integer what = count == 0 ? 0 : next(4);
+    TMemoryRecordXo* some = count == 0 ? nullptr : t.list->GetRecord(next(count));
+    if (what == 0) {
+      std::unique_ptr<TMemoryRecordXo> r = t.list->NewRecord();
+      r->SetDataValue(0, ivCurrent, step);
+      r->SetDataValue(1, ivCurrent, name());
+      t.list->InsertRecord(r, next(count + 1), false, false);
+    } else if (what == 1 && some->UpdateStatus() != usDeleted) {
+      some->Edit();
+      some->SetDataValue(1, ivCurrent, name());
+      some->Post();
+    } else if (what == 2 && some->UpdateStatus() != usDeleted) {
+      t.list->DeleteRecord(some->Index());
+    } else if (what == 3) {
+      some->MergeChange();
+    }
+    Integer live = 0;
+    for (Integer i = 0; i < t.list->Count(); ++i)
+      live += t.list->GetRecord(i)->UpdateStatus() != usDeleted;
+    for (const TMTIndexXo* index : {byName, byNameId}) {
+      ASSERT_EQ(index->Count(), live) << "step " << step;
+      std::set<Integer> places;
+      for (Integer i = 0; i < index->Count(); ++i) {
+        const TIndexItemXo& item = index->Items(i);
+        ASSERT_TRUE(places.insert(item.RecNo).second) << "step " << step;
+        TMemoryRecordXo* record = t.list->GetRecord(item.RecNo);
+        ASSERT_NE(record->UpdateStatus(), usDeleted) << "step " << step;
+        ASSERT_TRUE(
+            VariantsEqual(record->GetDataValues(index->KeyFieldNames(), ivCurrent), item.KeyValue))
+            << "step " << step;
+        if (i > 0) {
+          ASSERT_NE(CompareVariants(index->Items(i - 1).KeyValue, item.KeyValue), vrGreaterThan);
+        }
       }
     }
   }

@@ -27,7 +27,13 @@ inline const char* kMemTableSchema =
     "  LONG_FIELD_NAME_09 varchar(10), LONG_FIELD_NAME_10 varchar(10),\n"
     "  LONG_FIELD_NAME_11 varchar(10), LONG_FIELD_NAME_12 varchar(10),\n"
     "  LONG_FIELD_NAME_13 varchar(10), LONG_FIELD_NAME_14 varchar(10),\n"
-    "  LONG_FIELD_NAME_15 varchar(10));\n";
+    "  LONG_FIELD_NAME_15 varchar(10));\n"
+    "create table KINDS (ID integer not null primary key, K_SMALL smallint, K_INT integer,\n"
+    "  K_BIG bigint, K_FLOAT float, K_DOUBLE double precision, K_N92 numeric(9,2),\n"
+    "  K_N154 numeric(15,4), K_DATE date, K_TIME time, K_STAMP timestamp, K_CHAR char(4),\n"
+    "  K_TEXT varchar(20), K_MEMO blob sub_type text, K_BLOB blob sub_type binary,\n"
+    "  K_BOOL boolean);\n"
+    "create table \"Kunden\" (\"Id\" integer not null primary key, \"Name\" varchar(20));\n";
 
 // Inserted through a connection in Windows-1251.
 inline const char* kClientsRows[] = {
@@ -78,7 +84,16 @@ class MemTableDatabaseTest : public ConnectedTest {
       case ftString:
       case ftFixedChar:
       case ftWideString:
+      case ftFixedWideChar:
         field = s->CreateField<TMTStringDataFieldXo>();
+        break;
+      case ftBoolean:
+        field = s->CreateField<TMTBooleanDataFieldXo>();
+        break;
+      case ftMemo:
+      case ftWideMemo:
+      case ftBlob:
+        field = s->CreateField<TMTBlobDataFieldXo>();
         break;
       case ftDate:
       case ftTime:
@@ -125,7 +140,8 @@ class MemTableDatabaseTest : public ConnectedTest {
   // through (a change with nothing to write is merged as well); a refused
   // statement rolls everything back and passes on.
   void ApplyChanges(const AnsiString& tableName = "CLIENTS",
-                    const AnsiString& updateFields = "NAME,CITY,SUMMA,BORN") {
+                    const AnsiString& updateFields = "NAME,CITY,SUMMA,BORN",
+                    const AnsiString& keyFields = "ID") {
     TTRMTransaction writing;
     writing.SetDefaultDatabase(db.get());
     writing.StartTransaction();
@@ -136,7 +152,7 @@ class MemTableDatabaseTest : public ConnectedTest {
       operations = DefaultServerSpecOperations();
     TMTUpdateCommandXo command;
     command.TableName = tableName;
-    command.KeyFieldNames = "ID";
+    command.KeyFieldNames = keyFields;
     command.UpdateFieldNames = updateFields;
     command.ChangedFieldsOnly = true;
     std::vector<TMemoryRecordXo*> written;
@@ -169,20 +185,21 @@ class MemTableDatabaseTest : public ConnectedTest {
       record->MergeChange();
   }
 
-  // The table as isql-fb reads it from the file, one line per client. The
-  // embedded engine lets one process at a time open the file, so this
-  // user's connection closes for it and opens again.
-  std::string ReadBack() {
+  // The table as isql-fb reads it from the file, one line per client (or
+  // per row of another select). The embedded engine lets one process at a
+  // time open the file, so this user's connection closes for it and opens
+  // again.
+  std::string ReadBack(
+      const std::string& select =
+          "select ID || '|' || NAME || '|' || coalesce(CITY, '<null>') || '|' || "
+          "coalesce(cast(SUMMA as varchar(20)), '<null>') || '|' || "
+          "coalesce(cast(BORN as varchar(10)), '<null>') from CLIENTS order by ID;") {
     tr->Commit();
     db->Close();
     bool ok = false;
     std::string out = TestDatabase::RunIsql(
         "set names UTF8;\nconnect '" + file + "' user '" + kTestUser + "' password '" +
-            kTestPassword +
-            "';\nset heading off;\nset list off;\n"
-            "select ID || '|' || NAME || '|' || coalesce(CITY, '<null>') || '|' || "
-            "coalesce(cast(SUMMA as varchar(20)), '<null>') || '|' || "
-            "coalesce(cast(BORN as varchar(10)), '<null>') from CLIENTS order by ID;\n",
+            kTestPassword + "';\nset heading off;\nset list off;\n" + select + "\n",
         &ok);
     EXPECT_TRUE(ok) << out;
     std::string lines;
@@ -410,4 +427,165 @@ TEST_F(MemTableDatabaseTest, AWrappedInsertOfFifteenLongColumnsRuns) {
   tr->StartTransaction();
   EXPECT_TRUE(ok) << out;
   EXPECT_NE(out.find("Знач 1|Знач 8|Знач 15"), std::string::npos) << out;
+}
+
+// A client whose number was corrected and who was then deleted goes from the
+// file: the delete addresses the row by the number the file has.
+TEST_F(MemTableDatabaseTest, AClientRenumberedThenDeletedGoesFromTheFile) {
+  Load();
+  ASSERT_TRUE(Find(4));
+  table->Edit();
+  table->FieldByName("ID")->SetAsInteger(40);
+  table->FieldByName("CITY")->SetAsString("Казань"_a);
+  table->Post();
+  table->Delete();
+  ApplyChanges();
+  EXPECT_EQ(ReadBack(),
+            "1|Иванов|Москва|100.50|1990-01-05\n"
+            "2|петров|<null>|200.00|1985-03-10\n"
+            "3|Ёжиков|Тверь|<null>|<null>\n"
+            "5|Жуков|<null>|12345.67|1975-06-06\n");
+}
+
+// Every column type of the server through a connection in each character
+// set: values go from NULL to a value and back, a new row is inserted, and
+// isql reads in the file what the user typed.
+TEST_F(MemTableDatabaseTest, EveryColumnTypeGoesBackInEachCharacterSet) {
+  const char* fields =
+      "K_SMALL,K_INT,K_BIG,K_FLOAT,K_DOUBLE,K_N92,K_N154,K_DATE,K_TIME,K_STAMP,K_CHAR,K_TEXT,"
+      "K_MEMO,K_BLOB,K_BOOL";
+  const AnsiString blob(
+      "A\0\xFF"
+      "B",
+      4);
+  for (const char* charset : {"WIN1251", "UTF8"}) {
+    SCOPED_TRACE(charset);
+    tr->Commit();
+    db->Close();
+    {
+      TTRMDatabase seeding;
+      OpenTestConnection(seeding, file);
+      TTRMTransaction writing;
+      writing.SetDefaultDatabase(&seeding);
+      writing.StartTransaction();
+      Exec(&seeding, &writing, "delete from KINDS");
+      Exec(&seeding, &writing,
+           Utf8ToAnsi("insert into KINDS values (1, -12345, 2147483647, 9000000000, 1.5,"
+                      " -0.125, 1234567.89, 12345678901.2345, '2024-02-29', '23:59:58',"
+                      " '2025-12-31 13:45:10', 'Жук',"
+                      " 'Щука, \"ёж\"', 'Первая' || ascii_char(13) || ascii_char(10) || 'Вторая',"
+                      " x'4100FF42', true)"));
+      Exec(&seeding, &writing, "insert into KINDS (ID) values (2)");
+      writing.Commit();
+    }
+    SetTestLogin(*db, kTestPassword, charset);
+    db->Open();
+    tr->StartTransaction();
+    table = std::make_unique<TMemTableXo>();
+    Load("select * from KINDS order by ID");
+
+    // The first row loses every value, the second gets them, a third is new.
+    ASSERT_TRUE(Find(1));
+    EXPECT_EQ(table->FieldByName("K_TEXT")->AsString(), "Щука, \"ёж\""_a);
+    EXPECT_EQ(table->FieldByName("K_BLOB")->AsString(), blob);
+    table->Edit();
+    for (Integer i = 1; i < table->FieldCount(); ++i)
+      table->Fields()->Fields(i)->Clear();
+    table->Post();
+    auto fill = [&] {
+      table->FieldByName("K_SMALL")->SetAsString("-32768");
+      table->FieldByName("K_INT")->SetAsString("-7");
+      table->FieldByName("K_BIG")->SetAsString("123456789012");
+      table->FieldByName("K_FLOAT")->SetAsString("0,25");
+      table->FieldByName("K_DOUBLE")->SetAsString("3,0625");
+      table->FieldByName("K_N92")->SetAsString("-0,01");
+      table->FieldByName("K_N154")->SetAsString("98765,4321");
+      table->FieldByName("K_DATE")->SetAsString("01.03.2026");
+      table->FieldByName("K_TIME")->SetAsString("07:05:03");
+      table->FieldByName("K_STAMP")->SetAsString("15.06.2026 08:30:00");
+      table->FieldByName("K_CHAR")->SetAsString("Ёж"_a);
+      table->FieldByName("K_TEXT")->SetAsString("Счёт № 5"_a);
+      table->FieldByName("K_MEMO")->SetAsString("Строка"_a);
+      table->FieldByName("K_BLOB")->SetAsString(blob);
+      table->FieldByName("K_BOOL")->SetAsBoolean(false);
+    };
+    ASSERT_TRUE(Find(2));
+    table->Edit();
+    fill();
+    table->Post();
+    table->Append();
+    table->FieldByName("ID")->SetAsInteger(3);
+    fill();
+    table->FieldByName("K_TEXT")->Clear();
+    table->Post();
+    ApplyChanges("KINDS", fields);
+
+    const std::string filled =
+        "-32768|-7|123456789012|0.25000000|3.062500000000000|-0.01|98765.4321|2026-03-01|"
+        "07:05:03.0000|2026-06-15 08:30:00.0000|[Ёж  ]|";
+    EXPECT_EQ(
+        ReadBack("select ID || '|' || coalesce(K_SMALL, '-') || '|' || coalesce(K_INT, '-')"
+                 " || '|' || coalesce(K_BIG, '-') || '|' || coalesce(K_FLOAT, '-') || '|' ||"
+                 " coalesce(K_DOUBLE, '-') || '|' || coalesce(K_N92, '-') || '|' ||"
+                 " coalesce(K_N154, '-') || '|' || coalesce(K_DATE, '-') || '|' ||"
+                 " coalesce(K_TIME, '-') || '|' || coalesce(K_STAMP, '-') || '|' ||"
+                 " coalesce('[' || K_CHAR || ']', '-') || '|' || coalesce(K_TEXT, '-') ||"
+                 " '|' || coalesce(cast(K_MEMO as varchar(40)), '-') || '|' ||"
+                 " trim(iif(K_BLOB is null, '-', iif(K_BLOB = x'4100FF42', 'bytes', 'other')))"
+                 " || '|' || coalesce(K_BOOL, '-') from KINDS order by ID;"),
+        "1|-|-|-|-|-|-|-|-|-|-|-|-|-|-|-\n"
+        "2|" +
+            filled +
+            "Счёт № 5|Строка|bytes|FALSE\n"
+            "3|" +
+            filled + "-|Строка|bytes|FALSE\n");
+  }
+}
+
+// With the key among the fields to write, a client's number can be changed
+// and a new client inserted in one go: the insert names the key once.
+TEST_F(MemTableDatabaseTest, TheKeyAmongTheFieldsToWrite) {
+  Load();
+  table->Append();
+  table->FieldByName("ID")->SetAsInteger(9);
+  table->FieldByName("NAME")->SetAsString("Новый"_a);
+  table->Post();
+  ASSERT_TRUE(Find(1));
+  table->Edit();
+  table->FieldByName("ID")->SetAsInteger(11);
+  table->Post();
+  ApplyChanges("CLIENTS", "ID,NAME,CITY,SUMMA,BORN");
+  EXPECT_EQ(ReadBack(),
+            "2|петров|<null>|200.00|1985-03-10\n"
+            "3|Ёжиков|Тверь|<null>|<null>\n"
+            "4|Абрамов|Москва|0.01|1970-01-01\n"
+            "5|Жуков|<null>|12345.67|1975-06-06\n"
+            "9|Новый|<null>|<null>|<null>\n"
+            "11|Иванов|Москва|100.50|1990-01-05\n");
+}
+
+// A table and columns created with quoted mixed-case names: a row inserted,
+// one renamed and one deleted go back to the file.
+// Fails: the statements name the columns bare (set Name = :Name), which the
+// server takes for NAME ("Column unknown").
+TEST_F(MemTableDatabaseTest, DISABLED_QuotedMixedCaseNamesGoBackToTheFile) {
+  Exec(db.get(), tr.get(), "delete from \"Kunden\"");
+  Exec(db.get(), tr.get(), Utf8ToAnsi("insert into \"Kunden\" values (1, 'Анна')"));
+  Exec(db.get(), tr.get(), Utf8ToAnsi("insert into \"Kunden\" values (2, 'Борис')"));
+  tr->Commit();
+  tr->StartTransaction();
+  Load("select * from \"Kunden\" order by 1");
+  ASSERT_EQ(table->FieldByName("Name")->AsString(), "Анна"_a);
+  table->Edit();
+  table->FieldByName("Name")->SetAsString("Анна-Мария"_a);
+  table->Post();
+  table->Next();
+  table->Delete();
+  table->Append();
+  table->FieldByName("Id")->SetAsInteger(3);
+  table->FieldByName("Name")->SetAsString("Вера"_a);
+  table->Post();
+  ApplyChanges("\"Kunden\"", "Name", "Id");
+  EXPECT_EQ(ReadBack("select \"Id\" || '|' || \"Name\" from \"Kunden\" order by 1;"),
+            "1|Анна-Мария\n3|Вера\n");
 }

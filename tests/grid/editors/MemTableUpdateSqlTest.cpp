@@ -152,10 +152,11 @@ namespace {
 struct TDriver : IMTDataDriverXo {
   std::vector<std::string> Log;
   TServerSpecOperationsXo* Own = nullptr;
+  TServerSpecOperationsXo* Held = nullptr;
   void ExecuteUpdate(const Variant& a, const Variant&) override {
     Log.push_back("driver " + VarToStr(a));
   }
-  TServerSpecOperationsXo* HeldOperations() const override { return nullptr; }
+  TServerSpecOperationsXo* HeldOperations() const override { return Held; }
   TServerSpecOperationsXo* ServerSpecOperations() const override { return Own; }
 };
 
@@ -164,6 +165,9 @@ struct TLoggingOperations : TServerSpecOperationsXo {
   explicit TLoggingOperations(std::vector<std::string>* log) : Log(log) {}
   void ExecuteUpdate(IMTDataDriverXo*, const Variant& a, const Variant&) override {
     Log->push_back("operations " + VarToStr(a));
+  }
+  void ProcessRecordHook(const Variant& value) override {
+    Log->push_back("step " + VarToStr(value));
   }
 };
 
@@ -199,4 +203,40 @@ TEST(MemTableUpdateSqlTest, ResolverDispatch) {
   EXPECT_EQ(SetDefaultResolver(&resolver), initial);
   EXPECT_EQ(DefaultResolver(), &resolver);
   SetDefaultResolver(initial);
+}
+
+// The record step goes to the event when there is one, else to the first
+// operations found: the resolver's own, those the driver holds, the
+// driver's own server-specific ones; it is handled either way.
+TEST(MemTableUpdateSqlTest, RecordStepDispatch) {
+  TDriver driver;
+  TLoggingOperations own(&driver.Log);
+  TLoggingOperations held(&driver.Log);
+  TLoggingOperations resolvers(&driver.Log);
+  TSQLDataDriverResolver resolver;
+  auto step = [&](Integer value) {
+    bool handled = false;
+    resolver.ProcessRecord(&driver, value, handled, 0, 0);
+    return handled;
+  };
+  EXPECT_TRUE(step(1));
+  driver.Own = &own;
+  EXPECT_TRUE(step(2));
+  driver.Held = &held;
+  EXPECT_TRUE(step(3));
+  resolver.SetOperations(&resolvers);
+  EXPECT_TRUE(step(4));
+  resolver.OnProcessRecord = [](IMTDataDriverXo* d, const Variant& v, bool&, const Variant&,
+                                const Variant&) {
+    static_cast<TDriver*>(d)->Log.push_back("event " + VarToStr(v));
+  };
+  EXPECT_FALSE(step(5));
+  bool handled = false;
+  resolver.OnGetServerSpecOperations = [&](bool& h, Integer) -> TServerSpecOperationsXo* {
+    h = true;
+    return &held;
+  };
+  EXPECT_EQ(resolver.GetServerSpecOperations(handled), &held);
+  EXPECT_TRUE(handled);
+  EXPECT_EQ(driver.Log, (std::vector<std::string>{"step 2", "step 3", "step 4", "event 5"}));
 }
