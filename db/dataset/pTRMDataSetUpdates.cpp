@@ -4,7 +4,10 @@
 // updates, record by record or in EXECUTE BLOCK batches of literal
 // statements.
 #include <algorithm>
+#include <charconv>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "db/client/SqlTxtRtns.h"
@@ -19,6 +22,8 @@
 #include "db/dataset/pTRMDataSet.h"
 #include "platform/runtime/Classes.h"
 #include "platform/runtime/CodePages.h"
+#include "platform/runtime/DateTime.h"
+#include "platform/runtime/FmtBcd.h"
 #include "platform/runtime/SysUtils.h"
 
 namespace {
@@ -323,6 +328,14 @@ Integer TpTRMDataSet::PendingRecordCount() const {
   return count;
 }
 
+void TpTRMDataSet::ApplyAutoCommitted() {
+  if (!AutoCommit || !CachedUpdates())
+    return;
+  // Each change is marked applied as it is written, so that one the handler
+  // skips stays pending alone and is not written twice later.
+  ApplyCachedUpdates(false);
+}
+
 void TpTRMDataSet::MarkUpdatesApplied() {
   for (Integer i = 0; i < FetchedCount(); ++i)
     MarkApplied(i);
@@ -396,59 +409,93 @@ Integer TpTRMDataSet::GetServerRecordCount() {
 
 // --- Literal statements -------------------------------------------------------------------------
 
+namespace {
+
+// A date, a time or a time stamp as the server reads it whatever the locale,
+// to the ten-thousandth of a second it keeps.
+AnsiString DateTimeLiteral(TDateTime value, TFieldType type) {
+  const TFineTimeStamp fine = DateTimeToFineTimeStamp(value);
+  TTimeStamp day;
+  day.Date = fine.Date;
+  const AnsiString date = FormatDateTime("yyyy-mm-dd", TimeStampToDateTime(day));
+  if (type == ftDate)
+    return date;
+  char time[20];
+  std::snprintf(time, sizeof time, "%02d:%02d:%02d.%04d", fine.Time / 36000000,
+                fine.Time / 600000 % 60, fine.Time / 10000 % 60, fine.Time % 10000);
+  return type == ftTime ? AnsiString(time) : date + " " + time;
+}
+
+// The shortest text that reads back as the same double.
+AnsiString FloatLiteral(double value) {
+  char text[32];
+  const auto result = std::to_chars(std::begin(text), std::end(text), value);
+  return AnsiString(text, result.ptr);
+}
+
+}  // namespace
+
 void TpTRMDataSet::FieldValueToSQL(TField* field, bool useOld, AnsiString& text) {
   // Browsing, a modified record has an old image apart from its values, and
   // a deleted one shows its values only there.
   const TCachedUpdateStatus status = RecordStatus(ActiveBuffer());
   bool old = useOld && (State() != dsBrowse || status == cusModified || status == cusDeleted);
-  Variant value = old ? field->OldValue() : field->AsVariant();
-  if (VarIsNull(value) || VarIsEmpty(value)) {
-    text = "NULL";
-    return;
-  }
+  // The field is read in the old-value state for an old value, so that each
+  // kind of field gives its value whole, not through a variant.
+  TDataSetState saved = State();
+  if (old)
+    SetTempState(dsOldValue, saved);
+  TryFinally([&] { text = FieldLiteral(field); },
+             [&] {
+               if (old)
+                 RestoreState(saved);
+             });
+}
+
+AnsiString TpTRMDataSet::FieldLiteral(TField* field) {
+  if (field->IsNull())
+    return "NULL";
   switch (field->DataType()) {
     case ftString:
     case ftFixedChar:
     case ftWideString:
     case ftMemo: {
-      TTRMFieldDescr* descr = DescriptionOf(field);
-      const bool unicode =
-          descr && Database() && Database()->IsUnicodeColumnCharset(descr->CharSet);
-      AnsiString chars;
-      if (field->DataType() == ftMemo)
-        chars = unicode ? Utf8Encode(field->AsWideString()) : field->AsString();
-      else
-        chars = unicode ? Utf8Encode(VarToWideStr(value)) : VarToStr(value);
-      text = "'" + StringReplace(chars, "'", "''", {rfReplaceAll}) + "'";
-      return;
+      bool unicode = false;
+      if (auto* memo = RuntimeCast<TTRMMemoField>(field)) {
+        unicode = memo->StoresUtf8();
+      } else {
+        TTRMFieldDescr* descr = DescriptionOf(field);
+        unicode = descr && Database() && Database()->IsUnicodeColumnCharset(descr->CharSet);
+      }
+      const AnsiString chars = unicode ? Utf8Encode(field->AsWideString()) : field->AsString();
+      return "'" + StringReplace(chars, "'", "''", {rfReplaceAll}) + "'";
     }
     case ftBlob: {
       // A binary literal: the bytes in hexadecimal.
       static const char kDigits[] = "0123456789ABCDEF";
-      const AnsiString bytes = field->AsString();
-      text = "x'";
-      for (unsigned char byte : bytes) {
+      AnsiString text = "x'";
+      for (unsigned char byte : field->AsString()) {
         text += kDigits[byte >> 4];
         text += kDigits[byte & 15];
       }
-      text += "'";
-      return;
+      return text + "'";
     }
     case ftFloat:
+      return FloatLiteral(field->AsFloat());
     case ftCurrency:
+      return StringReplace(VarToStr(field->AsVariant()),
+                           AnsiString(1, FormatSettings.DecimalSeparator), ".", {rfReplaceAll});
     case ftBCD:
     case ftFMTBcd:
-      text = StringReplace(VarToStr(value), AnsiString(1, FormatSettings.DecimalSeparator), ".",
-                           {rfReplaceAll});
-      return;
+      return StringReplace(BcdToStr(field->AsBCD()), AnsiString(1, FormatSettings.DecimalSeparator),
+                           ".", {rfReplaceAll});
     case ftDate:
     case ftTime:
     case ftDateTime:
     case ftTimeStamp:
-      text = "'" + VarToStr(value) + "'";
-      return;
+      return "'" + DateTimeLiteral(field->AsDateTime(), field->DataType()) + "'";
     default:
-      text = VarToStr(value);
+      return VarToStr(field->AsVariant());
   }
 }
 

@@ -839,3 +839,41 @@ TEST_P(AnyDatabaseTest, KeepSortingFollowsADescendingOrderWithNullsFirst) {
     EXPECT_EQ(ids(), expected[step]) << step;
   }
 }
+
+// A change of one column, applied by literal statements in a batch or
+// record by record, leaves every other column of the record as the server
+// held it: fractions of seconds, a midnight time, a double's last digits, a
+// large decimal, texts and bytes.
+TEST_P(AnyDatabaseTest, AnAppliedChangeLeavesTheOtherColumnsAsTheyWere) {
+  const char* const columns[] = {"\"Name\"",  "\"Note\"", "\"Amount\"", "\"Total\"", "\"Count\"",
+                                 "\"Small\"", "\"Rate\"", "\"Done\"",   "\"Day\"",   "\"Stamp\"",
+                                 "\"Time\"",  "\"Memo\"", "\"Data\""};
+  for (const bool batch : {false, true}) {
+    SCOPED_TRACE(batch ? "batch" : "record by record");
+    TDocsUser editor(file, GetParam());
+    editor.writer.StartTransaction();
+    editor.writer.ExecSQLImmediate(AnsiToWide(
+        "insert into \"Docs\" select 70, \"Name\", \"Note\", 'K7', 0.01, 1234567890123456.78,"
+        " 9000000000000000001, -1, 1e0 / 3, true, '0001-01-01', '2024-01-05 10:00:00.1234',"
+        " '00:00:00', \"Memo\", x'00FF27' from \"Docs\" where \"Id\" = 10"));
+    std::vector<AnsiString> before;
+    for (const char* column : columns)
+      before.push_back(editor.Octets(column, 70));
+    TpTRMDataSet& docs = editor.docs;
+    docs.SetTransaction(&editor.writer);
+    docs.SetCachedUpdates(true);
+    docs.AutoUpdateOptions()->UseExecuteBlock = batch;
+    docs.AutoUpdateOptions()->SetUpdateOnlyModifiedFields(false);
+    docs.Open();
+    ASSERT_TRUE(docs.Locate("Номер"_a, 70, {}));
+    docs.Edit();
+    docs.FieldByName("Code")->SetAsString("K8");
+    docs.Post();
+    docs.ApplyCachedUpdates(false);
+    EXPECT_EQ(TrimRight(editor.Sees("select \"Code\" from \"Docs\" where \"Id\" = 70")), "K8");
+    for (std::size_t i = 0; i < std::size(columns); ++i)
+      EXPECT_EQ(editor.Octets(columns[i], 70), before[i]) << columns[i];
+    editor.docs.Close();
+    editor.writer.RollBack();
+  }
+}

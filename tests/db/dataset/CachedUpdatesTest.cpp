@@ -234,6 +234,8 @@ TEST_F(CachedUpdatesTest, ServerRecordCountFollowsTheSelectParameters) {
   EXPECT_EQ(Raised<ETRMError>([&] { items.Open(); }).SQLCode, -204);
 }
 
+// Texts quoted, numbers with the point and dates in the server's own form,
+// whatever the locale.
 TEST_F(CachedUpdatesTest, LiteralStatementsQuoteTextsAndUseThePoint) {
   TFormatSettings saved = FormatSettings;
   FormatSettings.DecimalSeparator = ',';
@@ -246,12 +248,12 @@ TEST_F(CachedUpdatesTest, LiteralStatementsQuoteTextsAndUseThePoint) {
   AnsiString sql;
   items.GenerateSQLFromFields("ITEMS", "ID", sql, mkModify);
   EXPECT_EQ(sql,
-            "Update ITEMS ITEMS Set ID=2, NAME='O''Neil и Ко', SUMMA=2.5, D='05.01.2024' where "
+            "Update ITEMS ITEMS Set ID=2, NAME='O''Neil и Ко', SUMMA=2.5, D='2024-01-05' where "
             "ITEMS.ID=2"_a);
   items.GenerateSQLFromFields("ITEMS", "ID", sql, mkInsert);
   EXPECT_EQ(sql,
             "Insert into ITEMS( ID, NAME, SUMMA, D\r\n)values ( 2, 'O''Neil и Ко', 2.5,"
-            " '05.01.2024')"_a);
+            " '2024-01-05')"_a);
   items.GenerateSQLFromFields("ITEMS", "ID", sql, mkDelete);
   EXPECT_EQ(sql, "Delete from ITEMS ITEMS where ITEMS.ID=2");
   items.Edit();
@@ -403,6 +405,124 @@ TEST_F(CachedUpdatesTest, RefusedThirdRecordStopsTheApplyingThere) {
   first->writer.Commit();
   EXPECT_EQ(second->Sees("select list(NAME, '|') from ITEMS where ID <= 4"),
             "Один|Два|Три|Четыре"_a);
+}
+
+// With AutoCommit, every post and every delete of a cached record is applied
+// and committed at once: the other user sees it and nothing stays pending. A
+// change the server refuses and the handler skips stays pending, and nothing
+// is committed.
+TEST_F(CachedUpdatesTest, AutoCommitAppliesAndCommitsEachCachedChange) {
+  TpTRMDataSet& items = first->items;
+  items.SetCachedUpdates(true);
+  items.AutoCommit = true;
+  items.Open();
+  items.Append();
+  items.FieldByName("ID")->SetAsInteger(500);
+  items.FieldByName("NAME")->SetAsString("Новый"_a);
+  items.Post();
+  EXPECT_FALSE(items.UpdatesPending());
+  EXPECT_EQ(items.UpdateStatus(), usUnmodified);
+  EXPECT_EQ(second->Sees("select NAME from ITEMS where ID = 500"), "Новый"_a);
+
+  Rename(items, 500, "Другой"_a);
+  EXPECT_FALSE(items.UpdatesPending());
+  EXPECT_EQ(second->Sees("select NAME from ITEMS where ID = 500"), "Другой"_a);
+
+  items.OnUpdateError = [](TDataSet*, ETRMError*, TUpdateKind, TTRMUpdateAction& action) {
+    action = uaSkip;
+  };
+  Rename(items, 500, "FAIL");
+  EXPECT_TRUE(items.UpdatesPending());
+  EXPECT_EQ(items.UpdateStatus(), usModified);
+  EXPECT_EQ(second->Sees("select NAME from ITEMS where ID = 500"), "Другой"_a);
+  Rename(items, 500, "Третий"_a);
+  EXPECT_FALSE(items.UpdatesPending());
+
+  items.Delete();
+  EXPECT_FALSE(items.UpdatesPending());
+  EXPECT_EQ(second->Sees("select count(*) from ITEMS where ID = 500"), "0");
+}
+
+// Without generated statements the lock goes by the table, alias and
+// condition of the written update statement, its old-value parameter filled
+// from the record, posting or caching the changes alike.
+TEST_F(CachedUpdatesTest, TheLockFollowsAWrittenUpdateStatement) {
+  auto otherUserUpdates = [this](Integer id) {
+    TTRMQuery update;
+    update.SetDatabase(&second->database);
+    update.SetTransaction(&second->writer);
+    if (!second->writer.Active())
+      second->writer.StartTransaction();
+    update.SetSQLText("update ITEMS set SUMMA = SUMMA where ID = " + IntToStr(id));
+    update.ExecQuery();
+  };
+  for (bool cached : {false, true}) {
+    SCOPED_TRACE(cached ? "cached" : "posted");
+    TpTRMDataSet& items = first->items;
+    items.AutoUpdateOptions()->AutoReWriteSqls = false;
+    items.UpdateSQL()->SetText("update ITEMS i set i.NAME = ?NAME where i.ID = ?OLD_ID");
+    items.SetCachedUpdates(cached);
+    items.Open();
+    otherUserUpdates(12);
+    ASSERT_TRUE(items.Locate("ID", 12, {}));
+    EXPECT_EQ(items.LockCurrentRecord(false), lsDeadLock);
+    ASSERT_TRUE(items.Locate("ID", 13, {}));
+    EXPECT_EQ(items.LockCurrentRecord(false), lsSuccess);
+    // The lock holds: the other user cannot change the record now.
+    EXPECT_THROW(otherUserUpdates(13), ETRMError);
+    first->writer.RollBack();
+    second->writer.RollBack();
+    items.Close();
+  }
+}
+
+// A lock statement of the handler: each outcome and its message.
+TEST_F(CachedUpdatesTest, TheHandlersLockStatementGivesEachOutcome) {
+  struct TCase {
+    const char* sql;
+    TLockStatus status;
+    const char* message;
+  };
+  const TCase cases[] = {
+      {"update ITEMS set NAME = NAME where ID between ?ID and ?ID + 1", lsMultiply,
+       "Error of record updating:Attempt to edit multiple records"},
+      {"update ITEMS set NAME = NAME where ID = -?ID", lsNotExist,
+       "Error of record updating:Record does not exist"},
+      {"update ITEMS set NAME = NAME where ID = ?ID and 1 / (ID - ?ID) = 0", lsUnknownError,
+       "Error of record updating:"},
+      {"select ID from ITEMS where ID = ?ID for update with lock", lsSuccess, ""},
+  };
+  TpTRMDataSet& items = first->items;
+  items.Open();
+  ASSERT_TRUE(items.Locate("ID", 20, {}));
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.sql);
+    items.OnLockSQLText = [&c](TDataSet*, AnsiString& sql) { sql = c.sql; };
+    EXPECT_EQ(items.LockCurrentRecord(false), c.status);
+    if (c.status == lsSuccess)
+      continue;
+    AnsiString message = Raised<Exception>([&] { items.LockCurrentRecord(true); }).Message;
+    EXPECT_EQ(message.rfind(c.message, 0), 0u) << message;
+    if (c.status == lsUnknownError) {
+      EXPECT_NE(message.find("divi"), AnsiString::npos) << message;
+    }
+  }
+  first->writer.RollBack();
+}
+
+// The count goes over the select as it runs, conditions included, and is
+// the record count before anything more is fetched.
+TEST_F(CachedUpdatesTest, ServerRecordCountCountsWithTheConditions) {
+  TpTRMDataSet& items = first->items;
+  items.SetPrepareOptions(items.PrepareOptions() + TpPrepareOptions{psAskRecordCount});
+  items.Conditions()->AddCondition("Few", "ID <= 250", true);
+  items.Conditions()->Apply();
+  items.Open();
+  const AnsiString expected = second->Sees("select count(*) from ITEMS where ID <= 250");
+  EXPECT_EQ(IntToStr(items.ServerRecordCount()), expected);
+  EXPECT_EQ(IntToStr(items.RecordCount()), expected);
+  items.FetchAll();
+  EXPECT_EQ(IntToStr(items.RecordCount()), expected);
 }
 
 }  // namespace

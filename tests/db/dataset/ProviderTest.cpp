@@ -364,4 +364,83 @@ TEST_F(ProviderTest, ResetReopensAnActiveDataSet) {
   EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), 1);
 }
 
+// Over connections in UTF8 and NONE as in WIN1251: free statements and a
+// command text with Russian literals find and change the rows they name.
+TEST_F(ProviderTest, RussianFreeStatementsOverEveryCharacterSet) {
+  for (const char* charset : {"WIN1251", "UTF8", "NONE"}) {
+    SCOPED_TRACE(charset);
+    TTRMDatabase* other = Connect(withoutTables, charset);
+    TTRMTransaction transaction;
+    transaction.SetDefaultDatabase(other);
+    TpTRMDataSet dataSet;
+    dataSet.SetDatabase(other);
+    dataSet.SetTransaction(&transaction);
+    IProviderSupport* support = &dataSet;
+    support->PSStartTransaction();
+    TParams params;
+    params.CreateParam(ftInteger, "", ptInput)->SetAsInteger(1);
+    EXPECT_EQ(support->PSExecuteStatement(u"update BOOK set NAME = 'Ёжик' where ID = ?", &params,
+                                          nullptr),
+              1);
+    std::unique_ptr<TDataSet> rows;
+    EXPECT_EQ(
+        support->PSExecuteStatement(u"select NAME from BOOK where NAME = 'Ёжик'", nullptr, &rows),
+        1);
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(rows->FieldByName("NAME")->AsString(), "Ёжик"_a);
+    rows.reset();
+    support->PSSetCommandText(u"select ID from BOOK where NAME = 'Ёжик'");
+    dataSet.Open();
+    EXPECT_EQ(dataSet.RecordCount(), 1);
+    dataSet.Close();
+    transaction.RollBack();
+  }
+}
+
+// A GUID goes in from its text (an empty text as null), a decimal exactly
+// to its last digit.
+TEST_F(ProviderTest, GuidAndDecimalDeltaValuesGoInExactly) {
+  TTRMDatabase* other =
+      Connect(files->Create("guids.fdb",
+                            "create table G (ID integer not null primary key,"
+                            " U char(16) character set octets, S numeric(18,4));\n"));
+  TTRMTransaction transaction;
+  transaction.SetDefaultDatabase(other);
+  TpTRMDataSet dataSet;
+  dataSet.SetDatabase(other);
+  dataSet.SetTransaction(&transaction);
+  dataSet.InsertSQL()->SetText("insert into G (ID, U, S) values (?ID, ?U, ?S)");
+  const AnsiString decimal =
+      AnsiString("12345678901234") + FormatSettings.DecimalSeparator + "5678";
+  struct TCase {
+    Integer id;
+    const char* guid;
+    const char* expected;
+  };
+  const TCase cases[] = {
+      {1, "{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}", "16"},
+      {2, "", "NULL"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.guid);
+    TDelta delta;
+    delta.Add<TIntegerField>("ID", c.id, Null());
+    delta.Add<TGuidField>("U", AnsiString(c.guid), Null());
+    delta.Add<TFMTBCDField>("S", VarFMTBcdCreate(StrToBcd(decimal)), Null());
+    EXPECT_TRUE(dataSet.PSUpdateRecord(ukInsert, &delta));
+    Variant guid;
+    other->QueryValue(
+        "select iif(U is null, 'NULL', cast(octet_length(U) as varchar(5))) from G where ID = " +
+            IntToStr(c.id),
+        0, &transaction, false, guid);
+    EXPECT_EQ(VarToStr(guid), c.expected);
+    Variant exact;
+    other->QueryValue(
+        "select count(*) from G where S = 12345678901234.5678 and ID = " + IntToStr(c.id), 0,
+        &transaction, false, exact);
+    EXPECT_EQ(static_cast<Integer>(exact), 1);
+  }
+  transaction.RollBack();
+}
+
 }  // namespace

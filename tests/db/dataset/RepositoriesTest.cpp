@@ -487,4 +487,64 @@ TEST_F(RepositoriesTest, FieldRepositoryOfAnOldLayoutIsUpgradedWhenRead) {
   EXPECT_TRUE(book->Unverified);
 }
 
+// Over connections in UTF8 and NONE as in WIN1251: a description saved with
+// Russian texts reads back the same, and a constraint's Russian user text
+// replaces the server's message.
+TEST_F(RepositoriesTest, RussianTextsKeepOverEveryCharacterSet) {
+  RunCommitted(Connect(withTables),
+               {"delete from TRM$ERROR_MESSAGES",
+                "insert into TRM$ERROR_MESSAGES (CONSTRAINT_NAME, MESSAGE_STRING) values "
+                "('CHK_SUMMA', 'Сумма не может быть отрицательной')"_a});
+  for (const char* charset : {"WIN1251", "UTF8", "NONE"}) {
+    SCOPED_TRACE(charset);
+    DataSetInfoCollect().Clear();
+    ErrorMessagesCollect().Clear();
+    ErrorMessagesCollect().SetValidated(false);
+    TTRMDatabase* db = Connect(withTables, charset);
+    auto tr = TransactionOn(db);
+    auto ds = DataSetOn(db, tr.get(), 40);
+    ds->SelectSQL()->SetText("select * from BOOK where NAME <> 'Ёжик'"_a);
+    ASSERT_TRUE(ds->ExchangeRepositoryInfo(nullptr, "Книга учёта"_a));
+    TpDataSetInfo info;
+    ASSERT_TRUE(ds->ExchangeRepositoryInfo(&info, ""));
+    EXPECT_EQ(info.SelectSQL()->Text(), ds->SelectSQL()->Text());
+    EXPECT_EQ(info.Description, "Книга учёта"_a);
+
+    TpTrmErrorHandler handler;
+    handler.Options = {oeCheck};
+    tr->StartTransaction();
+    TTRMQuery query;
+    query.SetDatabase(db);
+    query.SetTransaction(tr.get());
+    query.SetSQLText("update BOOK set SUMMA = -1 where ID = 2");
+    EXPECT_EQ(Raised<ETRMError>([&] { query.ExecQuery(); }).Message,
+              "Сумма не может быть отрицательной"_a);
+    tr->RollBack();
+  }
+}
+
+// In a designer the tables are asked for at every call, and a dataset's
+// description is read afresh each time it is applied: design work sees the
+// rows as they are now.
+TEST_F(RepositoriesTest, DesignWorkSeesTheTablesAsTheyAreNow) {
+  TTRMDatabase* db = Connect(files->Create("design.fdb", kBookTable));
+  db->SetDesigning(true);
+  EXPECT_FALSE(DataSetsInfoTableExists(db));
+  AnsiString create = kOldRepository;
+  create.erase(create.find_last_of(';'));
+  RunCommitted(db, {create});
+  EXPECT_TRUE(DataSetsInfoTableExists(db));
+  RunCommitted(db, {"insert into TRM$DATASETS_INFO (DS_ID, SELECT_SQL) values (9, 'select ID "
+                    "from BOOK')"});
+  auto tr = TransactionOn(db);
+  auto ds = DataSetOn(db, tr.get(), 9);
+  ds->SetDesigning(true);
+  ds->SelectSQL()->SetText("select * from BOOK");
+  DataSetInfoCollect().ApplyToDataSet(ds.get());
+  EXPECT_EQ(ds->SelectSQL()->Text(), "select ID from BOOK\r\n");
+  RunCommitted(db, {"update TRM$DATASETS_INFO set SELECT_SQL = 'select NAME from BOOK'"});
+  DataSetInfoCollect().ApplyToDataSet(ds.get());
+  EXPECT_EQ(ds->SelectSQL()->Text(), "select NAME from BOOK\r\n");
+}
+
 }  // namespace
