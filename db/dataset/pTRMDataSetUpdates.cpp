@@ -465,7 +465,8 @@ AnsiString TpTRMDataSet::FieldLiteral(TField* field) {
         unicode = memo->StoresUtf8();
       } else {
         TTRMFieldDescr* descr = DescriptionOf(field);
-        unicode = descr && Database() && Database()->IsUnicodeColumnCharset(descr->CharSet);
+        // The high byte holds the column's collation.
+        unicode = descr && Database() && Database()->IsUnicodeColumnCharset(descr->CharSet & 0xFF);
       }
       const AnsiString chars = unicode ? Utf8Encode(field->AsWideString()) : field->AsString();
       return "'" + StringReplace(chars, "'", "''", {rfReplaceAll}) + "'";

@@ -25,7 +25,9 @@ const char* kDocsSchema =
     "  \"Amount\" numeric(9,2), \"Total\" numeric(18,2), \"Count\" bigint, \"Small\" smallint,\n"
     "  \"Rate\" double precision, \"Done\" boolean, \"Day\" date, \"Stamp\" timestamp,\n"
     "  \"Time\" time, \"Memo\" blob sub_type text character set UTF8,\n"
-    "  \"Data\" blob sub_type binary);\n";
+    "  \"Data\" blob sub_type binary);\n"
+    "create table \"Tags\" (\"Id\" integer not null primary key,\n"
+    "  \"Tag\" varchar(20) character set UTF8 collate UNICODE_CI);\n";
 
 // Written through a UTF8 connection.
 const char* kDocsRows[] = {
@@ -874,6 +876,41 @@ TEST_P(AnyDatabaseTest, AnAppliedChangeLeavesTheOtherColumnsAsTheyWere) {
     for (std::size_t i = 0; i < std::size(columns); ++i)
       EXPECT_EQ(editor.Octets(columns[i], 70), before[i]) << columns[i];
     editor.docs.Close();
+    editor.writer.RollBack();
+  }
+}
+
+// A Unicode column under a collation of its own takes Russian text from
+// every way of writing: posted, applied record by record and in a batch.
+TEST_P(AnyDatabaseTest, ACollatedUnicodeColumnTakesRussianText) {
+  struct TMode {
+    const char* name;
+    bool cached;
+    bool batch;
+  };
+  const TMode modes[] = {{"posted", false, false}, {"cached", true, false}, {"batch", true, true}};
+  for (const TMode& mode : modes) {
+    SCOPED_TRACE(mode.name);
+    TDocsUser editor(file, GetParam());
+    editor.writer.StartTransaction();
+    editor.writer.ExecSQLImmediate(
+        AnsiToWide("insert into \"Tags\" select \"Id\", \"Name\" from \"Docs\" where \"Id\" = 10"));
+    TpTRMDataSet& tags = editor.docs;
+    tags.SetTransaction(&editor.writer);
+    tags.SelectSQL()->SetText("select \"Id\", \"Tag\" from \"Tags\"");
+    tags.AutoUpdateOptions()->SetUpdateTableName("\"Tags\"");
+    tags.AutoUpdateOptions()->SetKeyFields("Id");
+    tags.SetCachedUpdates(mode.cached);
+    tags.AutoUpdateOptions()->UseExecuteBlock = mode.batch;
+    tags.Open();
+    tags.Edit();
+    tags.FieldByName("Tag")->SetAsWideString(Utf8Decode("Ёжик"));
+    tags.Post();
+    if (mode.cached)
+      tags.ApplyCachedUpdates(false);
+    EXPECT_EQ(editor.Sees("select cast(\"Tag\" as varchar(80) character set octets) from \"Tags\""),
+              "Ёжик");
+    tags.Close();
     editor.writer.RollBack();
   }
 }
