@@ -525,4 +525,71 @@ TEST_F(CachedUpdatesTest, ServerRecordCountCountsWithTheConditions) {
   EXPECT_EQ(IntToStr(items.RecordCount()), expected);
 }
 
+// The answers to an error of the handler that applies a record: a retry or
+// an apply hands the record to the built-in step, an abort raises a silent
+// error with the server's message; a record the step after it refuses to
+// resume stops the applying there.
+TEST_F(CachedUpdatesTest, TheAnswersToAnErrorOfTheUpdateHandler) {
+  struct TCase {
+    TTRMUpdateAction answer;
+    const char* raised;
+    AnsiString nameAfter;
+  };
+  const TCase cases[] = {{uaRetry, "", "Тридцать"_a},
+                         {uaApply, "", "Тридцать"_a},
+                         {uaAbort, "EAbort", "N30"},
+                         {uaSkip, "", "N30"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.answer));
+    TUser user(file);
+    TpTRMDataSet& items = user.items;
+    items.SetCachedUpdates(true);
+    items.Open();
+    Rename(items, 30, "Тридцать"_a);
+    items.OnUpdateRecord = [](TDataSet*, TUpdateKind, TTRMUpdateAction&) {
+      throw ETRMError(-836, nullptr, "refused by the handler");
+    };
+    AnsiString seen;
+    items.OnUpdateError = [&](TDataSet*, ETRMError* e, TUpdateKind kind, TTRMUpdateAction& action) {
+      seen = e->Message();
+      EXPECT_NE(seen.find("refused by the handler"), AnsiString::npos) << seen;
+      EXPECT_EQ(kind, ukModify);
+      EXPECT_EQ(action, uaFail);
+      action = c.answer;
+    };
+    try {
+      items.ApplyCachedUpdates(false);
+      EXPECT_STREQ(c.raised, "");
+    } catch (const EAbort& e) {
+      EXPECT_STREQ(c.raised, "EAbort");
+      EXPECT_EQ(e.Message(), seen);
+    }
+    EXPECT_EQ(user.Sees("select NAME from ITEMS where ID = 30"), c.nameAfter);
+    EXPECT_EQ(items.UpdatesPending(), c.nameAfter == "N30");
+  }
+
+  TUser user(file);
+  TpTRMDataSet& items = user.items;
+  items.SetCachedUpdates(true);
+  items.Open();
+  Rename(items, 31, "Первый"_a);
+  Rename(items, 32, "Второй"_a);
+  items.AfterUpdateRecord = [](TDataSet*, TUpdateKind, bool& resume) { resume = false; };
+  EXPECT_THROW(items.ApplyCachedUpdates(false), EAbort);
+  EXPECT_EQ(user.Sees("select list(NAME, '|') from ITEMS where ID in (31, 32)"), "Первый|N32"_a);
+  EXPECT_TRUE(items.UpdatesPending());
+  ASSERT_TRUE(items.Locate("ID", 32, {}));
+  EXPECT_EQ(items.UpdateStatus(), usModified);
+}
+
+// A select that ends in a line comment is counted all the same.
+TEST_F(CachedUpdatesTest, ServerRecordCountOfASelectEndingInAComment) {
+  TpTRMDataSet& items = first->items;
+  items.SetPrepareOptions(items.PrepareOptions() + TpPrepareOptions{psAskRecordCount});
+  items.SelectSQL()->SetText("select ID from ITEMS where ID < 100 -- the first ones");
+  items.Open();
+  EXPECT_EQ(IntToStr(items.ServerRecordCount()),
+            second->Sees("select count(*) from ITEMS where ID < 100"));
+}
+
 }  // namespace

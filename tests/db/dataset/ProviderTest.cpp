@@ -121,8 +121,8 @@ TEST_F(ProviderTest, CommandWordsEndOrReportTheUpdateTransaction) {
 
 TEST_F(ProviderTest, TableKeyAndQuoteAnswers) {
   struct TCase {
-    const char* select;
-    const char* updateTable;
+    AnsiString select;
+    AnsiString updateTable;
     const char16_t* table;
   };
   const TCase cases[] = {
@@ -130,6 +130,8 @@ TEST_F(ProviderTest, TableKeyAndQuoteAnswers) {
       {"select * from BOOK b join T2 t on t.A = b.ID", "OTHER", u"BOOK"},
       {"select * from BOOK", "", u"BOOK"},
       {"", "BOOK", u""},
+      {"select * from \"Docs\" d join \"Tags\" t on t.\"Id\" = d.\"Id\"", "\"Tags\"", u"\"Tags\""},
+      {"select * from \"Книги\" k"_a, "", u"\"Книги\""},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.select);
@@ -441,6 +443,31 @@ TEST_F(ProviderTest, GuidAndDecimalDeltaValuesGoInExactly) {
     EXPECT_EQ(static_cast<Integer>(exact), 1);
   }
   transaction.RollBack();
+}
+
+// The mirror list types each select parameter from its SQL type.
+TEST_F(ProviderTest, TheMirrorListTypesEveryKindOfParameter) {
+  ds->SelectSQL()->SetText(
+      "select * from BOOK where cast(:BIG as bigint) = 1 or cast(:N4 as numeric(18,4)) = 1"
+      " or cast(:N2 as numeric(18,2)) = 1 or cast(:D as date) is null"
+      " or cast(:T as time) is null or cast(:TS as timestamp) is null"
+      " or cast(:SM as smallint) = 1 or cast(:F as float) = 1 or cast(:B as boolean)"
+      " or cast(:C as char(3)) = ''");
+  ds->Prepare();
+  struct TExpected {
+    const char* name;
+    TFieldType type;
+  };
+  const TExpected expected[] = {
+      {"BIG", ftLargeint}, {"N4", ftBCD},      {"N2", ftFloat}, {"D", ftDate},   {"T", ftTime},
+      {"TS", ftDateTime},  {"SM", ftSmallint}, {"F", ftFloat},  {"B", ftString}, {"C", ftString}};
+  TParams* mirror = provider->PSGetParams();
+  ASSERT_EQ(mirror->Count(), static_cast<Integer>(std::size(expected)));
+  for (Integer i = 0; i < mirror->Count(); ++i) {
+    SCOPED_TRACE(expected[i].name);
+    EXPECT_EQ(mirror->Items(i)->Name(), expected[i].name);
+    EXPECT_EQ(mirror->Items(i)->DataType(), expected[i].type);
+  }
 }
 
 }  // namespace

@@ -547,4 +547,37 @@ TEST_F(RepositoriesTest, DesignWorkSeesTheTablesAsTheyAreNow) {
   EXPECT_EQ(ds->SelectSQL()->Text(), "select NAME from BOOK\r\n");
 }
 
+// A dataset whose conditions are applied: its own select, stored again,
+// is not taken for a new one, and the conditions go on the select in force
+// once, whichever it is.
+TEST_F(RepositoriesTest, AppliedConditionsGoOnceOnTheSelectInForce) {
+  TTRMDatabase* db = Connect(withTables);
+  auto tr = TransactionOn(db);
+  struct TCase {
+    Integer id;
+    const char* storedSelect;
+    const char* select;
+  };
+  const TCase cases[] = {
+      {50, "select * from BOOK", "select * from BOOK"},
+      {51, "select ID, SUMMA from BOOK where ID > 0", "select ID, SUMMA from BOOK where ID > 0"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.storedSelect);
+    auto ds = DataSetOn(db, tr.get(), c.id);
+    ds->SelectSQL()->SetText("select * from BOOK");
+    ds->Conditions()->AddCondition("Big", "SUMMA > 15", true);
+    RunCommitted(
+        db, {"insert into TRM$DATASETS_INFO (DS_ID, SELECT_SQL, CONDITIONS) values (" +
+             IntToStr(c.id) + ", '" + c.storedSelect + "', '" + ds->Conditions()->ToText() + "')"});
+    ds->Conditions()->Apply();
+    ds->Open();
+    ds->FetchAll();
+    EXPECT_EQ(ds->RecordCount(), 1);
+    EXPECT_EQ(ds->Conditions()->SavedSQL(), AnsiString(c.select) + "\r\n");
+    const AnsiString select = ds->SelectSQL()->Text();
+    EXPECT_EQ(select.find("SUMMA > 15"), select.rfind("SUMMA > 15")) << select;
+    ds->Close();
+  }
+}
+
 }  // namespace
