@@ -44,6 +44,10 @@ Integer ContextsOf(TModifyKind kind) {
   return kind == mkModify ? 2 : 1;
 }
 const char* const kBlockHead = "EXECUTE BLOCK AS BEGIN";
+// The server takes a literal of at most 65535 bytes, which on a UTF8
+// connection are 16383 characters; a record with a longer value is written
+// on its own, through parameters.
+const std::size_t kMaxLiteralLength = 16383;
 
 AnsiString TrimLineBreaks(const AnsiString& text) {
   std::size_t end = text.find_last_not_of("\r\n");
@@ -517,6 +521,7 @@ class TLiteralStatementBuilder {
   // Whether an insert or a modification came out empty although the record
   // had something to write.
   bool NothingToWrite() const { return FNothingToWrite; }
+  std::size_t LongestLiteral() const { return FLongestLiteral; }
 
   AnsiString Build(const AnsiString& keyFields, TModifyKind kind) {
     if (FDataSet.FieldCount() == 0)
@@ -553,6 +558,7 @@ class TLiteralStatementBuilder {
   AnsiString Literal(TField* field, bool useOld) {
     AnsiString text;
     FDataSet.FieldValueToSQL(field, useOld, text);
+    FLongestLiteral = std::max(FLongestLiteral, text.size());
     return text;
   }
 
@@ -657,6 +663,7 @@ class TLiteralStatementBuilder {
   TpTRMTableInfo* FInfo = nullptr;
   bool FKeyMissing = false;
   bool FNothingToWrite = false;
+  std::size_t FLongestLiteral = 0;
 };
 
 }  // namespace
@@ -696,7 +703,7 @@ bool TpTRMDataSet::AddToExecuteBlock(TModifyKind kind) {
   }
   line += ";";
   Integer length = static_cast<Integer>(line.size()) + 2;
-  if (FBlockLength + length >= kMaxBlockLength) {
+  if (FBlockLength + length >= kMaxBlockLength || builder.LongestLiteral() > kMaxLiteralLength) {
     FExecuteBlock->Add("END");
     return false;
   }

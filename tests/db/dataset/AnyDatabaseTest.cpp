@@ -914,3 +914,32 @@ TEST_P(AnyDatabaseTest, ACollatedUnicodeColumnTakesRussianText) {
     editor.writer.RollBack();
   }
 }
+
+// Long memos go whole, whether their statement fits a batch or not.
+TEST_P(AnyDatabaseTest, LongMemosGoWholeInABatch) {
+  for (const Integer length : {20000, 40000, 70000}) {
+    SCOPED_TRACE(length);
+    TDocsUser editor(file, GetParam());
+    TpTRMDataSet& docs = editor.docs;
+    docs.SetCachedUpdates(true);
+    docs.AutoUpdateOptions()->UseExecuteBlock = true;
+    docs.Open();
+    WideString text;
+    for (Integer i = 0; i < length; ++i)
+      text += static_cast<char16_t>(i % 2 == 0 ? u'Ж' : u'\'');
+    ASSERT_TRUE(docs.Locate("Номер"_a, 40, {}));
+    docs.Edit();
+    docs.FieldByName("Memo")->SetAsWideString(text);
+    docs.Post();
+    ASSERT_TRUE(docs.Locate("Номер"_a, 30, {}));
+    docs.Edit();
+    docs.FieldByName("Code")->SetAsString("L1");
+    docs.Post();
+    docs.ApplyCachedUpdates(false);
+    EXPECT_EQ(editor.Sees("select char_length(\"Memo\") from \"Docs\" where \"Id\" = 40"),
+              IntToStr(length));
+    EXPECT_EQ(TrimRight(editor.Sees("select \"Code\" from \"Docs\" where \"Id\" = 30")), "L1");
+    docs.Close();
+    editor.writer.RollBack();
+  }
+}
