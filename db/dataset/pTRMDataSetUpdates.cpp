@@ -430,6 +430,17 @@ AnsiString DateTimeLiteral(TDateTime value, TFieldType type) {
   return type == ftTime ? AnsiString(time) : date + " " + time;
 }
 
+// A binary literal: the bytes in hexadecimal.
+AnsiString BinaryLiteral(const AnsiString& bytes) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  AnsiString text = "x'";
+  for (unsigned char byte : bytes) {
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 15];
+  }
+  return text + "'";
+}
+
 // The shortest text that reads back as the same double.
 AnsiString FloatLiteral(double value) {
   char text[32];
@@ -475,15 +486,12 @@ AnsiString TpTRMDataSet::FieldLiteral(TField* field) {
       const AnsiString chars = unicode ? Utf8Encode(field->AsWideString()) : field->AsString();
       return "'" + StringReplace(chars, "'", "''", {rfReplaceAll}) + "'";
     }
-    case ftBlob: {
-      // A binary literal: the bytes in hexadecimal.
-      static const char kDigits[] = "0123456789ABCDEF";
-      AnsiString text = "x'";
-      for (unsigned char byte : field->AsString()) {
-        text += kDigits[byte >> 4];
-        text += kDigits[byte & 15];
-      }
-      return text + "'";
+    case ftBlob:
+      return BinaryLiteral(field->AsString());
+    case ftGuid: {
+      // The bytes of the identifier, as a parameter would store them.
+      const TGUID guid = StringToGUID(field->AsString());
+      return BinaryLiteral(AnsiString(reinterpret_cast<const char*>(&guid), sizeof guid));
     }
     case ftFloat:
       return FloatLiteral(field->AsFloat());

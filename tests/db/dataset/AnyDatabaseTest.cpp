@@ -26,8 +26,10 @@ const char* kDocsSchema =
     "  \"Rate\" double precision, \"Done\" boolean, \"Day\" date, \"Stamp\" timestamp,\n"
     "  \"Time\" time, \"Memo\" blob sub_type text character set UTF8,\n"
     "  \"Data\" blob sub_type binary);\n"
+    "create domain D_GUID as char(16) character set octets;\n"
     "create table \"Tags\" (\"Id\" integer not null primary key,\n"
-    "  \"Tag\" varchar(20) character set UTF8 collate UNICODE_CI);\n";
+    "  \"Tag\" varchar(20) character set UTF8 collate UNICODE_CI, \"Key\" D_GUID,\n"
+    "  \"Raw\" char(4) character set octets);\n";
 
 // Written through a UTF8 connection.
 const char* kDocsRows[] = {
@@ -942,4 +944,54 @@ TEST_P(AnyDatabaseTest, LongMemosGoWholeInABatch) {
     docs.Close();
     editor.writer.RollBack();
   }
+}
+
+// Identifiers and raw bytes written back by a batch stay as they were.
+TEST_P(AnyDatabaseTest, ABatchWritesGuidsAndBytesBackUnchanged) {
+  TDocsUser editor(file, GetParam());
+  editor.writer.StartTransaction();
+  editor.writer.ExecSQLImmediate(
+      AnsiToWide("insert into \"Tags\" values (1, 'a', gen_uuid(), x'41275C00')"));
+  const AnsiString key = editor.Sees("select uuid_to_char(\"Key\") from \"Tags\"");
+  TpTRMDataSet& tags = editor.docs;
+  tags.SetTransaction(&editor.writer);
+  tags.SetPrepareOptions(tags.PrepareOptions() + TpPrepareOptions{psUseGuidField});
+  tags.SelectSQL()->SetText("select \"Id\", \"Tag\", \"Key\", \"Raw\" from \"Tags\"");
+  tags.AutoUpdateOptions()->SetUpdateTableName("\"Tags\"");
+  tags.AutoUpdateOptions()->SetKeyFields("Id");
+  tags.SetCachedUpdates(true);
+  tags.AutoUpdateOptions()->UseExecuteBlock = true;
+  tags.Open();
+  EXPECT_EQ(tags.FieldByName("Key")->DataType(), ftGuid);
+  tags.Edit();
+  tags.FieldByName("Tag")->SetAsString("b");
+  tags.Post();
+  tags.ApplyCachedUpdates(false);
+  EXPECT_EQ(editor.Sees("select \"Tag\" from \"Tags\""), "b");
+  EXPECT_EQ(editor.Sees("select uuid_to_char(\"Key\") from \"Tags\""), key);
+  EXPECT_EQ(editor.Sees("select count(*) from \"Tags\" where \"Raw\" = x'41275C00'"), "1");
+  tags.Close();
+  editor.writer.RollBack();
+}
+
+// Fails: a binary text column whose value starts with a zero byte is read as
+// empty, so that an edit of another column writes zeros over it.
+TEST_P(AnyDatabaseTest, DISABLED_BinaryTextStartingWithAZeroByteSurvivesAnEdit) {
+  TDocsUser editor(file, GetParam());
+  editor.writer.StartTransaction();
+  editor.writer.ExecSQLImmediate(
+      AnsiToWide("insert into \"Tags\" (\"Id\", \"Tag\", \"Raw\") values (1, 'a', x'00275C01')"));
+  TpTRMDataSet& tags = editor.docs;
+  tags.SetTransaction(&editor.writer);
+  tags.SelectSQL()->SetText("select \"Id\", \"Tag\", \"Raw\" from \"Tags\"");
+  tags.AutoUpdateOptions()->SetUpdateTableName("\"Tags\"");
+  tags.AutoUpdateOptions()->SetKeyFields("Id");
+  tags.Open();
+  EXPECT_EQ(tags.FieldByName("Raw")->AsString(), AnsiString("\0'\\\x01", 4));
+  tags.Edit();
+  tags.FieldByName("Tag")->SetAsString("b");
+  tags.Post();
+  EXPECT_EQ(editor.Sees("select count(*) from \"Tags\" where \"Raw\" = x'00275C01'"), "1");
+  tags.Close();
+  editor.writer.RollBack();
 }
