@@ -592,4 +592,52 @@ TEST_F(CachedUpdatesTest, ServerRecordCountOfASelectEndingInAComment) {
             second->Sees("select count(*) from ITEMS where ID < 100"));
 }
 
+// Kept statuses in a batch: the records are written and stay modified, not
+// pending, until they are marked applied; a record inserted and deleted
+// again in the cache is not written at all.
+TEST_F(CachedUpdatesTest, ABatchKeepsTheStatusesWhenAsked) {
+  TpTRMDataSet& items = first->items;
+  items.SetCachedUpdates(true);
+  items.AutoUpdateOptions()->UseExecuteBlock = true;
+  items.Open();
+  Rename(items, 40, "Сороковой"_a);
+  items.Append();
+  items.FieldByName("ID")->SetAsInteger(600);
+  items.Post();
+  items.Delete();
+  items.ApplyCachedUpdates(true);
+  EXPECT_EQ(first->Sees("select NAME from ITEMS where ID = 40"), "Сороковой"_a);
+  EXPECT_EQ(first->Sees("select count(*) from ITEMS where ID = 600"), "0");
+  EXPECT_FALSE(items.UpdatesPending());
+  ASSERT_TRUE(items.Locate("ID", 40, {}));
+  EXPECT_EQ(items.UpdateStatus(), usModified);
+  items.MarkUpdatesApplied();
+  EXPECT_EQ(items.UpdateStatus(), usUnmodified);
+}
+
+// A retry asked by the lock's handler runs the lock again: once the other
+// user's transaction has ended, it succeeds.
+TEST_F(CachedUpdatesTest, ARetriedLockSucceedsOnceTheOtherUserCommits) {
+  TTRMQuery update;
+  update.SetDatabase(&second->database);
+  update.SetTransaction(&second->writer);
+  second->writer.StartTransaction();
+  update.SetSQLText("update ITEMS set SUMMA = SUMMA where ID = 14");
+  update.ExecQuery();
+  TpTRMDataSet& items = first->items;
+  items.Open();
+  ASSERT_TRUE(items.Locate("ID", 14, {}));
+  Integer calls = 0;
+  items.OnLockError = [&](TDataSet*, TLockStatus status, AnsiString& message, TDataAction& action) {
+    ++calls;
+    EXPECT_EQ(status, lsDeadLock);
+    EXPECT_EQ(message, "Error of record updating:Deadlock detected");
+    second->writer.Commit();
+    action = daRetry;
+  };
+  EXPECT_EQ(items.LockCurrentRecord(true), lsSuccess);
+  EXPECT_EQ(calls, 1);
+  first->writer.RollBack();
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include "db/client/pTRMDatabase.h"
 #include "db/client/pTrmErrorHandler.h"
 #include "db/dataset/pTRMDataSet.h"
+#include "platform/runtime/CodePages.h"
 #include "tests/support/ConnectedFixture.h"
 #include "tests/support/TestDatabase.h"
 
@@ -212,6 +213,33 @@ TEST_F(LostServerTest, DISABLED_AnOpenDataSetTakesEditsOnceTheConnectionIsBack) 
   ds.FieldByName("NAME")->SetAsString("first");
   ds.Post();
   EXPECT_EQ(ds.FieldByName("NAME")->AsString(), "first");
+}
+
+// A batch cut off by the lost connection leaves every change pending.
+TEST_F(LostServerTest, ABatchCutOffStaysPending) {
+  const std::string cached = server->CreateDatabase("lostbatch.fdb", kItemsSchema);
+  db.Close();
+  db.SetDBName(server->ConnectionString(cached));
+  db.Open();
+  ds.AutoCommit = false;
+  ds.SetCachedUpdates(true);
+  ds.AutoUpdateOptions()->UseExecuteBlock = true;
+  OpenProtected();
+  for (const char* name : {"первый", "второй"}) {
+    ds.Edit();
+    ds.FieldByName("NAME")->SetAsString(Utf8ToAnsi(name));
+    ds.Post();
+    ds.Next();
+  }
+  ds.AfterUpdateRecord = [&](TDataSet*, TUpdateKind, bool&) { server->Kill(); };
+  TRaised error = Raised<ETRMError>([&] { ds.ApplyCachedUpdates(false); });
+  EXPECT_TRUE(TpTrmErrorHandler::IsLostConnectionCode(error.IBErrorCode))
+      << error.IBErrorCode << " " << error.Message;
+  EXPECT_TRUE(ds.UpdatesPending());
+  ds.First();
+  EXPECT_EQ(ds.UpdateStatus(), usModified);
+  ds.Next();
+  EXPECT_EQ(ds.UpdateStatus(), usModified);
 }
 
 // The child half of the test below: a post that fails on a lost connection,
