@@ -896,7 +896,8 @@ TEST_P(AnyDatabaseTest, ACollatedUnicodeColumnTakesRussianText) {
     TDocsUser editor(file, GetParam());
     editor.writer.StartTransaction();
     editor.writer.ExecSQLImmediate(
-        AnsiToWide("insert into \"Tags\" select \"Id\", \"Name\" from \"Docs\" where \"Id\" = 10"));
+        AnsiToWide("insert into \"Tags\" (\"Id\", \"Tag\") select \"Id\", \"Name\" from \"Docs\""
+                   " where \"Id\" = 10"));
     TpTRMDataSet& tags = editor.docs;
     tags.SetTransaction(&editor.writer);
     tags.SelectSQL()->SetText("select \"Id\", \"Tag\" from \"Tags\"");

@@ -601,6 +601,11 @@ TEST_F(CachedUpdatesTest, ABatchKeepsTheStatusesWhenAsked) {
   items.AutoUpdateOptions()->UseExecuteBlock = true;
   items.Open();
   Rename(items, 40, "Сороковой"_a);
+  // A changed key: the record is found by its old value.
+  ASSERT_TRUE(items.Locate("ID", 41, {}));
+  items.Edit();
+  items.FieldByName("ID")->SetAsInteger(641);
+  items.Post();
   items.Append();
   items.FieldByName("ID")->SetAsInteger(600);
   items.Post();
@@ -608,6 +613,7 @@ TEST_F(CachedUpdatesTest, ABatchKeepsTheStatusesWhenAsked) {
   items.ApplyCachedUpdates(true);
   EXPECT_EQ(first->Sees("select NAME from ITEMS where ID = 40"), "Сороковой"_a);
   EXPECT_EQ(first->Sees("select count(*) from ITEMS where ID = 600"), "0");
+  EXPECT_EQ(first->Sees("select list(ID) from ITEMS where ID in (41, 641)"), "641");
   EXPECT_FALSE(items.UpdatesPending());
   ASSERT_TRUE(items.Locate("ID", 40, {}));
   EXPECT_EQ(items.UpdateStatus(), usModified);
