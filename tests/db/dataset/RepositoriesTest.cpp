@@ -235,6 +235,11 @@ TEST_F(RepositoriesTest, ExchangeRefusesWhatCannotWork) {
   ds->SetDataSet_ID(5);
   EXPECT_EQ(Raised<Exception>([&] { ds->ExchangeRepositoryInfo(nullptr, ""); }).Message,
             "Database is not assigned");
+  TTRMDatabase unnamed;
+  ds->SetDatabase(&unnamed);
+  EXPECT_EQ(Raised<Exception>([&] { DataSetInfoCollect().GetDataSetInfo(ds.get()); }).Message,
+            "Can't get info for 5\r\nDatabase is not assigned");
+  ds->SetDatabase(nullptr);
 }
 
 TEST_F(RepositoriesTest, LoadedDescriptionsAreCheckedAgainstTheStoredVersion) {
