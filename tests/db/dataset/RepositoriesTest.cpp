@@ -3,6 +3,7 @@
 // (upgrading an old table layout), and the user texts of constraints.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "db/client/pTrmErrorHandler.h"
@@ -583,6 +584,39 @@ TEST_F(RepositoriesTest, AppliedConditionsGoOnceOnTheSelectInForce) {
     EXPECT_EQ(select.find("SUMMA > 15"), select.rfind("SUMMA > 15")) << select;
     ds->Close();
   }
+}
+
+// Datasets on several threads, each on its own connection, share one cached
+// description per dataset id.
+TEST_F(RepositoriesTest, ThreadsShareOneDescriptionPerDataSet) {
+  TTRMDatabase* db = Connect(withTables);
+  RunCommitted(db, {"insert into TRM$DATASETS_INFO (DS_ID, SELECT_SQL) values (60, 'select ID "
+                    "from BOOK')",
+                    "insert into TRM$DATASETS_INFO (DS_ID, SELECT_SQL) values (61, 'select NAME "
+                    "from BOOK')"});
+  std::vector<TTRMDatabase*> databases;
+  for (int t = 0; t < 4; ++t)
+    databases.push_back(Connect(withTables));
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong = 0;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      TTRMTransaction transaction;
+      transaction.SetDefaultDatabase(databases[t]);
+      auto ds = DataSetOn(databases[t], &transaction, 60 + t % 2);
+      for (int i = 0; i < 20; ++i) {
+        TpDataSetInfo* info = DataSetInfoCollect().GetDataSetInfo(ds.get());
+        const AnsiString expected =
+            t % 2 == 0 ? "select ID from BOOK\r\n" : "select NAME from BOOK\r\n";
+        if (!info || info->SelectSQL()->Text() != expected)
+          ++wrong;
+      }
+    });
+  for (std::thread& thread : threads)
+    thread.join();
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(DataSetInfoCollect().Count(), 2);
+  RunCommitted(db, {"delete from TRM$DATASETS_INFO where DS_ID in (60, 61)"});
 }
 
 }  // namespace
