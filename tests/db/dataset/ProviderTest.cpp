@@ -366,8 +366,8 @@ TEST_F(ProviderTest, ResetReopensAnActiveDataSet) {
   EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), 1);
 }
 
-// Over connections in UTF8 and NONE as in WIN1251: free statements and a
-// command text with Russian literals find and change the rows they name.
+// Over connections in UTF8 and NONE as in WIN1251: free statements, a delta
+// and a command text with Russian texts find and change the rows they name.
 TEST_F(ProviderTest, RussianFreeStatementsOverEveryCharacterSet) {
   for (const char* charset : {"WIN1251", "UTF8", "NONE"}) {
     SCOPED_TRACE(charset);
@@ -391,9 +391,15 @@ TEST_F(ProviderTest, RussianFreeStatementsOverEveryCharacterSet) {
     ASSERT_NE(rows, nullptr);
     EXPECT_EQ(rows->FieldByName("NAME")->AsString(), "Ёжик"_a);
     rows.reset();
+    dataSet.UpdateSQL()->SetText("update BOOK set NAME = ?NAME where ID = ?OLD_ID");
+    TDelta delta;
+    delta.Add<TIntegerField>("ID", Unassigned(), 2);
+    delta.Add<TStringField>("NAME", "Ёжик"_a, "Second");
+    EXPECT_TRUE(support->PSUpdateRecord(ukModify, &delta));
     support->PSSetCommandText(u"select ID from BOOK where NAME = 'Ёжик'");
     dataSet.Open();
-    EXPECT_EQ(dataSet.RecordCount(), 1);
+    dataSet.FetchAll();
+    EXPECT_EQ(dataSet.RecordCount(), 2);
     dataSet.Close();
     transaction.RollBack();
   }
