@@ -182,15 +182,13 @@ class TTRMMemoField : public TMemoField {
   void SetAsString(const AnsiString& value) override;
   void SetAsWideString(const WideString& value) override;
   void SetAsVariant(const Variant& value) override;
+  // The stored bytes are UTF-8.
+  bool StoresUtf8() const;
 
  protected:
   AnsiString GetAsString() const override;
   WideString GetAsWideString() const override;
   Variant GetAsVariant() const override;
-
- private:
-  // The stored bytes are UTF-8.
-  bool StoresUtf8() const;
 };
 
 class TTRMFloatField : public TFloatField {

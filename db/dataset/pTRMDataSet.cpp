@@ -1142,6 +1142,7 @@ void TpTRMDataSet::DoBeforePost() {
 void TpTRMDataSet::DoAfterPost() {
   Broadcast(deAfterPost);
   TTRMDataSet::DoAfterPost();
+  ApplyAutoCommitted();
   if (DetailConditions().Contains(dcForceMasterRefresh) && !CachedUpdates())
     RefreshMaster();
 }
@@ -1165,6 +1166,7 @@ void TpTRMDataSet::DoBeforeDelete() {
 
 void TpTRMDataSet::DoAfterDelete() {
   Broadcast(deAfterDelete);
+  ApplyAutoCommitted();
   TTRMDataSet::DoAfterDelete();
 }
 

@@ -212,12 +212,16 @@ class TpTRMDataSet : public TTRMDataSet, public IUpdateObjectHost, public TpTRMP
   AnsiString DeriveLockSQL();
   TLockStatus RunLockStatement(AnsiString& message);
   void FillLockParams();
+  // The literal of the field's value in the present state.
+  AnsiString FieldLiteral(TField* field);
   TTRMUpdateAction UpdateErrorAction(ETRMError& e, TUpdateKind kind);
   bool ApplyRecord(Integer index, TUpdateKind kind, bool keepStatuses);
   bool ApplyBuiltIn(Integer index, TUpdateKind kind, bool keepStatuses);
   bool RunExecuteBlock(TUpdateKind kind, bool keepStatuses);
   void ClearExecuteBlock();
   void ProtectRecordBeforeEdit();
+  // With AutoCommit, a cached change is applied and committed at once.
+  void ApplyAutoCommitted();
   // A record posted under poProtectedEdit stays marked (not locked again)
   // until the update transaction commits.
   void MarkProtectedEditPosted();

@@ -4,7 +4,10 @@
 // updates, record by record or in EXECUTE BLOCK batches of literal
 // statements.
 #include <algorithm>
+#include <charconv>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "db/client/SqlTxtRtns.h"
@@ -19,6 +22,8 @@
 #include "db/dataset/pTRMDataSet.h"
 #include "platform/runtime/Classes.h"
 #include "platform/runtime/CodePages.h"
+#include "platform/runtime/DateTime.h"
+#include "platform/runtime/FmtBcd.h"
 #include "platform/runtime/SysUtils.h"
 
 namespace {
@@ -39,6 +44,10 @@ Integer ContextsOf(TModifyKind kind) {
   return kind == mkModify ? 2 : 1;
 }
 const char* const kBlockHead = "EXECUTE BLOCK AS BEGIN";
+// The server takes a literal of at most 65535 bytes, which on a UTF8
+// connection are 16383 characters; a record with a longer value is written
+// on its own, through parameters.
+const std::size_t kMaxLiteralLength = 16383;
 
 AnsiString TrimLineBreaks(const AnsiString& text) {
   std::size_t end = text.find_last_not_of("\r\n");
@@ -323,6 +332,14 @@ Integer TpTRMDataSet::PendingRecordCount() const {
   return count;
 }
 
+void TpTRMDataSet::ApplyAutoCommitted() {
+  if (!AutoCommit || !CachedUpdates())
+    return;
+  // Each change is marked applied as it is written, so that one the handler
+  // skips stays pending alone and is not written twice later.
+  ApplyCachedUpdates(false);
+}
+
 void TpTRMDataSet::MarkUpdatesApplied() {
   for (Integer i = 0; i < FetchedCount(); ++i)
     MarkApplied(i);
@@ -396,59 +413,102 @@ Integer TpTRMDataSet::GetServerRecordCount() {
 
 // --- Literal statements -------------------------------------------------------------------------
 
+namespace {
+
+// A date, a time or a time stamp as the server reads it whatever the locale,
+// to the ten-thousandth of a second it keeps.
+AnsiString DateTimeLiteral(TDateTime value, TFieldType type) {
+  const TFineTimeStamp fine = DateTimeToFineTimeStamp(value);
+  TTimeStamp day;
+  day.Date = fine.Date;
+  const AnsiString date = FormatDateTime("yyyy-mm-dd", TimeStampToDateTime(day));
+  if (type == ftDate)
+    return date;
+  char time[20];
+  std::snprintf(time, sizeof time, "%02d:%02d:%02d.%04d", fine.Time / 36000000,
+                fine.Time / 600000 % 60, fine.Time / 10000 % 60, fine.Time % 10000);
+  return type == ftTime ? AnsiString(time) : date + " " + time;
+}
+
+// A binary literal: the bytes in hexadecimal.
+AnsiString BinaryLiteral(const AnsiString& bytes) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  AnsiString text = "x'";
+  for (unsigned char byte : bytes) {
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 15];
+  }
+  return text + "'";
+}
+
+// The shortest text that reads back as the same double.
+AnsiString FloatLiteral(double value) {
+  char text[32];
+  const auto result = std::to_chars(std::begin(text), std::end(text), value);
+  return AnsiString(text, result.ptr);
+}
+
+}  // namespace
+
 void TpTRMDataSet::FieldValueToSQL(TField* field, bool useOld, AnsiString& text) {
   // Browsing, a modified record has an old image apart from its values, and
   // a deleted one shows its values only there.
   const TCachedUpdateStatus status = RecordStatus(ActiveBuffer());
   bool old = useOld && (State() != dsBrowse || status == cusModified || status == cusDeleted);
-  Variant value = old ? field->OldValue() : field->AsVariant();
-  if (VarIsNull(value) || VarIsEmpty(value)) {
-    text = "NULL";
-    return;
-  }
+  // The field is read in the old-value state for an old value, so that each
+  // kind of field gives its value whole, not through a variant.
+  TDataSetState saved = State();
+  if (old)
+    SetTempState(dsOldValue, saved);
+  TryFinally([&] { text = FieldLiteral(field); },
+             [&] {
+               if (old)
+                 RestoreState(saved);
+             });
+}
+
+AnsiString TpTRMDataSet::FieldLiteral(TField* field) {
+  if (field->IsNull())
+    return "NULL";
   switch (field->DataType()) {
     case ftString:
     case ftFixedChar:
     case ftWideString:
     case ftMemo: {
-      TTRMFieldDescr* descr = DescriptionOf(field);
-      const bool unicode =
-          descr && Database() && Database()->IsUnicodeColumnCharset(descr->CharSet);
-      AnsiString chars;
-      if (field->DataType() == ftMemo)
-        chars = unicode ? Utf8Encode(field->AsWideString()) : field->AsString();
-      else
-        chars = unicode ? Utf8Encode(VarToWideStr(value)) : VarToStr(value);
-      text = "'" + StringReplace(chars, "'", "''", {rfReplaceAll}) + "'";
-      return;
-    }
-    case ftBlob: {
-      // A binary literal: the bytes in hexadecimal.
-      static const char kDigits[] = "0123456789ABCDEF";
-      const AnsiString bytes = field->AsString();
-      text = "x'";
-      for (unsigned char byte : bytes) {
-        text += kDigits[byte >> 4];
-        text += kDigits[byte & 15];
+      bool unicode = false;
+      if (auto* memo = RuntimeCast<TTRMMemoField>(field)) {
+        unicode = memo->StoresUtf8();
+      } else {
+        TTRMFieldDescr* descr = DescriptionOf(field);
+        // The high byte holds the column's collation.
+        unicode = descr && Database() && Database()->IsUnicodeColumnCharset(descr->CharSet & 0xFF);
       }
-      text += "'";
-      return;
+      const AnsiString chars = unicode ? Utf8Encode(field->AsWideString()) : field->AsString();
+      return "'" + StringReplace(chars, "'", "''", {rfReplaceAll}) + "'";
+    }
+    case ftBlob:
+      return BinaryLiteral(field->AsString());
+    case ftGuid: {
+      // The bytes of the identifier, as a parameter would store them.
+      const TGUID guid = StringToGUID(field->AsString());
+      return BinaryLiteral(AnsiString(reinterpret_cast<const char*>(&guid), sizeof guid));
     }
     case ftFloat:
+      return FloatLiteral(field->AsFloat());
     case ftCurrency:
+      return StringReplace(VarToStr(field->AsVariant()),
+                           AnsiString(1, FormatSettings.DecimalSeparator), ".", {rfReplaceAll});
     case ftBCD:
     case ftFMTBcd:
-      text = StringReplace(VarToStr(value), AnsiString(1, FormatSettings.DecimalSeparator), ".",
-                           {rfReplaceAll});
-      return;
+      return StringReplace(BcdToStr(field->AsBCD()), AnsiString(1, FormatSettings.DecimalSeparator),
+                           ".", {rfReplaceAll});
     case ftDate:
     case ftTime:
     case ftDateTime:
     case ftTimeStamp:
-      text = "'" + VarToStr(value) + "'";
-      return;
+      return "'" + DateTimeLiteral(field->AsDateTime(), field->DataType()) + "'";
     default:
-      text = VarToStr(value);
+      return VarToStr(field->AsVariant());
   }
 }
 
@@ -469,6 +529,7 @@ class TLiteralStatementBuilder {
   // Whether an insert or a modification came out empty although the record
   // had something to write.
   bool NothingToWrite() const { return FNothingToWrite; }
+  std::size_t LongestLiteral() const { return FLongestLiteral; }
 
   AnsiString Build(const AnsiString& keyFields, TModifyKind kind) {
     if (FDataSet.FieldCount() == 0)
@@ -505,6 +566,7 @@ class TLiteralStatementBuilder {
   AnsiString Literal(TField* field, bool useOld) {
     AnsiString text;
     FDataSet.FieldValueToSQL(field, useOld, text);
+    FLongestLiteral = std::max(FLongestLiteral, text.size());
     return text;
   }
 
@@ -609,6 +671,7 @@ class TLiteralStatementBuilder {
   TpTRMTableInfo* FInfo = nullptr;
   bool FKeyMissing = false;
   bool FNothingToWrite = false;
+  std::size_t FLongestLiteral = 0;
 };
 
 }  // namespace
@@ -648,7 +711,7 @@ bool TpTRMDataSet::AddToExecuteBlock(TModifyKind kind) {
   }
   line += ";";
   Integer length = static_cast<Integer>(line.size()) + 2;
-  if (FBlockLength + length >= kMaxBlockLength) {
+  if (FBlockLength + length >= kMaxBlockLength || builder.LongestLiteral() > kMaxLiteralLength) {
     FExecuteBlock->Add("END");
     return false;
   }

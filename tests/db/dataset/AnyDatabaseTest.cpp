@@ -25,7 +25,11 @@ const char* kDocsSchema =
     "  \"Amount\" numeric(9,2), \"Total\" numeric(18,2), \"Count\" bigint, \"Small\" smallint,\n"
     "  \"Rate\" double precision, \"Done\" boolean, \"Day\" date, \"Stamp\" timestamp,\n"
     "  \"Time\" time, \"Memo\" blob sub_type text character set UTF8,\n"
-    "  \"Data\" blob sub_type binary);\n";
+    "  \"Data\" blob sub_type binary);\n"
+    "create domain D_GUID as char(16) character set octets;\n"
+    "create table \"Tags\" (\"Id\" integer not null primary key,\n"
+    "  \"Tag\" varchar(20) character set UTF8 collate UNICODE_CI, \"Key\" D_GUID,\n"
+    "  \"Raw\" char(4) character set octets);\n";
 
 // Written through a UTF8 connection.
 const char* kDocsRows[] = {
@@ -838,4 +842,157 @@ TEST_P(AnyDatabaseTest, KeepSortingFollowsADescendingOrderWithNullsFirst) {
     EXPECT_EQ(Field("Номер")->AsInteger(), edits[step].first);
     EXPECT_EQ(ids(), expected[step]) << step;
   }
+}
+
+// A change of one column, applied by literal statements in a batch or
+// record by record, leaves every other column of the record as the server
+// held it: fractions of seconds, a midnight time, a double's last digits, a
+// large decimal, texts and bytes.
+TEST_P(AnyDatabaseTest, AnAppliedChangeLeavesTheOtherColumnsAsTheyWere) {
+  const char* const columns[] = {"\"Name\"",  "\"Note\"", "\"Amount\"", "\"Total\"", "\"Count\"",
+                                 "\"Small\"", "\"Rate\"", "\"Done\"",   "\"Day\"",   "\"Stamp\"",
+                                 "\"Time\"",  "\"Memo\"", "\"Data\""};
+  for (const bool batch : {false, true}) {
+    SCOPED_TRACE(batch ? "batch" : "record by record");
+    TDocsUser editor(file, GetParam());
+    editor.writer.StartTransaction();
+    editor.writer.ExecSQLImmediate(AnsiToWide(
+        "insert into \"Docs\" select 70, \"Name\", \"Note\", 'K7', 0.01, 1234567890123456.78,"
+        " 9000000000000000001, -1, 1e0 / 3, true, '0001-01-01', '2024-01-05 10:00:00.1234',"
+        " '00:00:00', \"Memo\", x'00FF27' from \"Docs\" where \"Id\" = 10"));
+    std::vector<AnsiString> before;
+    for (const char* column : columns)
+      before.push_back(editor.Octets(column, 70));
+    TpTRMDataSet& docs = editor.docs;
+    docs.SetTransaction(&editor.writer);
+    docs.SetCachedUpdates(true);
+    docs.AutoUpdateOptions()->UseExecuteBlock = batch;
+    docs.AutoUpdateOptions()->SetUpdateOnlyModifiedFields(false);
+    docs.Open();
+    ASSERT_TRUE(docs.Locate("Номер"_a, 70, {}));
+    docs.Edit();
+    docs.FieldByName("Code")->SetAsString("K8");
+    docs.Post();
+    docs.ApplyCachedUpdates(false);
+    EXPECT_EQ(TrimRight(editor.Sees("select \"Code\" from \"Docs\" where \"Id\" = 70")), "K8");
+    for (std::size_t i = 0; i < std::size(columns); ++i)
+      EXPECT_EQ(editor.Octets(columns[i], 70), before[i]) << columns[i];
+    editor.docs.Close();
+    editor.writer.RollBack();
+  }
+}
+
+// A Unicode column under a collation of its own takes Russian text from
+// every way of writing: posted, applied record by record and in a batch.
+TEST_P(AnyDatabaseTest, ACollatedUnicodeColumnTakesRussianText) {
+  struct TMode {
+    const char* name;
+    bool cached;
+    bool batch;
+  };
+  const TMode modes[] = {{"posted", false, false}, {"cached", true, false}, {"batch", true, true}};
+  for (const TMode& mode : modes) {
+    SCOPED_TRACE(mode.name);
+    TDocsUser editor(file, GetParam());
+    editor.writer.StartTransaction();
+    editor.writer.ExecSQLImmediate(
+        AnsiToWide("insert into \"Tags\" (\"Id\", \"Tag\") select \"Id\", \"Name\" from \"Docs\""
+                   " where \"Id\" = 10"));
+    TpTRMDataSet& tags = editor.docs;
+    tags.SetTransaction(&editor.writer);
+    tags.SelectSQL()->SetText("select \"Id\", \"Tag\" from \"Tags\"");
+    tags.AutoUpdateOptions()->SetUpdateTableName("\"Tags\"");
+    tags.AutoUpdateOptions()->SetKeyFields("Id");
+    tags.SetCachedUpdates(mode.cached);
+    tags.AutoUpdateOptions()->UseExecuteBlock = mode.batch;
+    tags.Open();
+    tags.Edit();
+    tags.FieldByName("Tag")->SetAsWideString(Utf8Decode("Ёжик"));
+    tags.Post();
+    if (mode.cached)
+      tags.ApplyCachedUpdates(false);
+    EXPECT_EQ(editor.Sees("select cast(\"Tag\" as varchar(80) character set octets) from \"Tags\""),
+              "Ёжик");
+    tags.Close();
+    editor.writer.RollBack();
+  }
+}
+
+// Long memos go whole, whether their statement fits a batch or not.
+TEST_P(AnyDatabaseTest, LongMemosGoWholeInABatch) {
+  for (const Integer length : {20000, 40000, 70000}) {
+    SCOPED_TRACE(length);
+    TDocsUser editor(file, GetParam());
+    TpTRMDataSet& docs = editor.docs;
+    docs.SetCachedUpdates(true);
+    docs.AutoUpdateOptions()->UseExecuteBlock = true;
+    docs.Open();
+    WideString text;
+    for (Integer i = 0; i < length; ++i)
+      text += static_cast<char16_t>(i % 2 == 0 ? u'Ж' : u'\'');
+    ASSERT_TRUE(docs.Locate("Номер"_a, 40, {}));
+    docs.Edit();
+    docs.FieldByName("Memo")->SetAsWideString(text);
+    docs.Post();
+    ASSERT_TRUE(docs.Locate("Номер"_a, 30, {}));
+    docs.Edit();
+    docs.FieldByName("Code")->SetAsString("L1");
+    docs.Post();
+    docs.ApplyCachedUpdates(false);
+    EXPECT_EQ(editor.Sees("select char_length(\"Memo\") from \"Docs\" where \"Id\" = 40"),
+              IntToStr(length));
+    EXPECT_EQ(TrimRight(editor.Sees("select \"Code\" from \"Docs\" where \"Id\" = 30")), "L1");
+    docs.Close();
+    editor.writer.RollBack();
+  }
+}
+
+// Identifiers and raw bytes written back by a batch stay as they were.
+TEST_P(AnyDatabaseTest, ABatchWritesGuidsAndBytesBackUnchanged) {
+  TDocsUser editor(file, GetParam());
+  editor.writer.StartTransaction();
+  editor.writer.ExecSQLImmediate(
+      AnsiToWide("insert into \"Tags\" values (1, 'a', gen_uuid(), x'41275C00')"));
+  const AnsiString key = editor.Sees("select uuid_to_char(\"Key\") from \"Tags\"");
+  TpTRMDataSet& tags = editor.docs;
+  tags.SetTransaction(&editor.writer);
+  tags.SetPrepareOptions(tags.PrepareOptions() + TpPrepareOptions{psUseGuidField});
+  tags.SelectSQL()->SetText("select \"Id\", \"Tag\", \"Key\", \"Raw\" from \"Tags\"");
+  tags.AutoUpdateOptions()->SetUpdateTableName("\"Tags\"");
+  tags.AutoUpdateOptions()->SetKeyFields("Id");
+  tags.SetCachedUpdates(true);
+  tags.AutoUpdateOptions()->UseExecuteBlock = true;
+  tags.Open();
+  EXPECT_EQ(tags.FieldByName("Key")->DataType(), ftGuid);
+  tags.Edit();
+  tags.FieldByName("Tag")->SetAsString("b");
+  tags.Post();
+  tags.ApplyCachedUpdates(false);
+  EXPECT_EQ(editor.Sees("select \"Tag\" from \"Tags\""), "b");
+  EXPECT_EQ(editor.Sees("select uuid_to_char(\"Key\") from \"Tags\""), key);
+  EXPECT_EQ(editor.Sees("select count(*) from \"Tags\" where \"Raw\" = x'41275C00'"), "1");
+  tags.Close();
+  editor.writer.RollBack();
+}
+
+// Fails: a binary text column whose value starts with a zero byte is read as
+// empty, so that an edit of another column writes zeros over it.
+TEST_P(AnyDatabaseTest, DISABLED_BinaryTextStartingWithAZeroByteSurvivesAnEdit) {
+  TDocsUser editor(file, GetParam());
+  editor.writer.StartTransaction();
+  editor.writer.ExecSQLImmediate(
+      AnsiToWide("insert into \"Tags\" (\"Id\", \"Tag\", \"Raw\") values (1, 'a', x'00275C01')"));
+  TpTRMDataSet& tags = editor.docs;
+  tags.SetTransaction(&editor.writer);
+  tags.SelectSQL()->SetText("select \"Id\", \"Tag\", \"Raw\" from \"Tags\"");
+  tags.AutoUpdateOptions()->SetUpdateTableName("\"Tags\"");
+  tags.AutoUpdateOptions()->SetKeyFields("Id");
+  tags.Open();
+  EXPECT_EQ(tags.FieldByName("Raw")->AsString(), AnsiString("\0'\\\x01", 4));
+  tags.Edit();
+  tags.FieldByName("Tag")->SetAsString("b");
+  tags.Post();
+  EXPECT_EQ(editor.Sees("select count(*) from \"Tags\" where \"Raw\" = x'00275C01'"), "1");
+  tags.Close();
+  editor.writer.RollBack();
 }

@@ -234,6 +234,8 @@ TEST_F(CachedUpdatesTest, ServerRecordCountFollowsTheSelectParameters) {
   EXPECT_EQ(Raised<ETRMError>([&] { items.Open(); }).SQLCode, -204);
 }
 
+// Texts quoted, numbers with the point and dates in the server's own form,
+// whatever the locale.
 TEST_F(CachedUpdatesTest, LiteralStatementsQuoteTextsAndUseThePoint) {
   TFormatSettings saved = FormatSettings;
   FormatSettings.DecimalSeparator = ',';
@@ -246,12 +248,12 @@ TEST_F(CachedUpdatesTest, LiteralStatementsQuoteTextsAndUseThePoint) {
   AnsiString sql;
   items.GenerateSQLFromFields("ITEMS", "ID", sql, mkModify);
   EXPECT_EQ(sql,
-            "Update ITEMS ITEMS Set ID=2, NAME='O''Neil и Ко', SUMMA=2.5, D='05.01.2024' where "
+            "Update ITEMS ITEMS Set ID=2, NAME='O''Neil и Ко', SUMMA=2.5, D='2024-01-05' where "
             "ITEMS.ID=2"_a);
   items.GenerateSQLFromFields("ITEMS", "ID", sql, mkInsert);
   EXPECT_EQ(sql,
             "Insert into ITEMS( ID, NAME, SUMMA, D\r\n)values ( 2, 'O''Neil и Ко', 2.5,"
-            " '05.01.2024')"_a);
+            " '2024-01-05')"_a);
   items.GenerateSQLFromFields("ITEMS", "ID", sql, mkDelete);
   EXPECT_EQ(sql, "Delete from ITEMS ITEMS where ITEMS.ID=2");
   items.Edit();
@@ -403,6 +405,245 @@ TEST_F(CachedUpdatesTest, RefusedThirdRecordStopsTheApplyingThere) {
   first->writer.Commit();
   EXPECT_EQ(second->Sees("select list(NAME, '|') from ITEMS where ID <= 4"),
             "Один|Два|Три|Четыре"_a);
+}
+
+// With AutoCommit, every post and every delete of a cached record is applied
+// and committed at once: the other user sees it and nothing stays pending. A
+// change the server refuses and the handler skips stays pending, and nothing
+// is committed.
+TEST_F(CachedUpdatesTest, AutoCommitAppliesAndCommitsEachCachedChange) {
+  TpTRMDataSet& items = first->items;
+  items.SetCachedUpdates(true);
+  items.AutoCommit = true;
+  items.Open();
+  items.Append();
+  items.FieldByName("ID")->SetAsInteger(500);
+  items.FieldByName("NAME")->SetAsString("Новый"_a);
+  items.Post();
+  EXPECT_FALSE(items.UpdatesPending());
+  EXPECT_EQ(items.UpdateStatus(), usUnmodified);
+  EXPECT_EQ(second->Sees("select NAME from ITEMS where ID = 500"), "Новый"_a);
+
+  Rename(items, 500, "Другой"_a);
+  EXPECT_FALSE(items.UpdatesPending());
+  EXPECT_EQ(second->Sees("select NAME from ITEMS where ID = 500"), "Другой"_a);
+
+  items.OnUpdateError = [](TDataSet*, ETRMError*, TUpdateKind, TTRMUpdateAction& action) {
+    action = uaSkip;
+  };
+  Rename(items, 500, "FAIL");
+  EXPECT_TRUE(items.UpdatesPending());
+  EXPECT_EQ(items.UpdateStatus(), usModified);
+  EXPECT_EQ(second->Sees("select NAME from ITEMS where ID = 500"), "Другой"_a);
+  Rename(items, 500, "Третий"_a);
+  EXPECT_FALSE(items.UpdatesPending());
+
+  items.Delete();
+  EXPECT_FALSE(items.UpdatesPending());
+  EXPECT_EQ(second->Sees("select count(*) from ITEMS where ID = 500"), "0");
+}
+
+// Without generated statements the lock goes by the table, alias and
+// condition of the written update statement, its old-value parameter filled
+// from the record, posting or caching the changes alike.
+TEST_F(CachedUpdatesTest, TheLockFollowsAWrittenUpdateStatement) {
+  auto otherUserUpdates = [this](Integer id) {
+    TTRMQuery update;
+    update.SetDatabase(&second->database);
+    update.SetTransaction(&second->writer);
+    if (!second->writer.Active())
+      second->writer.StartTransaction();
+    update.SetSQLText("update ITEMS set SUMMA = SUMMA where ID = " + IntToStr(id));
+    update.ExecQuery();
+  };
+  for (bool cached : {false, true}) {
+    SCOPED_TRACE(cached ? "cached" : "posted");
+    TpTRMDataSet& items = first->items;
+    items.AutoUpdateOptions()->AutoReWriteSqls = false;
+    items.UpdateSQL()->SetText("update ITEMS i set i.NAME = ?NAME where i.ID = ?OLD_ID");
+    items.SetCachedUpdates(cached);
+    items.Open();
+    otherUserUpdates(12);
+    ASSERT_TRUE(items.Locate("ID", 12, {}));
+    EXPECT_EQ(items.LockCurrentRecord(false), lsDeadLock);
+    ASSERT_TRUE(items.Locate("ID", 13, {}));
+    EXPECT_EQ(items.LockCurrentRecord(false), lsSuccess);
+    // The lock holds: the other user cannot change the record now.
+    EXPECT_THROW(otherUserUpdates(13), ETRMError);
+    first->writer.RollBack();
+    second->writer.RollBack();
+    items.Close();
+  }
+}
+
+// A lock statement of the handler: each outcome and its message.
+TEST_F(CachedUpdatesTest, TheHandlersLockStatementGivesEachOutcome) {
+  struct TCase {
+    const char* sql;
+    TLockStatus status;
+    const char* message;
+  };
+  const TCase cases[] = {
+      {"update ITEMS set NAME = NAME where ID between ?ID and ?ID + 1", lsMultiply,
+       "Error of record updating:Attempt to edit multiple records"},
+      {"update ITEMS set NAME = NAME where ID = -?ID", lsNotExist,
+       "Error of record updating:Record does not exist"},
+      {"update ITEMS set NAME = NAME where ID = ?ID and 1 / (ID - ?ID) = 0", lsUnknownError,
+       "Error of record updating:"},
+      {"select ID from ITEMS where ID = ?ID for update with lock", lsSuccess, ""},
+  };
+  TpTRMDataSet& items = first->items;
+  items.Open();
+  ASSERT_TRUE(items.Locate("ID", 20, {}));
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.sql);
+    items.OnLockSQLText = [&c](TDataSet*, AnsiString& sql) { sql = c.sql; };
+    EXPECT_EQ(items.LockCurrentRecord(false), c.status);
+    if (c.status == lsSuccess)
+      continue;
+    AnsiString message = Raised<Exception>([&] { items.LockCurrentRecord(true); }).Message;
+    EXPECT_EQ(message.rfind(c.message, 0), 0u) << message;
+    if (c.status == lsUnknownError) {
+      EXPECT_NE(message.find("divi"), AnsiString::npos) << message;
+    }
+  }
+  first->writer.RollBack();
+}
+
+// The count goes over the select as it runs, conditions included, and is
+// the record count before anything more is fetched.
+TEST_F(CachedUpdatesTest, ServerRecordCountCountsWithTheConditions) {
+  TpTRMDataSet& items = first->items;
+  items.SetPrepareOptions(items.PrepareOptions() + TpPrepareOptions{psAskRecordCount});
+  items.Conditions()->AddCondition("Few", "ID <= 250", true);
+  items.Conditions()->Apply();
+  items.Open();
+  const AnsiString expected = second->Sees("select count(*) from ITEMS where ID <= 250");
+  EXPECT_EQ(IntToStr(items.ServerRecordCount()), expected);
+  EXPECT_EQ(IntToStr(items.RecordCount()), expected);
+  items.FetchAll();
+  EXPECT_EQ(IntToStr(items.RecordCount()), expected);
+}
+
+// The answers to an error of the handler that applies a record: a retry or
+// an apply hands the record to the built-in step, an abort raises a silent
+// error with the server's message; a record the step after it refuses to
+// resume stops the applying there.
+TEST_F(CachedUpdatesTest, TheAnswersToAnErrorOfTheUpdateHandler) {
+  struct TCase {
+    TTRMUpdateAction answer;
+    const char* raised;
+    AnsiString nameAfter;
+  };
+  const TCase cases[] = {{uaRetry, "", "Тридцать"_a},
+                         {uaApply, "", "Тридцать"_a},
+                         {uaAbort, "EAbort", "N30"},
+                         {uaSkip, "", "N30"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.answer));
+    TUser user(file);
+    TpTRMDataSet& items = user.items;
+    items.SetCachedUpdates(true);
+    items.Open();
+    Rename(items, 30, "Тридцать"_a);
+    items.OnUpdateRecord = [](TDataSet*, TUpdateKind, TTRMUpdateAction&) {
+      throw ETRMError(-836, nullptr, "refused by the handler");
+    };
+    AnsiString seen;
+    items.OnUpdateError = [&](TDataSet*, ETRMError* e, TUpdateKind kind, TTRMUpdateAction& action) {
+      seen = e->Message();
+      EXPECT_NE(seen.find("refused by the handler"), AnsiString::npos) << seen;
+      EXPECT_EQ(kind, ukModify);
+      EXPECT_EQ(action, uaFail);
+      action = c.answer;
+    };
+    try {
+      items.ApplyCachedUpdates(false);
+      EXPECT_STREQ(c.raised, "");
+    } catch (const EAbort& e) {
+      EXPECT_STREQ(c.raised, "EAbort");
+      EXPECT_EQ(e.Message(), seen);
+    }
+    EXPECT_EQ(user.Sees("select NAME from ITEMS where ID = 30"), c.nameAfter);
+    EXPECT_EQ(items.UpdatesPending(), c.nameAfter == "N30");
+  }
+
+  TUser user(file);
+  TpTRMDataSet& items = user.items;
+  items.SetCachedUpdates(true);
+  items.Open();
+  Rename(items, 31, "Первый"_a);
+  Rename(items, 32, "Второй"_a);
+  items.AfterUpdateRecord = [](TDataSet*, TUpdateKind, bool& resume) { resume = false; };
+  EXPECT_THROW(items.ApplyCachedUpdates(false), EAbort);
+  EXPECT_EQ(user.Sees("select list(NAME, '|') from ITEMS where ID in (31, 32)"), "Первый|N32"_a);
+  EXPECT_TRUE(items.UpdatesPending());
+  ASSERT_TRUE(items.Locate("ID", 32, {}));
+  EXPECT_EQ(items.UpdateStatus(), usModified);
+}
+
+// A select that ends in a line comment is counted all the same.
+TEST_F(CachedUpdatesTest, ServerRecordCountOfASelectEndingInAComment) {
+  TpTRMDataSet& items = first->items;
+  items.SetPrepareOptions(items.PrepareOptions() + TpPrepareOptions{psAskRecordCount});
+  items.SelectSQL()->SetText("select ID from ITEMS where ID < 100 -- the first ones");
+  items.Open();
+  EXPECT_EQ(IntToStr(items.ServerRecordCount()),
+            second->Sees("select count(*) from ITEMS where ID < 100"));
+}
+
+// Kept statuses in a batch: the records are written and stay modified, not
+// pending, until they are marked applied; a record inserted and deleted
+// again in the cache is not written at all.
+TEST_F(CachedUpdatesTest, ABatchKeepsTheStatusesWhenAsked) {
+  TpTRMDataSet& items = first->items;
+  items.SetCachedUpdates(true);
+  items.AutoUpdateOptions()->UseExecuteBlock = true;
+  items.Open();
+  Rename(items, 40, "Сороковой"_a);
+  // A changed key: the record is found by its old value.
+  ASSERT_TRUE(items.Locate("ID", 41, {}));
+  items.Edit();
+  items.FieldByName("ID")->SetAsInteger(641);
+  items.Post();
+  items.Append();
+  items.FieldByName("ID")->SetAsInteger(600);
+  items.Post();
+  items.Delete();
+  items.ApplyCachedUpdates(true);
+  EXPECT_EQ(first->Sees("select NAME from ITEMS where ID = 40"), "Сороковой"_a);
+  EXPECT_EQ(first->Sees("select count(*) from ITEMS where ID = 600"), "0");
+  EXPECT_EQ(first->Sees("select list(ID) from ITEMS where ID in (41, 641)"), "641");
+  EXPECT_FALSE(items.UpdatesPending());
+  ASSERT_TRUE(items.Locate("ID", 40, {}));
+  EXPECT_EQ(items.UpdateStatus(), usModified);
+  items.MarkUpdatesApplied();
+  EXPECT_EQ(items.UpdateStatus(), usUnmodified);
+}
+
+// A retry asked by the lock's handler runs the lock again: once the other
+// user's transaction has ended, it succeeds.
+TEST_F(CachedUpdatesTest, ARetriedLockSucceedsOnceTheOtherUserCommits) {
+  TTRMQuery update;
+  update.SetDatabase(&second->database);
+  update.SetTransaction(&second->writer);
+  second->writer.StartTransaction();
+  update.SetSQLText("update ITEMS set SUMMA = SUMMA where ID = 14");
+  update.ExecQuery();
+  TpTRMDataSet& items = first->items;
+  items.Open();
+  ASSERT_TRUE(items.Locate("ID", 14, {}));
+  Integer calls = 0;
+  items.OnLockError = [&](TDataSet*, TLockStatus status, AnsiString& message, TDataAction& action) {
+    ++calls;
+    EXPECT_EQ(status, lsDeadLock);
+    EXPECT_EQ(message, "Error of record updating:Deadlock detected");
+    second->writer.Commit();
+    action = daRetry;
+  };
+  EXPECT_EQ(items.LockCurrentRecord(true), lsSuccess);
+  EXPECT_EQ(calls, 1);
+  first->writer.RollBack();
 }
 
 }  // namespace

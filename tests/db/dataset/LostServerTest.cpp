@@ -11,6 +11,7 @@
 #include "db/client/pTRMDatabase.h"
 #include "db/client/pTrmErrorHandler.h"
 #include "db/dataset/pTRMDataSet.h"
+#include "platform/runtime/CodePages.h"
 #include "tests/support/ConnectedFixture.h"
 #include "tests/support/TestDatabase.h"
 
@@ -51,6 +52,16 @@ class LostServerTest : public testing::Test {
     ds.Close();
     if (server && !server->Running())
       server->Start();
+  }
+
+  // The items under the lock of each edit, their statements generated.
+  void OpenProtected() {
+    ds.SetOptions(ds.Options() + TpTRMDsOptions{poProtectedEdit});
+    ds.SelectSQL()->SetText("select ID, NAME from ITEMS order by ID");
+    ds.AutoUpdateOptions()->SetUpdateTableName("ITEMS");
+    ds.AutoUpdateOptions()->SetKeyFields("ID");
+    ds.AutoUpdateOptions()->AutoReWriteSqls = true;
+    ds.Open();
   }
 
   static std::string file;
@@ -170,6 +181,65 @@ TEST_F(LostServerTest, CachedChangesCutOffWhileApplyingStayPending) {
   shown = TestDatabase::RunIsql("set names UTF8;\n" + read);
   for (const TName& name : names)
     EXPECT_NE(shown.find(name.utf8), std::string::npos) << name.utf8 << "\n" << shown;
+}
+
+// A protected edit whose lock meets a lost connection is refused with the
+// connection's error, which the error handler knows; the dataset stays
+// browsing.
+TEST_F(LostServerTest, AProtectedEditOnALostConnectionIsRefused) {
+  OpenProtected();
+  server->Kill();
+  TRaised error = Raised<ETRMError>([&] { ds.Edit(); });
+  EXPECT_TRUE(TpTrmErrorHandler::IsLostConnectionCode(error.IBErrorCode))
+      << error.IBErrorCode << " " << error.Message;
+  EXPECT_EQ(ds.State(), dsBrowse);
+}
+
+// Fails: once the connection is back, the first edit of the dataset left
+// open re-prepares it whole to learn a text field's character set, which an
+// open dataset refuses ("Cannot perform this operation on an open dataset").
+TEST_F(LostServerTest, DISABLED_AnOpenDataSetTakesEditsOnceTheConnectionIsBack) {
+  OpenProtected();
+  server->Kill();
+  EXPECT_THROW(ds.Edit(), ETRMError);
+  ASSERT_TRUE(server->Start());
+  db.ForceClose();
+  db.Open();
+  ASSERT_TRUE(ds.Active());
+  ds.Edit();
+  ds.FieldByName("NAME")->SetAsString("снова"_a);
+  ds.Post();
+  ds.Edit();
+  ds.FieldByName("NAME")->SetAsString("first");
+  ds.Post();
+  EXPECT_EQ(ds.FieldByName("NAME")->AsString(), "first");
+}
+
+// A batch cut off by the lost connection leaves every change pending.
+TEST_F(LostServerTest, ABatchCutOffStaysPending) {
+  const std::string cached = server->CreateDatabase("lostbatch.fdb", kItemsSchema);
+  db.Close();
+  db.SetDBName(server->ConnectionString(cached));
+  db.Open();
+  ds.AutoCommit = false;
+  ds.SetCachedUpdates(true);
+  ds.AutoUpdateOptions()->UseExecuteBlock = true;
+  OpenProtected();
+  for (const char* name : {"первый", "второй"}) {
+    ds.Edit();
+    ds.FieldByName("NAME")->SetAsString(Utf8ToAnsi(name));
+    ds.Post();
+    ds.Next();
+  }
+  ds.AfterUpdateRecord = [&](TDataSet*, TUpdateKind, bool&) { server->Kill(); };
+  TRaised error = Raised<ETRMError>([&] { ds.ApplyCachedUpdates(false); });
+  EXPECT_TRUE(TpTrmErrorHandler::IsLostConnectionCode(error.IBErrorCode))
+      << error.IBErrorCode << " " << error.Message;
+  EXPECT_TRUE(ds.UpdatesPending());
+  ds.First();
+  EXPECT_EQ(ds.UpdateStatus(), usModified);
+  ds.Next();
+  EXPECT_EQ(ds.UpdateStatus(), usModified);
 }
 
 // The child half of the test below: a post that fails on a lost connection,

@@ -121,8 +121,8 @@ TEST_F(ProviderTest, CommandWordsEndOrReportTheUpdateTransaction) {
 
 TEST_F(ProviderTest, TableKeyAndQuoteAnswers) {
   struct TCase {
-    const char* select;
-    const char* updateTable;
+    AnsiString select;
+    AnsiString updateTable;
     const char16_t* table;
   };
   const TCase cases[] = {
@@ -130,6 +130,8 @@ TEST_F(ProviderTest, TableKeyAndQuoteAnswers) {
       {"select * from BOOK b join T2 t on t.A = b.ID", "OTHER", u"BOOK"},
       {"select * from BOOK", "", u"BOOK"},
       {"", "BOOK", u""},
+      {"select * from \"Docs\" d join \"Tags\" t on t.\"Id\" = d.\"Id\"", "\"Tags\"", u"\"Tags\""},
+      {"select * from \"Книги\" k"_a, "", u"\"Книги\""},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.select);
@@ -362,6 +364,116 @@ TEST_F(ProviderTest, ResetReopensAnActiveDataSet) {
   provider->PSReset();
   EXPECT_TRUE(ds->Active());
   EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), 1);
+}
+
+// Over connections in UTF8 and NONE as in WIN1251: free statements, a delta
+// and a command text with Russian texts find and change the rows they name.
+TEST_F(ProviderTest, RussianFreeStatementsOverEveryCharacterSet) {
+  for (const char* charset : {"WIN1251", "UTF8", "NONE"}) {
+    SCOPED_TRACE(charset);
+    TTRMDatabase* other = Connect(withoutTables, charset);
+    TTRMTransaction transaction;
+    transaction.SetDefaultDatabase(other);
+    TpTRMDataSet dataSet;
+    dataSet.SetDatabase(other);
+    dataSet.SetTransaction(&transaction);
+    IProviderSupport* support = &dataSet;
+    support->PSStartTransaction();
+    TParams params;
+    params.CreateParam(ftInteger, "", ptInput)->SetAsInteger(1);
+    EXPECT_EQ(support->PSExecuteStatement(u"update BOOK set NAME = 'Ёжик' where ID = ?", &params,
+                                          nullptr),
+              1);
+    std::unique_ptr<TDataSet> rows;
+    EXPECT_EQ(
+        support->PSExecuteStatement(u"select NAME from BOOK where NAME = 'Ёжик'", nullptr, &rows),
+        1);
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(rows->FieldByName("NAME")->AsString(), "Ёжик"_a);
+    rows.reset();
+    dataSet.UpdateSQL()->SetText("update BOOK set NAME = ?NAME where ID = ?OLD_ID");
+    TDelta delta;
+    delta.Add<TIntegerField>("ID", Unassigned(), 2);
+    delta.Add<TStringField>("NAME", "Ёжик"_a, "Second");
+    EXPECT_TRUE(support->PSUpdateRecord(ukModify, &delta));
+    support->PSSetCommandText(u"select ID from BOOK where NAME = 'Ёжик'");
+    dataSet.Open();
+    dataSet.FetchAll();
+    EXPECT_EQ(dataSet.RecordCount(), 2);
+    dataSet.Close();
+    transaction.RollBack();
+  }
+}
+
+// A GUID goes in from its text (an empty text as null), a decimal exactly
+// to its last digit.
+TEST_F(ProviderTest, GuidAndDecimalDeltaValuesGoInExactly) {
+  TTRMDatabase* other =
+      Connect(files->Create("guids.fdb",
+                            "create table G (ID integer not null primary key,"
+                            " U char(16) character set octets, S numeric(18,4));\n"));
+  TTRMTransaction transaction;
+  transaction.SetDefaultDatabase(other);
+  TpTRMDataSet dataSet;
+  dataSet.SetDatabase(other);
+  dataSet.SetTransaction(&transaction);
+  dataSet.InsertSQL()->SetText("insert into G (ID, U, S) values (?ID, ?U, ?S)");
+  const AnsiString decimal =
+      AnsiString("12345678901234") + FormatSettings.DecimalSeparator + "5678";
+  struct TCase {
+    Integer id;
+    const char* guid;
+    const char* expected;
+  };
+  const TCase cases[] = {
+      {1, "{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}", "16"},
+      {2, "", "NULL"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.guid);
+    TDelta delta;
+    delta.Add<TIntegerField>("ID", c.id, Null());
+    delta.Add<TGuidField>("U", AnsiString(c.guid), Null());
+    delta.Add<TFMTBCDField>("S", VarFMTBcdCreate(StrToBcd(decimal)), Null());
+    EXPECT_TRUE(dataSet.PSUpdateRecord(ukInsert, &delta));
+    Variant guid;
+    other->QueryValue(
+        "select iif(U is null, 'NULL', cast(octet_length(U) as varchar(5))) from G where ID = " +
+            IntToStr(c.id),
+        0, &transaction, false, guid);
+    EXPECT_EQ(VarToStr(guid), c.expected);
+    Variant exact;
+    other->QueryValue(
+        "select count(*) from G where S = 12345678901234.5678 and ID = " + IntToStr(c.id), 0,
+        &transaction, false, exact);
+    EXPECT_EQ(static_cast<Integer>(exact), 1);
+  }
+  transaction.RollBack();
+}
+
+// The mirror list types each select parameter from its SQL type.
+TEST_F(ProviderTest, TheMirrorListTypesEveryKindOfParameter) {
+  ds->SelectSQL()->SetText(
+      "select * from BOOK where cast(:BIG as bigint) = 1 or cast(:N4 as numeric(18,4)) = 1"
+      " or cast(:N2 as numeric(18,2)) = 1 or cast(:D as date) is null"
+      " or cast(:T as time) is null or cast(:TS as timestamp) is null"
+      " or cast(:SM as smallint) = 1 or cast(:F as float) = 1 or cast(:B as boolean)"
+      " or cast(:C as char(3)) = ''");
+  ds->Prepare();
+  struct TExpected {
+    const char* name;
+    TFieldType type;
+  };
+  const TExpected expected[] = {
+      {"BIG", ftLargeint}, {"N4", ftBCD},      {"N2", ftFloat}, {"D", ftDate},   {"T", ftTime},
+      {"TS", ftDateTime},  {"SM", ftSmallint}, {"F", ftFloat},  {"B", ftString}, {"C", ftString}};
+  TParams* mirror = provider->PSGetParams();
+  ASSERT_EQ(mirror->Count(), static_cast<Integer>(std::size(expected)));
+  for (Integer i = 0; i < mirror->Count(); ++i) {
+    SCOPED_TRACE(expected[i].name);
+    EXPECT_EQ(mirror->Items(i)->Name(), expected[i].name);
+    EXPECT_EQ(mirror->Items(i)->DataType(), expected[i].type);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // (upgrading an old table layout), and the user texts of constraints.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "db/client/pTrmErrorHandler.h"
@@ -235,6 +236,11 @@ TEST_F(RepositoriesTest, ExchangeRefusesWhatCannotWork) {
   ds->SetDataSet_ID(5);
   EXPECT_EQ(Raised<Exception>([&] { ds->ExchangeRepositoryInfo(nullptr, ""); }).Message,
             "Database is not assigned");
+  TTRMDatabase unnamed;
+  ds->SetDatabase(&unnamed);
+  EXPECT_EQ(Raised<Exception>([&] { DataSetInfoCollect().GetDataSetInfo(ds.get()); }).Message,
+            "Can't get info for 5\r\nDatabase is not assigned");
+  ds->SetDatabase(nullptr);
 }
 
 TEST_F(RepositoriesTest, LoadedDescriptionsAreCheckedAgainstTheStoredVersion) {
@@ -485,6 +491,132 @@ TEST_F(RepositoriesTest, FieldRepositoryOfAnOldLayoutIsUpgradedWhenRead) {
   EXPECT_GT(static_cast<Integer>(QueryCommitted(db, "select TRM$VERSION from TRM$FIELDS_INFO")), 0);
   EXPECT_FALSE(book->Validate(db));
   EXPECT_TRUE(book->Unverified);
+}
+
+// Over connections in UTF8 and NONE as in WIN1251: a description saved with
+// Russian texts reads back the same, and a constraint's Russian user text
+// replaces the server's message.
+TEST_F(RepositoriesTest, RussianTextsKeepOverEveryCharacterSet) {
+  RunCommitted(Connect(withTables),
+               {"delete from TRM$ERROR_MESSAGES",
+                "insert into TRM$ERROR_MESSAGES (CONSTRAINT_NAME, MESSAGE_STRING) values "
+                "('CHK_SUMMA', 'Сумма не может быть отрицательной')"_a});
+  for (const char* charset : {"WIN1251", "UTF8", "NONE"}) {
+    SCOPED_TRACE(charset);
+    DataSetInfoCollect().Clear();
+    ErrorMessagesCollect().Clear();
+    ErrorMessagesCollect().SetValidated(false);
+    TTRMDatabase* db = Connect(withTables, charset);
+    auto tr = TransactionOn(db);
+    auto ds = DataSetOn(db, tr.get(), 40);
+    ds->SelectSQL()->SetText("select * from BOOK where NAME <> 'Ёжик'"_a);
+    ASSERT_TRUE(ds->ExchangeRepositoryInfo(nullptr, "Книга учёта"_a));
+    TpDataSetInfo info;
+    ASSERT_TRUE(ds->ExchangeRepositoryInfo(&info, ""));
+    EXPECT_EQ(info.SelectSQL()->Text(), ds->SelectSQL()->Text());
+    EXPECT_EQ(info.Description, "Книга учёта"_a);
+
+    TpTrmErrorHandler handler;
+    handler.Options = {oeCheck};
+    tr->StartTransaction();
+    TTRMQuery query;
+    query.SetDatabase(db);
+    query.SetTransaction(tr.get());
+    query.SetSQLText("update BOOK set SUMMA = -1 where ID = 2");
+    EXPECT_EQ(Raised<ETRMError>([&] { query.ExecQuery(); }).Message,
+              "Сумма не может быть отрицательной"_a);
+    tr->RollBack();
+  }
+}
+
+// In a designer the tables are asked for at every call, and a dataset's
+// description is read afresh each time it is applied: design work sees the
+// rows as they are now.
+TEST_F(RepositoriesTest, DesignWorkSeesTheTablesAsTheyAreNow) {
+  TTRMDatabase* db = Connect(files->Create("design.fdb", kBookTable));
+  db->SetDesigning(true);
+  EXPECT_FALSE(DataSetsInfoTableExists(db));
+  AnsiString create = kOldRepository;
+  create.erase(create.find_last_of(';'));
+  RunCommitted(db, {create});
+  EXPECT_TRUE(DataSetsInfoTableExists(db));
+  RunCommitted(db, {"insert into TRM$DATASETS_INFO (DS_ID, SELECT_SQL) values (9, 'select ID "
+                    "from BOOK')"});
+  auto tr = TransactionOn(db);
+  auto ds = DataSetOn(db, tr.get(), 9);
+  ds->SetDesigning(true);
+  ds->SelectSQL()->SetText("select * from BOOK");
+  DataSetInfoCollect().ApplyToDataSet(ds.get());
+  EXPECT_EQ(ds->SelectSQL()->Text(), "select ID from BOOK\r\n");
+  RunCommitted(db, {"update TRM$DATASETS_INFO set SELECT_SQL = 'select NAME from BOOK'"});
+  DataSetInfoCollect().ApplyToDataSet(ds.get());
+  EXPECT_EQ(ds->SelectSQL()->Text(), "select NAME from BOOK\r\n");
+}
+
+// A dataset whose conditions are applied: its own select, stored again,
+// is not taken for a new one, and the conditions go on the select in force
+// once, whichever it is.
+TEST_F(RepositoriesTest, AppliedConditionsGoOnceOnTheSelectInForce) {
+  TTRMDatabase* db = Connect(withTables);
+  auto tr = TransactionOn(db);
+  struct TCase {
+    Integer id;
+    const char* storedSelect;
+    const char* select;
+  };
+  const TCase cases[] = {
+      {50, "select * from BOOK", "select * from BOOK"},
+      {51, "select ID, SUMMA from BOOK where ID > 0", "select ID, SUMMA from BOOK where ID > 0"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.storedSelect);
+    auto ds = DataSetOn(db, tr.get(), c.id);
+    ds->SelectSQL()->SetText("select * from BOOK");
+    ds->Conditions()->AddCondition("Big", "SUMMA > 15", true);
+    RunCommitted(
+        db, {"insert into TRM$DATASETS_INFO (DS_ID, SELECT_SQL, CONDITIONS) values (" +
+             IntToStr(c.id) + ", '" + c.storedSelect + "', '" + ds->Conditions()->ToText() + "')"});
+    ds->Conditions()->Apply();
+    ds->Open();
+    ds->FetchAll();
+    EXPECT_EQ(ds->RecordCount(), 1);
+    EXPECT_EQ(ds->Conditions()->SavedSQL(), AnsiString(c.select) + "\r\n");
+    const AnsiString select = ds->SelectSQL()->Text();
+    EXPECT_EQ(select.find("SUMMA > 15"), select.rfind("SUMMA > 15")) << select;
+    ds->Close();
+  }
+}
+
+// Datasets on several threads, each on its own connection, share one cached
+// description per dataset id.
+TEST_F(RepositoriesTest, ThreadsShareOneDescriptionPerDataSet) {
+  TTRMDatabase* db = Connect(withTables);
+  RunCommitted(db, {"insert into TRM$DATASETS_INFO (DS_ID, SELECT_SQL) values (60, 'select ID "
+                    "from BOOK')",
+                    "insert into TRM$DATASETS_INFO (DS_ID, SELECT_SQL) values (61, 'select NAME "
+                    "from BOOK')"});
+  std::vector<TTRMDatabase*> databases;
+  for (int t = 0; t < 4; ++t)
+    databases.push_back(Connect(withTables));
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong = 0;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      TTRMTransaction transaction;
+      transaction.SetDefaultDatabase(databases[t]);
+      auto ds = DataSetOn(databases[t], &transaction, 60 + t % 2);
+      for (int i = 0; i < 20; ++i) {
+        TpDataSetInfo* info = DataSetInfoCollect().GetDataSetInfo(ds.get());
+        const AnsiString expected =
+            t % 2 == 0 ? "select ID from BOOK\r\n" : "select NAME from BOOK\r\n";
+        if (!info || info->SelectSQL()->Text() != expected)
+          ++wrong;
+      }
+    });
+  for (std::thread& thread : threads)
+    thread.join();
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(DataSetInfoCollect().Count(), 2);
+  RunCommitted(db, {"delete from TRM$DATASETS_INFO where DS_ID in (60, 61)"});
 }
 
 }  // namespace

@@ -109,10 +109,10 @@ class RepositoryTest : public testing::Test {
     TableInfoCollect().ValidateUnverified = false;
   }
 
-  TTRMDatabase* Connect(const std::string& file) {
+  TTRMDatabase* Connect(const std::string& file, const AnsiString& charset = "WIN1251") {
     auto db = std::make_unique<TTRMDatabase>();
     db->SetName("db");
-    OpenTestConnection(*db, file);
+    OpenTestConnection(*db, file, charset);
     connections.push_back(std::move(db));
     return connections.back().get();
   }
