@@ -1142,8 +1142,16 @@ void TpTRMDataSet::DoBeforePost() {
 void TpTRMDataSet::DoAfterPost() {
   Broadcast(deAfterPost);
   TTRMDataSet::DoAfterPost();
+  ApplyCachedUpdatesAtOnce();
   if (DetailConditions().Contains(dcForceMasterRefresh) && !CachedUpdates())
     RefreshMaster();
+}
+
+void TpTRMDataSet::ApplyCachedUpdatesAtOnce() {
+  if (!AutoCommit || !CachedUpdates())
+    return;
+  ApplyCachedUpdates(true);
+  MarkUpdatesApplied();
 }
 
 void TpTRMDataSet::DoBeforeCancel() {
@@ -1165,6 +1173,7 @@ void TpTRMDataSet::DoBeforeDelete() {
 
 void TpTRMDataSet::DoAfterDelete() {
   Broadcast(deAfterDelete);
+  ApplyCachedUpdatesAtOnce();
   TTRMDataSet::DoAfterDelete();
 }
 
@@ -1295,7 +1304,8 @@ void TpTRMDataSet::SetRecNo(Integer value) {
 Integer TpTRMDataSet::VisibleRecordCount() const {
   auto* self = const_cast<TpTRMDataSet*>(this);
   Integer cacheSize = FFetchedCount;
-  if (FVisibleCount >= 0 && FVisibleCountCacheSize == cacheSize)
+  if (FVisibleCount >= 0 && FVisibleCountCacheSize == cacheSize &&
+      FVisibleCountDeleted == FDeletedCount)
     return FVisibleCount;
   std::unique_ptr<char[]> buffer(self->AllocRecordBuffer());
   Integer count = 0;
@@ -1306,7 +1316,13 @@ Integer TpTRMDataSet::VisibleRecordCount() const {
   }
   FVisibleCount = count;
   FVisibleCountCacheSize = cacheSize;
+  FVisibleCountDeleted = FDeletedCount;
   return count;
+}
+
+void TpTRMDataSet::FilterChanged() {
+  TTRMDataSet::FilterChanged();
+  FVisibleCount = -1;
 }
 
 Integer TpTRMDataSet::GetRecordCount() const {
@@ -1365,6 +1381,10 @@ void TpTRMDataSet::CopyRecord(Integer recordNumber,
   Integer limit = FFetchedCount + (State() == dsInsert ? 1 : 0);
   if (recordNumber < 1 || recordNumber > limit)
     return;
+  // A record being edited is posted first, as the insert would post it, so
+  // that its new values are the ones copied.
+  if (State() != dsInsert)
+    CheckBrowseMode();
   // The values are read before a new record is made, so that the record
   // being copied is still where the number says.
   std::vector<std::pair<TField*, Variant>> values;
@@ -1408,6 +1428,8 @@ void TpTRMDataSet::SetDataSet_ID(Integer value) {
   if (Active())
     RaiseClientError(28, {" change DataSetID ", DottedComponentName(this)});
   FDataSetID = value;
+  // Prepared again at the next open, which applies the new id's description.
+  MarkUnprepared();
   if (value != 0) {
     TpPrepareOptions options = PrepareOptions();
     options.Include(psApplyRepositary);

@@ -155,6 +155,7 @@ class TpTRMDataSet : public TTRMDataSet, public IUpdateObjectHost, public TpTRMP
   Integer GetRecordCount() const override;
   void InternalOpen() override;
   void InternalPost() override;
+  void FilterChanged() override;
   bool ColumnMayBeBoolean(TTRMXSQLVAR* column) override;
   bool ColumnMayBeGuid(TTRMXSQLVAR* column) override;
   void Notification(TComponent* component, TOperation operation) override;
@@ -185,6 +186,9 @@ class TpTRMDataSet : public TTRMDataSet, public IUpdateObjectHost, public TpTRMP
   // (when it is not Container), then Container.
   std::vector<TDataSetsContainer*> Containers() const;
   void Broadcast(TKindDataSetEvent event);
+  // With AutoCommit, cached updates are applied and committed at each post
+  // and delete.
+  void ApplyCachedUpdatesAtOnce();
   TpTRMTableInfo* TableInfo(const AnsiString& tableName) const;
   AnsiString FormatIdentifier(const AnsiString& name, bool tableName) const;
   bool UpperCaseNames() const;
@@ -244,9 +248,11 @@ class TpTRMDataSet : public TTRMDataSet, public IUpdateObjectHost, public TpTRMP
   std::vector<TTRMXSQLVAR*> FParamOfField;
   bool FParamsOfFieldsFilled = false;
   std::vector<TField*> FEmptyStringDefaults;
-  // The visible record count and the cache size it was counted for.
+  // The visible record count and the cache size and deleted records it was
+  // counted for.
   mutable Integer FVisibleCount = -1;
   mutable Integer FVisibleCountCacheSize = -1;
+  mutable Integer FVisibleCountDeleted = -1;
   TTRMQuery* FLockQuery = nullptr;
   TTRMQuery* FCountQuery = nullptr;
   // The EXECUTE BLOCK being built while cached updates are applied: its

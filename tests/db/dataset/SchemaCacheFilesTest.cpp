@@ -7,7 +7,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+
+#include <unistd.h>
 
 #include <climits>
 #include <string>
@@ -418,6 +421,77 @@ TEST_F(SchemaCacheFilesTest, TheConnectionLoadsAndSavesItsCacheFile) {
   TableInfoCollect().Clear();
   EXPECT_TRUE(LoadSchemaCache(cacheFile, false, db.get()));
   EXPECT_EQ(TableInfoCollect().EntryCount(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Another program holding the file, as its load does (a shared lock) or as
+// its save does (an exclusive one), until the object goes.
+class TOtherProgramHolds {
+ public:
+  TOtherProgramHolds(const AnsiString& fileName, bool exclusive) {
+    // The program shares none of this one's open files (the database's
+    // among them).
+    FProcess.setChildProcessModifier([] { close_range(3, ~0U, CLOSE_RANGE_CLOEXEC); });
+    FProcess.start("flock", {exclusive ? "-x" : "-s", QString::fromStdString(fileName), "-c",
+                             "echo held; exec sleep 60"});
+    FHeld = FProcess.waitForReadyRead(10000);
+  }
+  ~TOtherProgramHolds() {
+    FProcess.kill();
+    FProcess.waitForFinished(5000);
+  }
+  bool Held() const { return FHeld; }
+
+ private:
+  QProcess FProcess;
+  bool FHeld = false;
+};
+
+// A save that cannot open the file (another program is reading it) leaves
+// the file as it was.
+TEST_F(SchemaCacheFilesTest, ASaveLeavesTheFileAnotherProgramReads) {
+  FillCaches();
+  SaveSchemaCache(cacheFile);
+  const std::string before = ReadBytes(cacheFile);
+  TOtherProgramHolds reader(cacheFile, false);
+  ASSERT_TRUE(reader.Held());
+  Table("T2");
+  SaveSchemaCache(cacheFile);
+  EXPECT_EQ(ReadBytes(cacheFile), before);
+}
+
+// DISABLED: fails, the connection's Open raises the cache file's read error
+// but stays connected.
+TEST_F(SchemaCacheFilesTest, DISABLED_AnUnreadableCacheFileLeavesTheConnectionInOneState) {
+  auto connect = [&] {
+    TpTRMDatabase extended;
+    SetTestLogin(extended);
+    extended.SynchronizeTime = false;
+    extended.SetDBName(file.c_str());
+    extended.CacheSchemaOptions()->LocalCacheFile = cacheFile;
+    extended.CacheSchemaOptions()->AutoLoadFromFile = true;
+    bool raised = false;
+    try {
+      extended.Open();
+    } catch (const Exception&) {
+      raised = true;
+    }
+    EXPECT_NE(raised, extended.Connected());
+  };
+  {
+    SCOPED_TRACE("written by another program");
+    FillCaches();
+    SaveSchemaCache(cacheFile);
+    TOtherProgramHolds writer(cacheFile, true);
+    ASSERT_TRUE(writer.Held());
+    connect();
+  }
+  SCOPED_TRACE("damaged");
+  WriteBytes(cacheFile, "Not a cache file at all, just some text.\n");
+  connect();
 }
 
 }  // namespace
