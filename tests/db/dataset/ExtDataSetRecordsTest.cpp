@@ -274,3 +274,92 @@ TEST_F(ExtDataSetRecordsTest, CachedUpdatesAreCommittedAtEachPostUnderAutoCommit
 }
 
 }  // namespace
+
+namespace {
+
+// The comparisons of names ascending and descending, as a container gives
+// them; "none" leaves the comparison to others.
+TOnCompareFieldValues NameOrder(int direction) {
+  return [direction](TField*, const Variant& a, const Variant& b, bool& compared) {
+    compared = direction != 0;
+    const AnsiString x = static_cast<AnsiString>(a);
+    const AnsiString y = static_cast<AnsiString>(b);
+    return direction * (x < y ? -1 : x > y ? 1 : 0);
+  };
+}
+
+TEST_F(ExtDataSetRecordsTest, ContainersCompareValuesTheOwnOneLast) {
+  TDataSetsContainer global;
+  TDataSetsContainer own;
+  global.SetIsGlobalContainer(true);
+  struct TGlobalOff {
+    TDataSetsContainer& Global;
+    ~TGlobalOff() { Global.SetIsGlobalContainer(false); }
+  } off{global};
+  global.OnCompareFieldValues = NameOrder(-1);
+  ds->SetContainer(&own);
+  OpenWith("select ID, NAME from R order by ID");
+  auto sortedNames = [&] {
+    ds->SortCachedRecords({"NAME"}, {true});
+    std::vector<AnsiString> names;
+    for (ds->First(); !ds->Eof(); ds->Next())
+      names.push_back(ds->FieldByName("NAME")->AsString());
+    return names;
+  };
+  const std::vector<AnsiString> ascending{"Five", "Four", "One", "Three", "Two"};
+  const std::vector<AnsiString> descending(ascending.rbegin(), ascending.rend());
+  EXPECT_EQ(sortedNames(), descending);
+  own.OnCompareFieldValues = NameOrder(1);
+  EXPECT_EQ(sortedNames(), ascending);
+  own.OnCompareFieldValues = NameOrder(0);
+  EXPECT_EQ(sortedNames(), descending);
+}
+
+TEST_F(ExtDataSetRecordsTest, VisibleNumbersAfterAnInsertedRecord) {
+  ds->SetOptions(ds->Options() + TpTRMDsOptions{poVisibleRecno});
+  ds->SetOnFilterRecord([](TDataSet* dataSet, bool& accept) {
+    Integer id = dataSet->FieldByName("ID")->AsInteger();
+    accept = id != 2 && id != 4;
+  });
+  ds->SetFiltered(true);
+  ds->InsertSQL()->SetText("insert into R (ID, NAME) values (:ID, :NAME)");
+  OpenWith("select ID, NAME from R order by ID");
+  ds->FetchAll();
+  ds->First();
+  ds->Insert();
+  ds->FieldByName("ID")->SetAsInteger(60);
+  ds->Post();
+  EXPECT_EQ(Ids(), (std::vector<Integer>{60, 1, 3, 5}));
+  EXPECT_EQ(ds->RecordCount(), 4);
+  ds->Last();
+  EXPECT_EQ(ds->RecNo(), 4);
+  ds->SetRecNo(3);
+  EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), 3);
+}
+
+}  // namespace
+
+namespace {
+
+// A filter handler that raises leaves the dataset browsing, its records
+// as they were.
+TEST_F(ExtDataSetRecordsTest, ARaisingFilterLeavesTheStateAsItWas) {
+  ds->SetOptions(ds->Options() + TpTRMDsOptions{poVisibleRecno});
+  bool raise = false;
+  ds->SetOnFilterRecord([&](TDataSet* dataSet, bool& accept) {
+    if (raise && dataSet->FieldByName("ID")->AsInteger() == 3)
+      throw Exception("filter refused");
+    accept = true;
+  });
+  ds->SetFiltered(true);
+  OpenWith("select ID, NAME from R order by ID");
+  raise = true;
+  EXPECT_THROW(Ids(), Exception);
+  EXPECT_EQ(ds->State(), dsBrowse);
+  EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), 2);
+  raise = false;
+  EXPECT_EQ(Ids(), (std::vector<Integer>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(ds->RecordCount(), 5);
+}
+
+}  // namespace

@@ -17,6 +17,7 @@
 
 #include "db/dataset/SchemaCacheFiles.h"
 #include "db/dataset/pTRMDataSet.h"
+#include "platform/runtime/CodePages.h"
 #include "platform/runtime/Streams.h"
 #include "platform/runtime/SysUtils.h"
 #include "tests/db/dataset/RepositoryFixture.h"
@@ -492,6 +493,29 @@ TEST_F(SchemaCacheFilesTest, DISABLED_AnUnreadableCacheFileLeavesTheConnectionIn
   SCOPED_TRACE("damaged");
   WriteBytes(cacheFile, "Not a cache file at all, just some text.\n");
   connect();
+}
+
+}  // namespace
+
+namespace {
+
+// Cache files in a folder with a Cyrillic name and a dot, the table file
+// without an extension: the three files are where their names say.
+TEST_F(SchemaCacheFilesTest, FilesInAFolderOfAnyName) {
+  const QString dir = folder.path() + QString::fromUtf8("/Кэш.программы");
+  ASSERT_TRUE(QDir().mkpath(dir));
+  const AnsiString name = Utf8ToAnsi((dir + "/schema").toUtf8().toStdString());
+  FillCaches();
+  SaveSchemaCache(name);
+  for (const char* file : {"schema", "schema.dt", "schema.err"})
+    EXPECT_TRUE(QFile::exists(dir + "/" + file)) << file;
+  TableInfoCollect().Clear();
+  DataSetInfoCollect().Clear();
+  ErrorMessagesCollect().Clear();
+  EXPECT_TRUE(LoadSchemaCache(name, false, db.get()));
+  EXPECT_EQ(TableInfoCollect().EntryCount(), 2);
+  EXPECT_EQ(DataSetInfoCollect().Count(), 1);
+  EXPECT_EQ(ErrorMessagesCollect().MaxVersion(), 40);
 }
 
 }  // namespace
