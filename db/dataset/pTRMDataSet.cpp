@@ -1105,6 +1105,7 @@ void TpTRMDataSet::DoAfterClose() {
 }
 
 void TpTRMDataSet::DoBeforeInsert() {
+  ApplyPendingMasterChange();
   if (!CanInsert())
     Abort();
   Broadcast(deBeforeInsert);
