@@ -363,3 +363,21 @@ TEST_F(ExtDataSetRecordsTest, ARaisingFilterLeavesTheStateAsItWas) {
 }
 
 }  // namespace
+
+namespace {
+
+// With the server's count asked at the open, the record count is the
+// server's before the rows are fetched, less the records deleted since.
+TEST_F(ExtDataSetRecordsTest, RecordCountFromTheServerLessTheDeleted) {
+  TpPrepareOptions options = ds->PrepareOptions();
+  options.Include(psAskRecordCount);
+  ds->SetPrepareOptions(options);
+  ds->DeleteSQL()->SetText("delete from MANY where ID = :OLD_ID");
+  OpenWith("select ID from MANY order by ID");
+  EXPECT_EQ(ds->RecordCount(), 300);
+  EXPECT_TRUE(ds->IsSequenced());
+  ds->Delete();
+  EXPECT_EQ(ds->RecordCount(), 299);
+}
+
+}  // namespace
