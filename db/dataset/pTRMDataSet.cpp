@@ -1382,6 +1382,10 @@ void TpTRMDataSet::CopyRecord(Integer recordNumber,
   Integer limit = FFetchedCount + (State() == dsInsert ? 1 : 0);
   if (recordNumber < 1 || recordNumber > limit)
     return;
+  // The number after the cached records is the record being inserted:
+  // copied onto itself, it keeps what was typed into it.
+  if (recordNumber > FFetchedCount)
+    return;
   // A record being edited is posted first, as the insert would post it, so
   // that its new values are the ones copied.
   if (State() != dsInsert)
@@ -1403,6 +1407,9 @@ void TpTRMDataSet::CopyRecord(Integer recordNumber,
 }
 
 void TpTRMDataSet::CopyCurrentRecord(const std::vector<TFieldListEntry>& exceptFields) {
+  // While inserting, the current record is the one being inserted.
+  if (State() == dsInsert)
+    return;
   CopyRecord(ActiveRecNo(), exceptFields);
 }
 

@@ -381,3 +381,29 @@ TEST_F(ExtDataSetRecordsTest, RecordCountFromTheServerLessTheDeleted) {
 }
 
 }  // namespace
+
+namespace {
+
+// While inserting, the current record and the number after the cached
+// ones are the record being inserted: copying them keeps what was typed;
+// a cached record's values are copied into it.
+TEST_F(ExtDataSetRecordsTest, CopyWhileInsertingKeepsWhatWasTyped) {
+  ds->InsertSQL()->SetText("insert into R (ID, NAME) values (:ID, :NAME)");
+  OpenWith("select ID, NAME from R order by ID");
+  ds->FetchAll();
+  ds->Last();
+  ds->Insert();
+  ds->FieldByName("ID")->SetAsInteger(70);
+  ds->FieldByName("NAME")->SetAsString("Typed");
+  ds->CopyCurrentRecord({AnsiString("ID")});
+  EXPECT_EQ(ds->FieldByName("NAME")->AsString(), "Typed");
+  ds->CopyRecord(6, {AnsiString("ID")});
+  EXPECT_EQ(ds->FieldByName("NAME")->AsString(), "Typed");
+  ds->CopyRecord(2, {AnsiString("ID")});
+  EXPECT_EQ(ds->State(), dsInsert);
+  EXPECT_EQ(ds->FieldByName("NAME")->AsString(), "Two");
+  EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), 70);
+  ds->Cancel();
+}
+
+}  // namespace
