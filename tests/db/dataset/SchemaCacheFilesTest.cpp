@@ -14,6 +14,8 @@
 
 #include <climits>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "db/dataset/SchemaCacheFiles.h"
 #include "db/dataset/pTRMDataSet.h"
@@ -516,6 +518,36 @@ TEST_F(SchemaCacheFilesTest, FilesInAFolderOfAnyName) {
   EXPECT_EQ(TableInfoCollect().EntryCount(), 2);
   EXPECT_EQ(DataSetInfoCollect().Count(), 1);
   EXPECT_EQ(ErrorMessagesCollect().MaxVersion(), 40);
+}
+
+}  // namespace
+
+namespace {
+
+// Two threads, each with its own connection to the file, asking for the
+// same tables at once: each table is described once.
+TEST_F(SchemaCacheFilesTest, TwoThreadsDescribeEachTableOnce) {
+  std::vector<AnsiString> names{"BOOK"};
+  for (Integer i = 1; i <= 12; ++i)
+    names.push_back("T" + IntToStr(i));
+  std::unique_ptr<TTRMDatabase> connections[2];
+  for (auto& connection : connections) {
+    connection = std::make_unique<TTRMDatabase>();
+    OpenTestConnection(*connection, file);
+  }
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 2; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 20; ++round)
+        for (size_t i = 0; i < names.size(); ++i) {
+          const AnsiString& name = t == 0 ? names[i] : names[names.size() - 1 - i];
+          TableInfoCollect().GetTableInfo(connections[t].get(), name, false);
+        }
+    });
+  for (std::thread& thread : threads)
+    thread.join();
+  EXPECT_EQ(TableInfoCollect().EntryCount(), 13);
+  EXPECT_EQ(TableInfoCollect().GetTableInfo(db.get(), "T7", false)->ColumnCount(), 2);
 }
 
 }  // namespace
