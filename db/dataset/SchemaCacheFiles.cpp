@@ -1,6 +1,7 @@
 #include "db/dataset/SchemaCacheFiles.h"
 
 #include <map>
+#include <memory>
 
 #include "db/client/TRMDatabase.h"
 #include "db/client/TRMQuery.h"
@@ -117,18 +118,26 @@ class TCacheReader {
   Int64 FSize;
 };
 
-// Writes a whole file at once; a file that could not be written completely
-// is removed, so no damaged cache file stays behind. Errors are ignored.
+// Writes a whole file at once; errors are ignored. A file that cannot be
+// opened for writing (another program reads it, another user owns it) is
+// left as it is; one that was emptied but not written completely is
+// removed, so no damaged cache file stays behind.
 template <class Body>
 void WriteCacheFile(const AnsiString& fileName, Body&& body) {
+  TMemoryStream buffer;
+  TCacheWriter writer(buffer);
+  body(writer);
+  std::unique_ptr<TFileStream> file;
   try {
-    TMemoryStream buffer;
-    TCacheWriter writer(buffer);
-    body(writer);
-    buffer.SaveToFile(fileName);
+    file = std::make_unique<TFileStream>(fileName, fmCreate);
   } catch (const Exception&) {
-    if (FileExists(fileName))
-      DeleteFile(fileName);
+    return;
+  }
+  try {
+    buffer.SaveToStream(file.get());
+  } catch (const Exception&) {
+    file.reset();
+    DeleteFile(fileName);
   }
 }
 

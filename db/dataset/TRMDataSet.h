@@ -675,6 +675,11 @@ class TTRMCustomDataSet : public TDataSet {
   }
 
  protected:
+  // The filter or its options changed: what was decided about each
+  // record's visibility is forgotten.
+  virtual void FilterChanged();
+  // The next open prepares the dataset again.
+  void MarkUnprepared() { FPrepared = false; }
   // --- Runtime slots
   TRecordBuffer AllocRecordBuffer() override;
   void FreeRecordBuffer(TRecordBuffer& buffer) override;
@@ -852,7 +857,6 @@ class TTRMCustomDataSet : public TDataSet {
   Variant SortKeyValues();
   void SetStatementsTransaction(TTRMTransaction* transaction, bool withRefresh);
   void SetQueryOption(TpTRMQueryOption option, bool on);
-  void FilterChanged();
   void EndScrollTimerFired(TObject* sender);
   void MasterScrollTimerFired(TObject* sender);
   bool MasterTimerRunning() const;

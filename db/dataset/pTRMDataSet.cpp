@@ -1105,6 +1105,7 @@ void TpTRMDataSet::DoAfterClose() {
 }
 
 void TpTRMDataSet::DoBeforeInsert() {
+  ApplyPendingMasterChange();
   if (!CanInsert())
     Abort();
   Broadcast(deBeforeInsert);
@@ -1297,7 +1298,8 @@ void TpTRMDataSet::SetRecNo(Integer value) {
 Integer TpTRMDataSet::VisibleRecordCount() const {
   auto* self = const_cast<TpTRMDataSet*>(this);
   Integer cacheSize = FFetchedCount;
-  if (FVisibleCount >= 0 && FVisibleCountCacheSize == cacheSize)
+  if (FVisibleCount >= 0 && FVisibleCountCacheSize == cacheSize &&
+      FVisibleCountDeleted == FDeletedCount)
     return FVisibleCount;
   std::unique_ptr<char[]> buffer(self->AllocRecordBuffer());
   Integer count = 0;
@@ -1308,7 +1310,13 @@ Integer TpTRMDataSet::VisibleRecordCount() const {
   }
   FVisibleCount = count;
   FVisibleCountCacheSize = cacheSize;
+  FVisibleCountDeleted = FDeletedCount;
   return count;
+}
+
+void TpTRMDataSet::FilterChanged() {
+  TTRMDataSet::FilterChanged();
+  FVisibleCount = -1;
 }
 
 Integer TpTRMDataSet::GetRecordCount() const {
@@ -1367,6 +1375,14 @@ void TpTRMDataSet::CopyRecord(Integer recordNumber,
   Integer limit = FFetchedCount + (State() == dsInsert ? 1 : 0);
   if (recordNumber < 1 || recordNumber > limit)
     return;
+  // The number after the cached records is the record being inserted:
+  // copied onto itself, it keeps what was typed into it.
+  if (recordNumber > FFetchedCount)
+    return;
+  // A record being edited is posted first, as the insert would post it, so
+  // that its new values are the ones copied.
+  if (State() != dsInsert)
+    CheckBrowseMode();
   // The values are read before a new record is made, so that the record
   // being copied is still where the number says.
   std::vector<std::pair<TField*, Variant>> values;
@@ -1384,6 +1400,9 @@ void TpTRMDataSet::CopyRecord(Integer recordNumber,
 }
 
 void TpTRMDataSet::CopyCurrentRecord(const std::vector<TFieldListEntry>& exceptFields) {
+  // While inserting, the current record is the one being inserted.
+  if (State() == dsInsert)
+    return;
   CopyRecord(ActiveRecNo(), exceptFields);
 }
 
@@ -1410,6 +1429,8 @@ void TpTRMDataSet::SetDataSet_ID(Integer value) {
   if (Active())
     RaiseClientError(28, {" change DataSetID ", DottedComponentName(this)});
   FDataSetID = value;
+  // Prepared again at the next open, which applies the new id's description.
+  MarkUnprepared();
   if (value != 0) {
     TpPrepareOptions options = PrepareOptions();
     options.Include(psApplyRepositary);

@@ -155,6 +155,7 @@ class TpTRMDataSet : public TTRMDataSet, public IUpdateObjectHost, public TpTRMP
   Integer GetRecordCount() const override;
   void InternalOpen() override;
   void InternalPost() override;
+  void FilterChanged() override;
   bool ColumnMayBeBoolean(TTRMXSQLVAR* column) override;
   bool ColumnMayBeGuid(TTRMXSQLVAR* column) override;
   void Notification(TComponent* component, TOperation operation) override;
@@ -248,9 +249,11 @@ class TpTRMDataSet : public TTRMDataSet, public IUpdateObjectHost, public TpTRMP
   std::vector<TTRMXSQLVAR*> FParamOfField;
   bool FParamsOfFieldsFilled = false;
   std::vector<TField*> FEmptyStringDefaults;
-  // The visible record count and the cache size it was counted for.
+  // The visible record count and the cache size and deleted records it was
+  // counted for.
   mutable Integer FVisibleCount = -1;
   mutable Integer FVisibleCountCacheSize = -1;
+  mutable Integer FVisibleCountDeleted = -1;
   TTRMQuery* FLockQuery = nullptr;
   TTRMQuery* FCountQuery = nullptr;
   // The EXECUTE BLOCK being built while cached updates are applied: its

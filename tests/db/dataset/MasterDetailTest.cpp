@@ -3,6 +3,7 @@
 // on the manual clock, which the tests move on.
 #include <memory>
 
+#include "db/dataset/pTRMDataSet.h"
 #include "platform/data/DataLinks.h"
 #include "platform/runtime/Timers.h"
 #include "tests/db/dataset/DataSetFixture.h"
@@ -223,4 +224,24 @@ TEST_F(MasterDetailTest, ABooleanFieldOfTheMaster) {
   EXPECT_EQ(DetailNmr(), 6);
   ds->Next();
   EXPECT_EQ(opens, 1);
+}
+
+// An extended detail inserted into within the delay first follows the
+// master, so that the new record belongs to the master the user sees.
+TEST_F(MasterDetailTest, InsertingWithinTheDelayFirstFollowsTheMaster) {
+  TpTRMDataSet extended;
+  extended.SetName("extended");
+  extended.SetDatabase(db.get());
+  extended.SetTransaction(tr.get());
+  extended.SelectSQL()->SetText("select NMR, NAME from BOOK where NMR = :MAS_NMR");
+  extended.InsertSQL()->SetText("insert into BOOK (NMR, NAME) values (:NMR, :NAME)");
+  extended.SetDetailConditions({dcWaitEndMasterScroll});
+  extended.SetDataSource(source.get());
+  extended.Open();
+  ds->Next();
+  ds->Next();
+  extended.Insert();
+  extended.Cancel();
+  EXPECT_EQ(extended.FieldByName("NMR")->AsInteger(), 3);
+  EXPECT_EQ(extended.ParamByName("MAS_NMR")->AsInteger(), 3);
 }

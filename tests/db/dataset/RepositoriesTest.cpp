@@ -101,6 +101,23 @@ TEST_F(RepositoriesTest, StoredDescriptionReplacesTheDataSetsStatements) {
   EXPECT_EQ(options->WhenGetGenID, wgNever);
 }
 
+// A dataset opened before takes the description of an id set afterwards.
+TEST_F(RepositoriesTest, AnIdSetAfterAnOpenTakesItsDescription) {
+  TTRMDatabase* db = Connect(withTables);
+  RunCommitted(db, {"insert into TRM$DATASETS_INFO (DS_ID, SELECT_SQL) values (31, "
+                    "'select ID from BOOK where ID > 1')"});
+  auto tr = TransactionOn(db);
+  auto ds = DataSetOn(db, tr.get(), 0);
+  ds->SelectSQL()->SetText("select * from BOOK");
+  ds->Open();
+  ds->Close();
+  ds->SetDataSet_ID(31);
+  ds->Open();
+  ds->FetchAll();
+  EXPECT_EQ(ds->SelectSQL()->Text(), "select ID from BOOK where ID > 1\r\n");
+  EXPECT_EQ(ds->RecordCount(), 1);
+}
+
 TEST_F(RepositoriesTest, SavingWritesTheRowAndLoadingReadsItBack) {
   TTRMDatabase* db = Connect(withTables);
   auto tr = TransactionOn(db);

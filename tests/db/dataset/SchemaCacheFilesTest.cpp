@@ -7,13 +7,19 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+
+#include <unistd.h>
 
 #include <climits>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "db/dataset/SchemaCacheFiles.h"
 #include "db/dataset/pTRMDataSet.h"
+#include "platform/runtime/CodePages.h"
 #include "platform/runtime/Streams.h"
 #include "platform/runtime/SysUtils.h"
 #include "tests/db/dataset/RepositoryFixture.h"
@@ -418,6 +424,130 @@ TEST_F(SchemaCacheFilesTest, TheConnectionLoadsAndSavesItsCacheFile) {
   TableInfoCollect().Clear();
   EXPECT_TRUE(LoadSchemaCache(cacheFile, false, db.get()));
   EXPECT_EQ(TableInfoCollect().EntryCount(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Another program holding the file, as its load does (a shared lock) or as
+// its save does (an exclusive one), until the object goes.
+class TOtherProgramHolds {
+ public:
+  TOtherProgramHolds(const AnsiString& fileName, bool exclusive) {
+    // The program shares none of this one's open files (the database's
+    // among them).
+    FProcess.setChildProcessModifier([] { close_range(3, ~0U, CLOSE_RANGE_CLOEXEC); });
+    FProcess.start("flock", {exclusive ? "-x" : "-s", QString::fromStdString(fileName), "-c",
+                             "echo held; exec sleep 60"});
+    FHeld = FProcess.waitForReadyRead(10000);
+  }
+  ~TOtherProgramHolds() {
+    FProcess.kill();
+    FProcess.waitForFinished(5000);
+  }
+  bool Held() const { return FHeld; }
+
+ private:
+  QProcess FProcess;
+  bool FHeld = false;
+};
+
+// A save that cannot open the file (another program is reading it) leaves
+// the file as it was.
+TEST_F(SchemaCacheFilesTest, ASaveLeavesTheFileAnotherProgramReads) {
+  FillCaches();
+  SaveSchemaCache(cacheFile);
+  const std::string before = ReadBytes(cacheFile);
+  TOtherProgramHolds reader(cacheFile, false);
+  ASSERT_TRUE(reader.Held());
+  Table("T2");
+  SaveSchemaCache(cacheFile);
+  EXPECT_EQ(ReadBytes(cacheFile), before);
+}
+
+// DISABLED: fails, the connection's Open raises the cache file's read error
+// but stays connected.
+TEST_F(SchemaCacheFilesTest, DISABLED_AnUnreadableCacheFileLeavesTheConnectionInOneState) {
+  auto connect = [&] {
+    TpTRMDatabase extended;
+    SetTestLogin(extended);
+    extended.SynchronizeTime = false;
+    extended.SetDBName(file.c_str());
+    extended.CacheSchemaOptions()->LocalCacheFile = cacheFile;
+    extended.CacheSchemaOptions()->AutoLoadFromFile = true;
+    bool raised = false;
+    try {
+      extended.Open();
+    } catch (const Exception&) {
+      raised = true;
+    }
+    EXPECT_NE(raised, extended.Connected());
+  };
+  {
+    SCOPED_TRACE("written by another program");
+    FillCaches();
+    SaveSchemaCache(cacheFile);
+    TOtherProgramHolds writer(cacheFile, true);
+    ASSERT_TRUE(writer.Held());
+    connect();
+  }
+  SCOPED_TRACE("damaged");
+  WriteBytes(cacheFile, "Not a cache file at all, just some text.\n");
+  connect();
+}
+
+}  // namespace
+
+namespace {
+
+// Cache files in a folder with a Cyrillic name and a dot, the table file
+// without an extension: the three files are where their names say.
+TEST_F(SchemaCacheFilesTest, FilesInAFolderOfAnyName) {
+  const QString dir = folder.path() + QString::fromUtf8("/Кэш.программы");
+  ASSERT_TRUE(QDir().mkpath(dir));
+  const AnsiString name = Utf8ToAnsi((dir + "/schema").toUtf8().toStdString());
+  FillCaches();
+  SaveSchemaCache(name);
+  for (const char* file : {"schema", "schema.dt", "schema.err"})
+    EXPECT_TRUE(QFile::exists(dir + "/" + file)) << file;
+  TableInfoCollect().Clear();
+  DataSetInfoCollect().Clear();
+  ErrorMessagesCollect().Clear();
+  EXPECT_TRUE(LoadSchemaCache(name, false, db.get()));
+  EXPECT_EQ(TableInfoCollect().EntryCount(), 2);
+  EXPECT_EQ(DataSetInfoCollect().Count(), 1);
+  EXPECT_EQ(ErrorMessagesCollect().MaxVersion(), 40);
+}
+
+}  // namespace
+
+namespace {
+
+// Two threads, each with its own connection to the file, asking for the
+// same tables at once: each table is described once.
+TEST_F(SchemaCacheFilesTest, TwoThreadsDescribeEachTableOnce) {
+  std::vector<AnsiString> names{"BOOK"};
+  for (Integer i = 1; i <= 12; ++i)
+    names.push_back("T" + IntToStr(i));
+  std::unique_ptr<TTRMDatabase> connections[2];
+  for (auto& connection : connections) {
+    connection = std::make_unique<TTRMDatabase>();
+    OpenTestConnection(*connection, file);
+  }
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 2; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 20; ++round)
+        for (size_t i = 0; i < names.size(); ++i) {
+          const AnsiString& name = t == 0 ? names[i] : names[names.size() - 1 - i];
+          TableInfoCollect().GetTableInfo(connections[t].get(), name, false);
+        }
+    });
+  for (std::thread& thread : threads)
+    thread.join();
+  EXPECT_EQ(TableInfoCollect().EntryCount(), 13);
+  EXPECT_EQ(TableInfoCollect().GetTableInfo(db.get(), "T7", false)->ColumnCount(), 2);
 }
 
 }  // namespace

@@ -202,3 +202,17 @@ TEST_F(TableInfoTest, ExecProcSQLListsInputParametersAndIsCached) {
   EXPECT_EQ(sql, "EXECUTE PROCEDURE P_EXEC (?A, ?\"b\")");
   EXPECT_EQ(StoredProcCollect().Count(), before + 2);
 }
+
+// In dialect 1 names are upper-cased, so a lower-case name finds the
+// procedure and its parameters are named as the dialect reads them.
+TEST_F(TableInfoTest, ExecProcSQLInDialectOne) {
+  TTRMDatabase dialect1;
+  SetTestLogin(dialect1);
+  dialect1.SetSQLDialect(1);
+  dialect1.SynchronizeTime = false;
+  dialect1.SetDBName(first.c_str());
+  dialect1.Open();
+  AnsiString sql;
+  StoredProcCollect().GetExecProcSQL(&dialect1, "p_exec", sql, true);
+  EXPECT_EQ(sql, "EXECUTE PROCEDURE p_exec (?A, ?B)");
+}
