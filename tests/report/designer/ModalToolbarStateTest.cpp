@@ -3,12 +3,14 @@
 // zooms and scrolls it wherever the keys are.
 #include <gtest/gtest.h>
 
+#include "platform/runtime/Cp1251Literal.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/TreeViews.h"
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxDesgnWorkspace.h"
 #include "report/designer/ktxReportTree.h"
 #include "report/designer/ktxScrollBox.h"
+#include "report/engine/ktxLineView.h"
 #include "report/engine/ktxMemoView.h"
 #include "tests/app/UserInput.h"
 #include "tests/platform/ui/WindowSystemInput.h"
@@ -57,6 +59,35 @@ TEST_F(ToolbarStateTest, TheAlignmentButtonsShowOnlyTheOneMemoPicked) {
       EXPECT_TRUE(button->Enabled()) << button->Hint();
       EXPECT_FALSE(button->Down()) << "two memos show one's alignment: " << button->Hint();
     }
+  });
+}
+
+// A line chosen once from the "Рисование" list is drawn twice in a row:
+// the tool stays until the user picks another.
+TEST_F(ToolbarStateTest, TwoLinesAreDrawnWithOneChoice) {
+  Design([&](TktxDesignerForm* form) {
+    TDesignerWorkspace* surface = form->Workspace();
+    TktxComponent* band = Sum->Parent();
+    WhenReady choose(MenuTracking, [] {
+      UserKey(Qt::Key_Down);
+      UserKey(Qt::Key_Return);
+    });
+    UserClick(PaletteButton(form, "Рисование"_a));
+    Application->ProcessMessages();
+    ASSERT_NE(surface->Insertion.ComponentClass, nullptr) << "no line was chosen";
+    const size_t before = band->Objects().size();
+    for (Integer line = 0; line < 2; ++line) {
+      const Integer x = 40 + line * 100, y = Integer(band->AbsTop()) + 8;
+      UserMouse(surface, QEvent::MouseMove, x, y);
+      UserMouse(surface, QEvent::MouseButtonPress, x, y);
+      for (Integer step = 1; step <= 4; ++step)
+        UserMouse(surface, QEvent::MouseMove, x + step * 15, y);
+      UserMouse(surface, QEvent::MouseButtonRelease, x + 60, y);
+      Application->ProcessMessages();
+      ASSERT_EQ(band->Objects().size(), before + line + 1) << "line " << line << " was not drawn";
+      EXPECT_NE(dynamic_cast<TktxLineView*>(band->Objects().back()), nullptr);
+    }
+    EXPECT_NE(surface->Insertion.ComponentClass, nullptr) << "the line tool ended";
   });
 }
 
