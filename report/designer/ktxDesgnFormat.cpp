@@ -147,6 +147,15 @@ bool HasProperty(TktxComponent* obj, const char* name) {
   return obj && GetPropInfo(static_cast<TObject*>(obj), name) != nullptr;
 }
 
+// Lets the button up even when it is the last one down of its group (the
+// alignment buttons): a group may not otherwise be left all up.
+void LetUp(TToolButton* button) {
+  const bool allUp = button->AllowAllUp();
+  button->SetAllowAllUp(true);
+  button->SetDown(false);
+  button->SetAllowAllUp(allUp);
+}
+
 }  // namespace
 
 TToolButton* TktxDesignerForm::NewToolButton(TToolBar* bar, Integer tag, const AnsiString& hint,
@@ -577,7 +586,7 @@ void TktxDesignerForm::ShowFormatOfSelection() {
     FontSizeCB->SetCaption("");
     FrameWidthCB->SetCaption("");
     for (TToolButton* b : toggles)
-      b->SetDown(false);
+      LetUp(b);
   }
 
   const bool many = count > 1;
@@ -590,7 +599,7 @@ void TktxDesignerForm::ShowFormatOfSelection() {
   auto enable = [](TControl* control, bool on) {
     control->SetEnabled(on);
     if (auto* button = dynamic_cast<TToolButton*>(control); button && !on)
-      button->SetDown(false);
+      LetUp(button);
   };
   for (TControl* control : std::initializer_list<TControl*>{FontNameCB, FontSizeCB, BoldB, ItalicB,
                                                             UnderlineB, FontColorB})
