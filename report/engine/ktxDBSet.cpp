@@ -330,6 +330,10 @@ WideString TktxDBDataset::GetDisplayText(const AnsiString& fieldName) {
   const WideString reference = AnsiToWide(UserName() + ".\"" + fieldName + "\"");
   if (!FDS || !FDS->Active())
     return reference;
+  // Opened by the program since this link last looked: its fields are read
+  // afresh.
+  if (!FInitialized)
+    AfterOpenHandling(nullptr);
   if (FieldIndex()->Count() == 0)
     return AnsiToWide(FDS->FieldByName(fieldName)->DisplayText());
   bool found = false;

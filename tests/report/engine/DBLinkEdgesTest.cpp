@@ -207,3 +207,24 @@ TEST(ExpressionCacheLanguages, EarlierFunctionsSurviveLaterCompiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// The program opens its query again with other columns after a run: the
+// link, asked for a display text before its next run opens anything, reads
+// the fields the query has now.
+TEST_F(LedgerLink, DisplayTextAfterTheProgramReopensTheQuery) {
+  TktxDBDataset* book = Link("Книга"_a, "select NMR, KLIEN from ORVEK where NMR = 2002");
+  auto* rows = AddBand<TktxMasterData>("Rows", 10, 20);
+  rows->SetDataSet(book);
+  AddText(rows, "Client", "[Книга.\"KLIEN\"]");
+  ASSERT_TRUE(Run()) << ErrorsText();
+  ASSERT_TRUE(Query->Active());
+  Query->Close();
+  Query->SelectSQL()->SetText("select NMR as KLIEN, KLIEN as NMR from ORVEK where NMR = 2002");
+  Query->Open();
+  EXPECT_EQ("2002", WideToAnsi(book->GetDisplayText("KLIEN")));
+  EXPECT_EQ(Variant("БЕТА"_a), book->GetValue("NMR"));
+}
+
+}  // namespace
