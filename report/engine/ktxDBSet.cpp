@@ -411,21 +411,28 @@ void TktxDBDataset::AssignBlobTo(const AnsiString& fieldName, TObject* target) {
   if (!blob)
     return;
   const bool wide = dynamic_cast<TWideMemoField*>(blob) != nullptr;
+  // A text blob's bytes are in the connection's character set: its text
+  // comes converted, as that of the other text fields.
+  const bool text = !wide && blob->DataType() == ftMemo;
   if (auto* strings = dynamic_cast<TktxWideStrings*>(target)) {
     TMemoryStream content;
-    blob->SaveToStream(&content);
+    if (!text)
+      blob->SaveToStream(&content);
     content.SetPosition(0);
     if (wide) {
       LoadWideTextFromStream(strings, &content);
     } else {
       TStringList lines;
-      lines.LoadFromStream(&content);
+      if (text)
+        lines.SetText(blob->AsString());
+      else
+        lines.LoadFromStream(&content);
       strings->Assign(&lines);
     }
   } else if (auto* stream = dynamic_cast<TStream*>(target)) {
-    if (wide) {
-      const AnsiString text = WideToAnsi(blob->AsWideString());
-      stream->Write(text.data(), LongInt(text.size()));
+    if (wide || text) {
+      const AnsiString ansi = wide ? WideToAnsi(blob->AsWideString()) : blob->AsString();
+      stream->Write(ansi.data(), LongInt(ansi.size()));
     } else {
       blob->SaveToStream(stream);
     }
