@@ -231,47 +231,53 @@ TEST_F(LedgerLink, DisplayTextAfterTheProgramReopensTheQuery) {
 
 namespace {
 
-// The book over a connection in UTF8: Cyrillic names and a text blob reach
-// the printed texts, the blob's lines and the blob's stream as they are.
+// The book over a connection in UTF8 or without a character set: Cyrillic
+// names and a text blob reach the printed texts, the blob's lines and the
+// blob's stream as they are.
 TEST_F(LedgerLink, CyrillicTextsOverAUtf8Connection) {
-  ledger->Disconnect();
-  ledger->Database()->ConnectParams()->SetCharSet("UTF8");
-  ledger->Connect();
-  struct TBackToWin1251 {
-    ~TBackToWin1251() {
-      ledger->Disconnect();
-      ledger->Database()->ConnectParams()->SetCharSet("WIN1251");
-      ledger->Connect();
-    }
-  } back;
-  TktxDBDataset* book =
-      Link("Книга"_a, Utf8ToAnsi("select NMR, KLIEN, cast('Основание: счёт № ' || "
-                                 "NMR || ascii_char(10) || 'оплата' as blob "
-                                 "sub_type text) as NOTE from ORVEK where NMR = "
-                                 "2002"));
-  auto* rows = AddBand<TktxMasterData>("Rows", 10, 40);
-  rows->SetDataSet(book);
-  AddText(rows, "Client", "[Книга.\"KLIEN\"]");
-  auto* note = AddText(rows, "Note", "", 0, 30, 200, 300);
-  note->SetDataSet(book);
-  note->DataField = "NOTE";
-  ASSERT_TRUE(Run()) << ErrorsText();
-  EXPECT_EQ((std::vector<std::string>{"БЕТА", "Основание: счёт № 2002\nоплата"}), Pages->Texts());
+  for (const char* charSet : {"UTF8", "NONE"}) {
+    SCOPED_TRACE(charSet);
+    ledger->Disconnect();
+    ledger->Database()->ConnectParams()->SetCharSet(charSet);
+    ledger->Connect();
+    struct TBackToWin1251 {
+      ~TBackToWin1251() {
+        ledger->Disconnect();
+        ledger->Database()->ConnectParams()->SetCharSet("WIN1251");
+        ledger->Connect();
+      }
+    } back;
+    TktxDBDataset* book =
+        Link("Книга"_a, Utf8ToAnsi("select NMR, KLIEN, cast('Основание: счёт № ' || "
+                                   "NMR || ascii_char(10) || 'оплата' as blob "
+                                   "sub_type text) as NOTE from ORVEK where NMR = "
+                                   "2002"));
+    auto* rows = AddBand<TktxMasterData>("Rows", 10, 40);
+    rows->SetDataSet(book);
+    AddText(rows, "Client", "[Книга.\"KLIEN\"]");
+    auto* note = AddText(rows, "Note", "", 0, 30, 200, 300);
+    note->SetDataSet(book);
+    note->DataField = "NOTE";
+    ASSERT_TRUE(Run()) << ErrorsText();
+    EXPECT_EQ((std::vector<std::string>{"БЕТА", "Основание: счёт № 2002\nоплата"}), Pages->Texts());
 
-  Query->Open();
-  book->Initialize();
-  EXPECT_EQ(u"БЕТА", book->GetDisplayText("KLIEN"));
-  EXPECT_TRUE(book->IsBlobField("NOTE"));
-  TktxWideStrings lines;
-  book->AssignBlobTo("NOTE", &lines);
-  ASSERT_EQ(2, lines.Count());
-  EXPECT_EQ(u"Основание: счёт № 2002", lines.Strings(0));
-  TMemoryStream stream;
-  book->AssignBlobTo("NOTE", &stream);
-  EXPECT_EQ(0, stream.Position());
-  EXPECT_EQ("Основание: счёт № 2002\nоплата"_a,
-            AnsiString(static_cast<const char*>(stream.Memory()), size_t(stream.Size())));
-  book->Finalize();
+    Query->Open();
+    book->Initialize();
+    EXPECT_EQ(u"БЕТА", book->GetDisplayText("KLIEN"));
+    EXPECT_TRUE(book->IsBlobField("NOTE"));
+    TktxWideStrings lines;
+    book->AssignBlobTo("NOTE", &lines);
+    ASSERT_EQ(2, lines.Count());
+    EXPECT_EQ(u"Основание: счёт № 2002", lines.Strings(0));
+    TMemoryStream stream;
+    book->AssignBlobTo("NOTE", &stream);
+    EXPECT_EQ(0, stream.Position());
+    EXPECT_EQ("Основание: счёт № 2002\nоплата"_a,
+              AnsiString(static_cast<const char*>(stream.Memory()), size_t(stream.Size())));
+    book->Finalize();
+    delete rows;
+    delete book;
+  }
 }
 
 }  // namespace
