@@ -281,3 +281,20 @@ TEST_F(LedgerLink, CyrillicTextsOverAUtf8Connection) {
 }
 
 }  // namespace
+
+namespace {
+
+// Columns named in quotes, in mixed case and in Cyrillic, as a report names
+// them.
+TEST_F(LedgerLink, QuotedMixedCaseColumns) {
+  TktxDBDataset* book =
+      Link("Книга"_a, Utf8ToAnsi("select NMR as \"Nmr\", KLIEN as \"клиент\", SUMMA as \"Sum Of\" "
+                                 "from ORVEK where NMR = 2002"));
+  auto* rows = AddBand<TktxMasterData>("Rows", 10, 20);
+  rows->SetDataSet(book);
+  AddText(rows, "Row", "[Книга.\"Nmr\"] [Книга.\"клиент\"] [Книга.\"Sum Of\"]");
+  ASSERT_TRUE(Run()) << ErrorsText();
+  EXPECT_EQ((std::vector<std::string>{"2002 БЕТА 4000,5"}), Pages->Texts());
+}
+
+}  // namespace
