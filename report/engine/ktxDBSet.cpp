@@ -29,16 +29,22 @@ bool IsBcdField(const TField* field) {
   return FieldIs<TFMTBCDField>(field) || FieldIs<TBCDField>(field);
 }
 
+// A link's handler on its dataset, known by its link when the link unhooks
+// itself while another link hooked after it still holds it as its saved one.
+struct TLinkHook {
+  TktxDBDataset* Link;
+  void (TktxDBDataset::*Handling)(TDataSet*);
+  void operator()(TDataSet* sender) const { (Link->*Handling)(sender); }
+};
+
 }  // namespace
 
 TktxDBDataset::TktxDBDataset(TComponent* owner) : TktxCustomDBDataSet(owner) {}
 
 TktxDBDataset::~TktxDBDataset() {
   // Handlers hooked for a run that never finished go back to the dataset.
-  if (FHooked && FDS) {
-    FDS->AfterOpen = FSavedAfterOpen;
-    FDS->BeforeClose = FSavedBeforeClose;
-  }
+  if (FHooked && FDS)
+    Unhook();
   SetDataSet(nullptr);
   SetDataSource(nullptr);
 }
@@ -103,8 +109,8 @@ void TktxDBDataset::Initialize() {
   if (!FHooked) {
     FSavedAfterOpen = FDS->AfterOpen;
     FSavedBeforeClose = FDS->BeforeClose;
-    FDS->AfterOpen = [this](TDataSet* sender) { AfterOpenHandling(sender); };
-    FDS->BeforeClose = [this](TDataSet* sender) { BeforeCloseHandling(sender); };
+    FDS->AfterOpen = TLinkHook{this, &TktxDBDataset::AfterOpenHandling};
+    FDS->BeforeClose = TLinkHook{this, &TktxDBDataset::BeforeCloseHandling};
     FHooked = true;
   }
   FEndOfRange = false;
@@ -120,14 +126,32 @@ void TktxDBDataset::Finalize() {
   }
   if (CloseDataSource)
     Close();
-  if (FHooked) {
-    FDS->AfterOpen = FSavedAfterOpen;
-    FDS->BeforeClose = FSavedBeforeClose;
-    FSavedAfterOpen = nullptr;
-    FSavedBeforeClose = nullptr;
-    FHooked = false;
-  }
+  if (FHooked)
+    Unhook();
   FInitialized = false;
+}
+
+void TktxDBDataset::Unhook() {
+  Unhook(FDS->AfterOpen, &TktxDBDataset::FSavedAfterOpen);
+  Unhook(FDS->BeforeClose, &TktxDBDataset::FSavedBeforeClose);
+  FHooked = false;
+}
+
+// The handlers of links over one dataset form a chain, each link's saved
+// handler being the one it replaced: this link's is put back where its hook
+// stands, on the dataset or in the link hooked after it.
+void TktxDBDataset::Unhook(TDataSetNotifyEvent& handler,
+                           TDataSetNotifyEvent TktxDBDataset::*saved) {
+  TDataSetNotifyEvent* at = &handler;
+  while (const auto* hook = at->target<TLinkHook>()) {
+    if (hook->Link == this)
+      break;
+    at = &(hook->Link->*saved);
+  }
+  if (!at->target<TLinkHook>())
+    at = &handler;
+  *at = this->*saved;
+  this->*saved = nullptr;
 }
 
 void TktxDBDataset::AfterOpenHandling(TDataSet* sender) {
@@ -165,10 +189,8 @@ void TktxDBDataset::Close() {
   if (!FDS)
     return;
   BeforeCloseHandling(nullptr);
-  // The dataset's own handler would run the handling a second time.
-  const TDataSetNotifyEvent hooked = FDS->BeforeClose;
-  FDS->BeforeClose = FSavedBeforeClose;
-  TryFinally([&] { FDS->Close(); }, [&] { FDS->BeforeClose = hooked; });
+  // Every link hooked on the dataset hears of the closing, this one again.
+  FDS->Close();
 }
 
 void TktxDBDataset::EnsureOpen() {
@@ -308,6 +330,10 @@ WideString TktxDBDataset::GetDisplayText(const AnsiString& fieldName) {
   const WideString reference = AnsiToWide(UserName() + ".\"" + fieldName + "\"");
   if (!FDS || !FDS->Active())
     return reference;
+  // Opened by the program since this link last looked: its fields are read
+  // afresh.
+  if (!FInitialized)
+    AfterOpenHandling(nullptr);
   if (FieldIndex()->Count() == 0)
     return AnsiToWide(FDS->FieldByName(fieldName)->DisplayText());
   bool found = false;
@@ -334,7 +360,7 @@ Integer TktxDBDataset::GetDisplayWidth(const AnsiString& fieldName) {
   } catch (const Exception&) {
     // Without definitions the width stays the default.
   }
-  TFieldDef* def = FDS->FieldDefs()->Find(name);
+  TFieldDef* def = FDS->FieldDefs()->FindDef(name);
   if (!def)
     return 10;
   switch (def->DataType()) {
@@ -385,21 +411,28 @@ void TktxDBDataset::AssignBlobTo(const AnsiString& fieldName, TObject* target) {
   if (!blob)
     return;
   const bool wide = dynamic_cast<TWideMemoField*>(blob) != nullptr;
+  // A text blob's bytes are in the connection's character set: its text
+  // comes converted, as that of the other text fields.
+  const bool text = !wide && blob->DataType() == ftMemo;
   if (auto* strings = dynamic_cast<TktxWideStrings*>(target)) {
     TMemoryStream content;
-    blob->SaveToStream(&content);
+    if (!text)
+      blob->SaveToStream(&content);
     content.SetPosition(0);
     if (wide) {
       LoadWideTextFromStream(strings, &content);
     } else {
       TStringList lines;
-      lines.LoadFromStream(&content);
+      if (text)
+        lines.SetText(blob->AsString());
+      else
+        lines.LoadFromStream(&content);
       strings->Assign(&lines);
     }
   } else if (auto* stream = dynamic_cast<TStream*>(target)) {
-    if (wide) {
-      const AnsiString text = WideToAnsi(blob->AsWideString());
-      stream->Write(text.data(), LongInt(text.size()));
+    if (wide || text) {
+      const AnsiString ansi = wide ? WideToAnsi(blob->AsWideString()) : blob->AsString();
+      stream->Write(ansi.data(), LongInt(ansi.size()));
     } else {
       blob->SaveToStream(stream);
     }

@@ -51,6 +51,9 @@ class TktxDBDataset : public TktxCustomDBDataSet {
   void EnsureOpen();
   void AfterOpenHandling(TDataSet* sender);
   void BeforeCloseHandling(TDataSet* sender);
+  // Gives the dataset back the handlers this link replaced.
+  void Unhook();
+  void Unhook(TDataSetNotifyEvent& handler, TDataSetNotifyEvent TktxDBDataset::*saved);
   // How a field's value is read: a BCD field as a float (or currency),
   // large integers and time stamps as such, the rest as the field gives it.
   enum class TValueKind { Plain, Bcd, LargeInt, TimeStamp };

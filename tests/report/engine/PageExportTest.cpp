@@ -299,3 +299,66 @@ TEST(PageExport, AppendedReportFollowsWithItsAnchorsAndOutline) {
                 ->Memo()
                 ->Strings(0));
 }
+
+namespace {
+
+// A filter whose options dialog answers as its user does.
+class TAskingFilter : public TRecordingFilter {
+ public:
+  TModalResult ShowModal() override {
+    Log += Report ? "dialog;" : "dialog without report;";
+    return Answer;
+  }
+  TModalResult Answer = mrCancel;
+};
+
+// A cancelled options dialog ends the export before anything else; an
+// accepted one starts it after the begin-export event, with the time of the
+// export set; a filter is in the export menus' list while it lives.
+TEST(PageExport, OptionsDialogAndFilterList) {
+  TExportBook book(2);
+  const auto listed = [](TktxCustomExportFilter* filter) {
+    const auto& items = ktxExportFilters().Items();
+    return std::find(items.begin(), items.end(), filter) != items.end();
+  };
+  {
+    TAskingFilter cancelled;
+    cancelled.ShowDialog = true;
+    int begun = 0;
+    cancelled.OnBeginExport = [&begun](TObject*) { ++begun; };
+    EXPECT_FALSE(book.Store->Export(&cancelled));
+    EXPECT_EQ("dialog;", cancelled.Log);
+    EXPECT_EQ(0, begun);
+    EXPECT_FALSE(listed(&cancelled)) << "made not to register";
+
+    TAskingFilter accepted;
+    accepted.ShowDialog = true;
+    accepted.Answer = mrOk;
+    accepted.OnBeginExport = [&](TObject* sender) {
+      ++begun;
+      accepted.Log += sender == &accepted ? "begin;" : "begin elsewhere;";
+    };
+    const TDateTime before = Now();
+    EXPECT_TRUE(book.Store->Export(&accepted));
+    EXPECT_EQ(0u, accepted.Log.find("dialog;begin;start;[0;"));
+    EXPECT_EQ(1, begun);
+    EXPECT_GE(double(accepted.CreationTime), double(before) - 1.0 / 86400);
+  }
+  class TListedFilter : public TktxCustomExportFilter {
+   public:
+    TListedFilter() : TktxCustomExportFilter(nullptr) {}
+    void ExportObject(TktxComponent*) override {}
+  };
+  TktxCustomExportFilter* gone = nullptr;
+  {
+    TListedFilter filter;
+    gone = &filter;
+    EXPECT_TRUE(listed(&filter));
+    EXPECT_TRUE(filter.ShowDialog && filter.UseFileCache && filter.ShowProgress);
+    EXPECT_FALSE(filter.OverwritePrompt || filter.NestedExport || filter.OutputFiles);
+    EXPECT_TRUE(filter.DefaultPath.empty());
+  }
+  EXPECT_FALSE(listed(gone));
+}
+
+}  // namespace

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/Cp1251Literal.h"
 #include "report/engine/ktxPage.h"
 #include "report/engine/ktxRes.h"
+#include "report/engine/ktxResTexts.h"
 #include "report/engine/ktxUtils.h"
 #include "script/ScriptMessages.h"
 
@@ -136,6 +140,51 @@ TEST(Resources, HelpPathCarriesTheTopicOfTheSendersClass) {
   EXPECT_FALSE(HelpUrl("/opt/orvek/VORede.raz").hasFragment());
   // Without the help file nothing is shown and nothing fails.
   EXPECT_NO_THROW(DisplayHelp("/nonexistent/VORede.raz::/Designer.htm"));
+}
+
+}  // namespace
+
+namespace {
+
+void WriteLanguageFile(const QString& name, const AnsiString& entries) {
+  QFile file(name);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(("<?xml version=\"1.1\" encoding=\"utf-8\"?>\r\n<Resources CodePage=\"1251\">\r\n" +
+              AnsiToUtf8(entries) + "</Resources>\r\n")
+                 .c_str());
+}
+
+// The language files of a folder as the designer's menu lists and loads
+// them: names in any letters, texts that override the built-in ones, names
+// read in any letters, a leading "!" dropped, and a file gone before its load.
+TEST(Resources, LanguageFilesListedLoadedAndOverriding) {
+  QTemporaryDir folder;
+  WriteLanguageFile(folder.path() + "/ENGLISH.KTC",
+                    "<StrRes Name=\"clErrors\" Text=\"!Errors found:\"/>\r\n"
+                    "<StrRes Name=\"Quote\" Text=\"&lt;&quot;Книга&quot; &amp; ёлка&gt;\"/>\r\n"_a);
+  WriteLanguageFile(folder.path() + "/deutsch.ktc",
+                    "<StrRes Name=\"CLERRORS\" Text=\"Fehler:\"/>\r\n"_a);
+  WriteLanguageFile(folder.path() + "/notes.ktc.bak", "");
+  TktxResources resources(folder.path().toStdString() + "/");
+  EXPECT_EQ("Deutsch\r\nEnglish\r\n", resources.LanguageNames.Text());
+
+  resources.AddXML(kEngineResourceTexts);
+  EXPECT_EQ("Отмена"_a, resources.Get("2"));
+  EXPECT_EQ("Были обнаружены следующие ошибки:"_a, resources.Get("clerrors"));
+  resources.LoadFromFile(resources.LanguageFile("English"));
+  EXPECT_EQ("Errors found:", resources.Get("CLERRORS"));
+  EXPECT_EQ("<\"Книга\" & ёлка>"_a, resources.Get("quote"));
+  resources.LoadFromFile(resources.LanguageFile("deutsch"));
+  EXPECT_EQ("Fehler:", resources.Get("clErrors"));
+  resources.Add("Своё"_a, "!Свой текст"_a);
+  EXPECT_EQ("Свой текст"_a, resources.Get("СВОЁ"_a));
+  EXPECT_EQ("Нет такого"_a, resources.Get("!Нет такого"_a));
+
+  QFile::remove(folder.path() + "/ENGLISH.KTC");
+  EXPECT_NO_THROW(resources.LoadFromFile(resources.LanguageFile("English")));
+  EXPECT_EQ("Fehler:", resources.Get("clErrors"));
+  EXPECT_EQ("Отмена"_a, GetResourceString(2));
+  GetResources()->RefreshScriptMessages();
 }
 
 }  // namespace
