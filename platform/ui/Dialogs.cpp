@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/runtime/CodePages.h"
+#include "platform/runtime/ErrorTexts.h"
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/Printers.h"
@@ -217,7 +218,7 @@ AnsiString InputBox(const AnsiString& caption, const AnsiString& prompt,
 
 void InstallExceptionDialog() {
   Application->ShowExceptionProc = [](Exception* e) {
-    AnsiString msg = e->Message();
+    AnsiString msg = ErrorTextForUser(*e);
     // The message ends with a full stop, as a sentence does.
     if (!msg.empty() && static_cast<unsigned char>(msg.back()) > '.')
       msg += '.';

@@ -73,6 +73,14 @@ TEST_F(DialogsTest, UnhandledExceptionsShowInTheErrorBox) {
   Application->ShowException(&e);
   EXPECT_EQ(LastShownDialog().Text, "Нет связи с базой."_a);
   EXPECT_EQ(LastShownDialog().Buttons, std::vector<AnsiString>{"ОК"_a});
+  // A text that is not a number reads in Russian.
+  try {
+    StrToInt("abc");
+  } catch (Exception& notANumber) {
+    AnswerNextDialog(Answer(mrOk));
+    Application->ShowException(&notANumber);
+  }
+  EXPECT_EQ(LastShownDialog().Text, "Неверное целое число: abc."_a);
 }
 
 TEST_F(DialogsTest, SaveDialogAddsTheExtensionAndAsksBeforeReplacing) {
