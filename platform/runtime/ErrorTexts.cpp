@@ -19,6 +19,7 @@ const TFileErrorText kFileErrorTexts[] = {
     {"Cannot create file ",
      "Не удалось создать файл %s. Проверьте, что на диске есть свободное место и папка "
      "доступна для записи."},
+    {"Cannot open file ", "Не удалось открыть файл %s. Проверьте, что файл есть и доступен."},
 };
 
 // The runtime's conversion errors "'<text>' is not a valid ...", by the end

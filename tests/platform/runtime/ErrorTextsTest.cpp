@@ -43,6 +43,8 @@ TEST(ErrorTexts, TheRuntimesFailuresReadInRussian) {
       {"a file", [&] { TFileStream file(missing, fmCreate); },
        "Не удалось создать файл \""_a + missing +
            "\". Проверьте, что на диске есть свободное место и папка доступна для записи."_a},
+      {"a file to read", [&] { TFileStream file(missing, fmOpenRead); },
+       "Не удалось открыть файл \""_a + missing + "\". Проверьте, что файл есть и доступен."_a},
       {"a write", [] { throw EWriteError("Stream write error"); },
        "Не удалось записать файл: на диске нет свободного места. Освободите место на диске и "
        "повторите действие."_a},

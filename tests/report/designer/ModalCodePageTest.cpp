@@ -150,8 +150,8 @@ TEST_F(CodePageUseTest, TheScriptGoesToFilesAndComesBackThroughTheToolbar) {
       const char* told;
     };
     const TFailure failures[] = {
-        {"open", form->OpenScriptB, folder + "/нет такого.pas"_a, "Cannot open file"},
-        {"save", form->SaveScriptB, Folder() + "нет папки/отчёт.pas"_a, "Cannot create file"},
+        {"open", form->OpenScriptB, folder + "/нет такого.pas"_a, "Не удалось открыть файл"},
+        {"save", form->SaveScriptB, Folder() + "нет папки/отчёт.pas"_a, "Не удалось создать файл"},
     };
     for (const TFailure& f : failures) {
       SCOPED_TRACE(f.name);
@@ -159,7 +159,8 @@ TEST_F(CodePageUseTest, TheScriptGoesToFilesAndComesBackThroughTheToolbar) {
       AnswerNextDialog(Answer(mrOk));
       UserClick(f.button);
       EXPECT_EQ(PendingDialogAnswers(), 0) << "the failure was not told";
-      EXPECT_NE(LastShownDialog().Text.find(f.told), AnsiString::npos) << LastShownDialog().Text;
+      EXPECT_NE(LastShownDialog().Text.find(Utf8ToAnsi(f.told)), AnsiString::npos)
+          << AnsiToUtf8(LastShownDialog().Text);
       EXPECT_EQ(code->Lines()->Text(), edited);
       EXPECT_FALSE(form->Modified);
       EXPECT_EQ(form->ModalResult(), mrNone);
