@@ -1,9 +1,5 @@
 #include "grid/grid/DBGridXoCenter.h"
 
-#include <QTimer>
-
-#include <functional>
-
 #include "DBGridTestSupport.h"
 #include "grid/grid/DBGridXoFilterParser.h"
 #include "grid/grid/DBGridXoSelection.h"
@@ -11,6 +7,7 @@
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/Menus.h"
 #include "tests/platform/ui/UiTestControls.h"
+#include "tests/support/WhenReady.h"
 
 namespace {
 
@@ -335,21 +332,11 @@ TEST_F(GridCenterTest, TheIndicatorTitleButtonOpensTheMenuThatHidesAColumn) {
     column->Title()->SetCaption(name);
   }
   grid->IndicatorTitle()->TitleButton = true;
-  grid->SetFocus();
-  Application->ProcessMessages();
   Integer windows = 0;
   AnsiString first;
-  // The keys go to the menu once it is open; a menu that does not open
-  // within the ceiling is closed so that the test ends.
-  Integer waits = 0;
-  std::function<void()> onceOpen = [&] {
-    if (OpenMenuWindowCount() == 0) {
-      if (++waits < 150)
-        QTimer::singleShot(20, onceOpen);
-      else
-        CancelMenuTracking();
-      return;
-    }
+  Integer openAfter = -1;
+  // The keys go to the menu from its own loop, once it is open.
+  WhenReady choose(MenuTracking, [&] {
     windows = OpenMenuWindowCount();
     PressKey(VK_DOWN);
     if (TMenuItem* item = TrackedMenuItem())
@@ -357,14 +344,23 @@ TEST_F(GridCenterTest, TheIndicatorTitleButtonOpensTheMenuThatHidesAColumn) {
     PressKey(VK_RIGHT);
     windows = std::max(windows, OpenMenuWindowCount());
     PressKey(VK_RETURN);
-  };
-  QTimer::singleShot(20, onceOpen);
-  const TRect title = grid->CellRect(0, 0);
-  ClickAt(grid->Handle(), (title.Left + title.Right) / 2, (title.Top + title.Bottom) / 2);
+  });
+  // The form shown modally, as the program shows its windows.
+  Form->Hide();
   Application->ProcessMessages();
+  PostInput([&] {
+    grid->SetFocus();
+    Application->ProcessMessages();
+    const TRect title = grid->CellRect(0, 0);
+    ClickAt(grid->Handle(), (title.Left + title.Right) / 2, (title.Top + title.Bottom) / 2);
+    EXPECT_TRUE(WaitUntil("the menu to close", [&] { return !first.empty() && !MenuTracking(); }));
+    openAfter = OpenMenuWindowCount();
+    Form->SetModalResult(mrOk);
+  });
+  EXPECT_EQ(Form->ShowModal(), mrOk);
   EXPECT_EQ(first, "Видимые столбцы"_a);
   EXPECT_EQ(windows, 2) << "the menu and its visible-columns list";
-  EXPECT_EQ(OpenMenuWindowCount(), 0);
+  EXPECT_EQ(openAfter, 0);
   EXPECT_FALSE((*grid->Columns())[0]->Visible());
   EXPECT_TRUE((*grid->Columns())[1]->Visible());
 }
