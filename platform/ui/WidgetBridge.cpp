@@ -914,10 +914,20 @@ void WidgetBridge::QueueNonClientMouse(QMouseEvent* e) {
   QueueInputMessage(m);
 }
 
+// The wheel goes to the window under the pointer, as the window system
+// delivers it by default (the focused control need not be where the user
+// looks), or to the control that holds the capture.
 void WidgetBridge::HandleWheel(QWheelEvent* e) {
-  HWND target = GetFocus();
-  if (!target)
-    target = this;
+  HWND target = this;
+  if (TControl* capture = GetCaptureControl()) {
+    TWinControl* window = dynamic_cast<TWinControl*>(capture);
+    if (!window)
+      window = capture->Parent();
+    if (window && window->HandleAllocated())
+      target = window->WindowHandle();
+  }
+  if (!target->Control() || !TakesInput(target->Control()))
+    return;
   const QPoint global = e->globalPosition().toPoint();
   const Integer delta = e->angleDelta().y();
   TMsg m;

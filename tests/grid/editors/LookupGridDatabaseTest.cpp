@@ -136,9 +136,9 @@ class LookupGridDatabaseTest : public ConnectedTest {
       SystemMouse(bar, QEvent::MouseMove, at);
       Application->ProcessMessages();
     }
+    EXPECT_EQ(bar->sliderPosition(), position) << "the thumb was not dragged there";
     SystemMouse(bar, QEvent::MouseButtonRelease, at);
     Application->ProcessMessages();
-    EXPECT_EQ(bar->sliderPosition(), position);
   }
   // The first client the grid shows.
   Integer FirstShown() const {
@@ -187,18 +187,22 @@ TEST_F(LookupGridDatabaseTest, TheBarOfAListNotReadWholeHasFivePositions) {
 }
 
 // Fails: the list's vertical bar holds its five positions but is not shown
-// on screen, so the user has no thumb to drag. Once shown, the thumb
-// dragged onto the second or the fourth position and dropped there turns
-// a page and leaves the key.
+// on screen (it follows the core's ScrollBars, which the data grid keeps
+// horizontal only; shown, it takes the client width and the horizontal bar
+// then upsets the whole-row heights). Once shown, the thumb dropped on the
+// fourth position turns a page down (the last client shown comes to the
+// top), on the second a page up; the thumb goes back to the middle and the
+// key stays.
 TEST_F(LookupGridDatabaseTest, DISABLED_TheThumbDroppedOnAMiddlePositionTurnsAPage) {
   ShowModalWith([this] {
     Grid->SetFocus();
     Application->ProcessMessages();
-    ASSERT_EQ(FirstShown(), 1);
+    const Integer first = FirstShown();
     DropThumbOn(3);
-    EXPECT_EQ(FirstShown(), 6);
+    EXPECT_EQ(FirstShown(), first + Grid->Rows() - 1);
+    EXPECT_EQ(SystemScrollBarOf(GridWidget(), Qt::Vertical)->sliderPosition(), 2);
     DropThumbOn(1);
-    EXPECT_EQ(FirstShown(), 1);
+    EXPECT_EQ(FirstShown(), first);
     EXPECT_EQ(KeyText(), "3");
   });
 }

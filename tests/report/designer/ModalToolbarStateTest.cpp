@@ -91,10 +91,9 @@ TEST_F(ToolbarStateTest, TwoLinesAreDrawnWithOneChoice) {
   });
 }
 
-// Fails: the wheel goes to the control that has the keys, not to the one
-// under the pointer, and the report tree takes it, so the page neither
-// zooms nor scrolls (with the page clicked first it passes).
-TEST_F(ToolbarStateTest, DISABLED_TheWheelOverThePageActsOnItWhenTheTreeHasTheKeys) {
+// The wheel acts where the pointer is: over the page it zooms (Ctrl) and
+// scrolls the page while the report tree has the keys.
+TEST_F(ToolbarStateTest, TheWheelOverThePageActsOnItWhenTheTreeHasTheKeys) {
   Design([&](TktxDesignerForm* form) {
     TTreeView* tree = form->ReportTree()->Tree;
     UserClick(tree, 30, 8);
