@@ -4,6 +4,7 @@
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/Streams.h"
 #include "platform/runtime/SysUtils.h"
+#include "platform/ui/Dialogs.h"
 #include "report/engine/ktxBands.h"
 #include "report/engine/ktxMemoView.h"
 #include "report/engine/ktxPage.h"
@@ -58,7 +59,7 @@ class TRecordingPrinter : public TktxPrinterLayer, public TktxPrintTarget {
     return DialogAnswer;
   }
 
-  bool Initialized() override { return true; }
+  bool Initialized() override { return Valid; }
   TCanvas* Canvas() override { return &FCanvas; }
   Integer DpiX() override { return 96; }
   Integer DpiY() override { return 96; }
@@ -95,6 +96,7 @@ class TRecordingPrinter : public TktxPrinterLayer, public TktxPrintTarget {
   AnsiString Log, Selected, Title;
   Integer Dialogs = 0;
   bool DialogAnswer = true;
+  bool Valid = true;
   Extended Margin = 0;
 
  private:
@@ -382,4 +384,31 @@ TEST(PagePrint, DialogEventsTerminationAndErrors) {
   EXPECT_EQ(2, after);
   EXPECT_EQ(0, failing.Store->CopyNo);
   EXPECT_EQ(2, failing.Report.PrintOptions()->Copies);
+}
+
+// Without a printer the user is told so and nothing prints; a printer that
+// is not ready is told too, the job does not run, and the report's after
+// print event still comes.
+TEST(PagePrint, NoPrinterOrAPrinterNotReadyPrintsNothing) {
+  TSheets sheets(2);
+  Integer after = 0;
+  sheets.Report.OnAfterPrintReport = [&](TObject*) { ++after; };
+  SetKtxPrinterLayer(nullptr);
+  ClearDialogAnswers();
+  AnswerNextDialog(TDialogAnswer{mrOk});
+  EXPECT_FALSE(sheets.Store->Print());
+  EXPECT_EQ(0, PendingDialogAnswers()) << "no error box";
+  EXPECT_EQ("В вашей системе не установлено принтеров"_a, LastShownDialog().Text);
+  EXPECT_EQ(0, after);
+
+  SetKtxPrinterLayer(&sheets.Printer);
+  sheets.Printer.Valid = false;
+  AnswerNextDialog(TDialogAnswer{mrOk});
+  EXPECT_TRUE(sheets.Store->Print());
+  EXPECT_EQ(0, PendingDialogAnswers()) << "no error box";
+  EXPECT_TRUE(sheets.Printer.Sheets.empty());
+  EXPECT_EQ(AnsiString::npos, sheets.Printer.Log.find("doc;"));
+  EXPECT_EQ(1, after);
+  EXPECT_EQ(0, sheets.Store->CopyNo);
+  ClearDialogAnswers();
 }
