@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include "platform/runtime/CodePages.h"
@@ -275,6 +276,43 @@ TEST(XMLDocument, AnElementUnloadedAfterItsChildrenReadsBackWhole) {
     ASSERT_EQ(300, part->GetChildCount()) << parts[k];
     EXPECT_EQ("Строка 299"_a, part->GetChild(299)->GetAttribute("Text")) << parts[k];
   }
+}
+
+// Unloaded trees go to one "kt" file in the document's folder for them (the
+// system's temporary folder when that is no folder), which goes with the
+// document's Clear and with the document.
+TEST(XMLDocument, TheTemporaryFileLivesInItsFolderAsLongAsNeeded) {
+  QTemporaryDir dir;
+  auto files = [&] { return QDir(dir.path()).entryList(QDir::Files); };
+  auto unloadTwo = [](TktxXMLDocument& doc) {
+    doc.Root()->Name = "pages";
+    for (int i = 0; i < 2; ++i) {
+      TktxXMLItem* page = doc.Root()->AddNewChild();
+      page->Name = "page";
+      page->Unloadable = true;
+      page->AddNewChild()->Name = "m";
+      doc.UnloadItem(page);
+    }
+  };
+  {
+    TktxXMLDocument doc;
+    doc.TempDir = FromQPath(dir.path());
+    unloadTwo(doc);
+    ASSERT_EQ(1, files().size());
+    EXPECT_TRUE(files()[0].startsWith("kt"));
+    doc.Clear();
+    EXPECT_TRUE(files().isEmpty()) << "Clear leaves the file";
+    unloadTwo(doc);
+    EXPECT_EQ(1, files().size());
+  }
+  EXPECT_TRUE(files().isEmpty()) << "the document leaves its file behind";
+
+  TktxXMLDocument elsewhere;
+  elsewhere.TempDir = FromQPath(dir.filePath("нет такой папки"));
+  unloadTwo(elsewhere);
+  EXPECT_TRUE(files().isEmpty());
+  elsewhere.LoadItem(elsewhere.Root()->GetChild(1));
+  EXPECT_EQ(1, elsewhere.Root()->GetChild(1)->GetChildCount());
 }
 
 TEST(XMLDocument, SavingAFileReplacesItOnlyWhenComplete) {
