@@ -212,6 +212,38 @@ TEST_F(EngineOutput, VerticalHeadersComeBackOnEachSheetAndAnEndlessPageWidens) {
       << "the sheet widens to hold every cell";
 }
 
+// Vertical records in groups: each group's header column comes before its
+// records, its footer column after them, and the footer's total counts the
+// group's columns.
+TEST_F(EngineOutput, VerticalGroupsPutTheirHeaderAndTotalColumnsAroundTheirRecords) {
+  Page->EndlessWidth = true;
+  TTableData months{{"Квартал"_a, "Месяц"_a}, {}};
+  for (const char* name : {"янв", "фев", "мар"})
+    months.Rows.push_back({Variant("I"_a), Variant(Utf8ToAnsi(name))});
+  for (const char* name : {"апр", "май"})
+    months.Rows.push_back({Variant("II"_a), Variant(Utf8ToAnsi(name))});
+  TktxUserDataSet* data = AddData("Месяцы"_a, months);
+  auto* row = AddBand<TktxMasterData>("Row", 10, 20);
+  row->SetRowCount(1);
+  AddText(row, "GroupCell", "[Месяцы.\"Квартал\"]:", 0, 18, 0, 30);
+  AddText(row, "Cell", "[Месяцы.\"Месяц\"]", 0, 18, 30, 40);
+  AddText(row, "TotalCell", "[COUNT(Column)]", 0, 18, 70, 30);
+  auto* group = AddBand<TktxGroupHeader>("Group", 0, 0);
+  group->Vertical = true;
+  group->Condition = "Месяцы.\"Квартал\""_a;
+  group->SetBounds(0, 0, 30, 300);
+  auto* column = AddBand<TktxMasterData>("Column", 0, 0);
+  column->Vertical = true;
+  column->SetBounds(30, 0, 40, 300);
+  column->SetDataSet(data);
+  auto* total = AddBand<TktxGroupFooter>("GroupTotal", 0, 0);
+  total->Vertical = true;
+  total->SetBounds(70, 0, 30, 300);
+  ASSERT_TRUE(Run()) << ErrorsText();
+  ASSERT_EQ(1, Pages->GetCount());
+  EXPECT_EQ((Strings{"I:", "янв", "фев", "мар", "3", "II:", "апр", "май", "2"}), Pages->Texts(0));
+}
+
 // A subreport printed on its parent puts its rows into the band that holds
 // it: a stretched band grows to hold them all, and they are not split over
 // sheets on their own.
