@@ -412,3 +412,32 @@ TEST(PagePrint, NoPrinterOrAPrinterNotReadyPrintsNothing) {
   EXPECT_EQ(0, sheets.Store->CopyNo);
   ClearDialogAnswers();
 }
+
+// Pages of two source pages alternating their bins: each bin is used for
+// the first page that asks for it, the page's other bin afterwards.
+TEST(PagePrint, AlternatingBinsTakeTheOtherBinFromTheirSecondPage) {
+  TSheets sheets(0);
+  TktxReportPage* second = new TktxReportPage(&sheets.Report);
+  second->SetName("Page2");
+  sheets.Page->Bin = 1;
+  sheets.Page->BinOtherPages = 5;
+  second->Bin = 2;
+  second->BinOtherPages = 6;
+  auto* band = new TktxPageHeader(second);
+  band->SetName("PageHeader2");
+  band->SetBounds(0, 0, 300, 40);
+  TktxPreviewPages store(&sheets.Report);
+  store.AddSourcePage(sheets.Page);
+  store.AddSourcePage(second);
+  for (Integer i = 0; i < 4; ++i) {
+    store.AddPage(i % 2 ? second : sheets.Page);
+    store.AddObject(i % 2 ? band : sheets.Page->Objects()[0]);
+  }
+  store.FinishPreparing();
+  sheets.Report.OnPrintPage = nullptr;
+  EXPECT_TRUE(store.Print());
+  EXPECT_EQ(
+      "settings bin 1 copies 1;doc;page;settings bin 2 copies 1;page;"
+      "settings bin 5 copies 1;page;settings bin 6 copies 1;page;finish;",
+      sheets.Printer.Log);
+}
