@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/runtime/DateTime.h"
+#include "platform/runtime/Exceptions.h"
 #include "platform/runtime/FloatFormat.h"
 #include "platform/runtime/SysUtils.h"
 #include "report/engine/ktxUtils.h"
@@ -296,7 +297,8 @@ void TktxXMLReader::ReadTag(AnsiString& name, AnsiString& text) {
       if (comment) {
         if (c == '>' && hyphens >= 2)
           break;
-        hyphens = c == '-' ? hyphens + 1 : 0;
+        // A third hyphen in a row starts the count again.
+        hyphens = c == '-' && hyphens < 2 ? hyphens + 1 : 0;
         continue;
       }
       if (c == '<')
@@ -589,13 +591,17 @@ void TktxXMLDocument::UnloadItem(TktxXMLItem* item) {
   if (!item->Loaded || !item->Unloadable)
     return;
   CreateTempFile();
-  item->Offset = FBacking->Seek(0, soFromEnd);
-  TktxXMLWriter writer(FBacking.get());
+  // The tree is written aside first: children unloaded before are read
+  // back from the same file while it is written.
+  TMemoryStream tree;
+  TktxXMLWriter writer(&tree);
   writer.BackingStream = FBacking.get();
   // The element itself is written as loaded: its tree moves to the file.
   item->Unloadable = false;
-  writer.WriteItemTree(item);
-  item->Unloadable = true;
+  TryFinally([&] { writer.WriteItemTree(item); }, [&] { item->Unloadable = true; });
+  item->Offset = FBacking->Seek(0, soFromEnd);
+  tree.SetPosition(0);
+  FBacking->CopyFrom(&tree, 0);
   item->Clear();
 }
 

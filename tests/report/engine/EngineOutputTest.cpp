@@ -3,6 +3,7 @@
 #include <regex>
 
 #include "platform/runtime/SysUtils.h"
+#include "report/engine/ktxPreviewPages.h"
 #include "tests/report/engine/EngineSupport.h"
 
 namespace {
@@ -130,6 +131,150 @@ TEST_F(EngineOutput, VerticalRecordsSpreadOverSheetsOfThePageWidth) {
   ASSERT_EQ(2, Pages->GetCount());
   EXPECT_EQ((Strings{"янв", "фев", "мар"}), Pages->Texts(0));
   EXPECT_EQ((Strings{"апр", "май"}), Pages->Texts(1));
+}
+
+// A vertical header marked to be printed again comes back at the left of
+// the second vertical sheet; a second row writes over the same sheets; on
+// a page of endless width every cell stays on the one sheet, which grows.
+TEST_F(EngineOutput, VerticalHeadersComeBackOnEachSheetAndAnEndlessPageWidens) {
+  // Each run starts from the template as it was built.
+  Report.EngineOptions()->DestroyForms = true;
+  Page->SetPaperWidth(150 / 3.77953 + 20);  // 150 pixels between the margins
+  TTableData months{{"Месяц"_a}, {}};
+  for (const char* name : {"янв", "фев", "мар", "апр", "май"})
+    months.Rows.push_back({Variant(Utf8ToAnsi(name))});
+  TktxUserDataSet* data = AddData("Месяцы"_a, months);
+  auto* row = AddBand<TktxMasterData>("Row", 10, 20);
+  row->SetRowCount(1);
+  AddText(row, "HeadCell", "Месяц:", 0, 18, 0, 30);
+  AddText(row, "Cell", "[Месяцы.\"Месяц\"]", 0, 18, 30, 40);
+  auto* head = AddBand<TktxHeader>("Head", 0, 0);
+  head->Vertical = true;
+  head->ReprintOnNewPage = true;
+  head->SetBounds(0, 0, 30, 300);
+  auto* column = AddBand<TktxMasterData>("Column", 0, 0);
+  column->Vertical = true;
+  column->SetBounds(30, 0, 40, 300);
+  column->SetDataSet(data);
+  ASSERT_TRUE(Run()) << ErrorsText();
+  ASSERT_EQ(2, Pages->GetCount());
+  EXPECT_EQ((Strings{"Месяц:", "янв", "фев", "мар"}), Pages->Texts(0));
+  EXPECT_EQ((Strings{"Месяц:", "апр", "май"}), Pages->Texts(1));
+
+  // The template read back after the run has lost the handler set in code.
+  auto run = [&] {
+    for (TktxComponent* obj : Report.AllObjects())
+      if (auto* reloaded = dynamic_cast<TktxUserDataSet*>(obj))
+        reloaded->OnGetValue = [reloaded, rows = Tables.back().get()](const AnsiString&,
+                                                                      Variant& value) {
+          if (reloaded->RecNo < Integer(rows->Rows.size()))
+            value = rows->Rows[size_t(reloaded->RecNo)][0];
+        };
+    return Run();
+  };
+  auto band = [&](const char* name) { return static_cast<TktxBand*>(Report.FindObject(name)); };
+  band("Head")->ReprintOnNewPage = false;
+  ASSERT_TRUE(run()) << ErrorsText();
+  ASSERT_EQ(2, Pages->GetCount());
+  EXPECT_EQ((Strings{"апр", "май"}), Pages->Texts(1)) << "a header not reprinted";
+
+  band("Head")->ReprintOnNewPage = true;
+  static_cast<TktxDataBand*>(band("Row"))->SetRowCount(2);
+  ASSERT_TRUE(run()) << ErrorsText();
+  ASSERT_EQ(2, Pages->GetCount());
+  EXPECT_EQ((Strings{"Месяц:", "янв", "фев", "мар", "Месяц:", "янв", "фев", "мар"}),
+            Pages->Texts(0));
+  EXPECT_EQ((Strings{"Месяц:", "апр", "май", "Месяц:", "апр", "май"}), Pages->Texts(1));
+  EXPECT_NEAR(Pages->Sheets[0].Bands[1].Top, Pages->Sheets[1].Bands[1].Top, 0.001);
+
+  // The prepared pages of the report hold the same.
+  Report.SetPreviewPages(std::make_unique<TktxPreviewPages>(&Report));
+  Pages = nullptr;
+  ASSERT_TRUE(run()) << ErrorsText();
+  TktxCustomPreviewPages* store = Report.PreviewPages();
+  auto textsOf = [&](Integer sheet) {
+    Strings texts;
+    for (TktxComponent* obj : store->GetPage(sheet)->AllObjects())
+      if (auto* memo = dynamic_cast<TktxCustomMemoView*>(obj))
+        texts.push_back(AnsiToUtf8(Trim(WideToAnsi(memo->Text()))));
+    return texts;
+  };
+  ASSERT_EQ(2, store->GetCount());
+  EXPECT_EQ((Strings{"Месяц:", "янв", "фев", "мар", "Месяц:", "янв", "фев", "мар"}), textsOf(0));
+  EXPECT_EQ((Strings{"Месяц:", "апр", "май", "Месяц:", "апр", "май"}), textsOf(1));
+
+  static_cast<TktxDataBand*>(band("Row"))->SetRowCount(1);
+  static_cast<TktxReportPage*>(Report.FindObject("Page1"))->EndlessWidth = true;
+  ASSERT_TRUE(run()) << ErrorsText();
+  ASSERT_EQ(1, store->GetCount());
+  EXPECT_EQ((Strings{"Месяц:", "янв", "фев", "мар", "апр", "май"}), textsOf(0));
+  EXPECT_NEAR(10 + 10 + (30 + 5 * 40) / 3.77953, store->GetPage(0)->PaperWidth, 0.5)
+      << "the sheet widens to hold every cell";
+}
+
+// Vertical records in groups: each group's header column comes before its
+// records, its footer column after them, and the footer's total counts the
+// group's columns.
+TEST_F(EngineOutput, VerticalGroupsPutTheirHeaderAndTotalColumnsAroundTheirRecords) {
+  Page->EndlessWidth = true;
+  TTableData months{{"Квартал"_a, "Месяц"_a}, {}};
+  for (const char* name : {"янв", "фев", "мар"})
+    months.Rows.push_back({Variant("I"_a), Variant(Utf8ToAnsi(name))});
+  for (const char* name : {"апр", "май"})
+    months.Rows.push_back({Variant("II"_a), Variant(Utf8ToAnsi(name))});
+  TktxUserDataSet* data = AddData("Месяцы"_a, months);
+  auto* row = AddBand<TktxMasterData>("Row", 10, 20);
+  row->SetRowCount(1);
+  AddText(row, "GroupCell", "[Месяцы.\"Квартал\"]:", 0, 18, 0, 30);
+  AddText(row, "Cell", "[Месяцы.\"Месяц\"]", 0, 18, 30, 40);
+  AddText(row, "TotalCell", "[COUNT(Column)]", 0, 18, 70, 30);
+  auto* group = AddBand<TktxGroupHeader>("Group", 0, 0);
+  group->Vertical = true;
+  group->Condition = "Месяцы.\"Квартал\""_a;
+  group->SetBounds(0, 0, 30, 300);
+  auto* column = AddBand<TktxMasterData>("Column", 0, 0);
+  column->Vertical = true;
+  column->SetBounds(30, 0, 40, 300);
+  column->SetDataSet(data);
+  auto* total = AddBand<TktxGroupFooter>("GroupTotal", 0, 0);
+  total->Vertical = true;
+  total->SetBounds(70, 0, 30, 300);
+  ASSERT_TRUE(Run()) << ErrorsText();
+  ASSERT_EQ(1, Pages->GetCount());
+  EXPECT_EQ((Strings{"I:", "янв", "фев", "мар", "3", "II:", "апр", "май", "2"}), Pages->Texts(0));
+}
+
+// A subreport printed on its parent puts its rows into the band that holds
+// it: a stretched band grows to hold them all, and they are not split over
+// sheets on their own.
+TEST_F(EngineOutput, ASubreportOnItsParentGrowsTheStretchedBand) {
+  auto* holder = AddBand<TktxMasterData>("Holder", 10, 30);
+  holder->SetRowCount(1);
+  holder->Stretched = true;
+  AddText(holder, "Caption", "Остатки", 0, 18, 0, 100);
+  auto* page = new TktxReportPage(&Report);
+  page->SetName("SubPage");
+  auto* rows = AddBand<TktxMasterData>("SubRows", 0, 20, page);
+  rows->SetRowCount(3);
+  AddText(rows, "SubText", "Строка [Line]");
+  auto* sub = new TktxSubreport(&Report);
+  sub->SetParent(holder);
+  sub->SetName("Sub");
+  sub->SetBounds(120, 5, 200, 20);
+  sub->SetPage(page);
+  sub->PrintOnParent = true;
+  AddText(AddBand<TktxReportSummary>("Summary", 100, 20), "End", "Конец");
+  ASSERT_TRUE(Run()) << ErrorsText();
+  ASSERT_EQ(1, Pages->GetCount());
+  EXPECT_EQ((Strings{"Holder", "Summary"}), Pages->BandNames(0));
+  const TRecordedBand& band = Pages->Sheets[0].Bands[0];
+  Strings inBand;
+  for (const TRecordedText& text : band.Texts)
+    inBand.push_back(text.Text);
+  EXPECT_EQ((Strings{"Остатки", "Строка 1", "Строка 2", "Строка 3"}), inBand);
+  EXPECT_GE(band.Height, 5 + 2 * 20 + 18 - 0.001) << "the band holds the three rows";
+  EXPECT_NEAR(band.Top + band.Height, Pages->FindText(0, "End")->Top, 0.001);
+  EXPECT_EQ(30, holder->Height()) << "the template keeps its size";
 }
 
 TEST_F(EngineOutput, ACrossBandAskedToStartANewPageDoesSoAfterItsFirstRow) {

@@ -4,6 +4,7 @@
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/Streams.h"
 #include "platform/runtime/SysUtils.h"
+#include "platform/ui/Dialogs.h"
 #include "report/engine/ktxBands.h"
 #include "report/engine/ktxMemoView.h"
 #include "report/engine/ktxPage.h"
@@ -58,7 +59,7 @@ class TRecordingPrinter : public TktxPrinterLayer, public TktxPrintTarget {
     return DialogAnswer;
   }
 
-  bool Initialized() override { return true; }
+  bool Initialized() override { return Valid; }
   TCanvas* Canvas() override { return &FCanvas; }
   Integer DpiX() override { return 96; }
   Integer DpiY() override { return 96; }
@@ -95,6 +96,7 @@ class TRecordingPrinter : public TktxPrinterLayer, public TktxPrintTarget {
   AnsiString Log, Selected, Title;
   Integer Dialogs = 0;
   bool DialogAnswer = true;
+  bool Valid = true;
   Extended Margin = 0;
 
  private:
@@ -382,4 +384,60 @@ TEST(PagePrint, DialogEventsTerminationAndErrors) {
   EXPECT_EQ(2, after);
   EXPECT_EQ(0, failing.Store->CopyNo);
   EXPECT_EQ(2, failing.Report.PrintOptions()->Copies);
+}
+
+// Without a printer the user is told so and nothing prints; a printer that
+// is not ready is told too, the job does not run, and the report's after
+// print event still comes.
+TEST(PagePrint, NoPrinterOrAPrinterNotReadyPrintsNothing) {
+  TSheets sheets(2);
+  Integer after = 0;
+  sheets.Report.OnAfterPrintReport = [&](TObject*) { ++after; };
+  SetKtxPrinterLayer(nullptr);
+  ClearDialogAnswers();
+  AnswerNextDialog(TDialogAnswer{mrOk});
+  EXPECT_FALSE(sheets.Store->Print());
+  EXPECT_EQ(0, PendingDialogAnswers()) << "no error box";
+  EXPECT_EQ("В вашей системе не установлено принтеров"_a, LastShownDialog().Text);
+  EXPECT_EQ(0, after);
+
+  SetKtxPrinterLayer(&sheets.Printer);
+  sheets.Printer.Valid = false;
+  AnswerNextDialog(TDialogAnswer{mrOk});
+  EXPECT_TRUE(sheets.Store->Print());
+  EXPECT_EQ(0, PendingDialogAnswers()) << "no error box";
+  EXPECT_TRUE(sheets.Printer.Sheets.empty());
+  EXPECT_EQ(AnsiString::npos, sheets.Printer.Log.find("doc;"));
+  EXPECT_EQ(1, after);
+  EXPECT_EQ(0, sheets.Store->CopyNo);
+  ClearDialogAnswers();
+}
+
+// Pages of two source pages alternating their bins: each bin is used for
+// the first page that asks for it, the page's other bin afterwards.
+TEST(PagePrint, AlternatingBinsTakeTheOtherBinFromTheirSecondPage) {
+  TSheets sheets(0);
+  TktxReportPage* second = new TktxReportPage(&sheets.Report);
+  second->SetName("Page2");
+  sheets.Page->Bin = 1;
+  sheets.Page->BinOtherPages = 5;
+  second->Bin = 2;
+  second->BinOtherPages = 6;
+  auto* band = new TktxPageHeader(second);
+  band->SetName("PageHeader2");
+  band->SetBounds(0, 0, 300, 40);
+  TktxPreviewPages store(&sheets.Report);
+  store.AddSourcePage(sheets.Page);
+  store.AddSourcePage(second);
+  for (Integer i = 0; i < 4; ++i) {
+    store.AddPage(i % 2 ? second : sheets.Page);
+    store.AddObject(i % 2 ? band : sheets.Page->Objects()[0]);
+  }
+  store.FinishPreparing();
+  sheets.Report.OnPrintPage = nullptr;
+  EXPECT_TRUE(store.Print());
+  EXPECT_EQ(
+      "settings bin 1 copies 1;doc;page;settings bin 2 copies 1;page;"
+      "settings bin 5 copies 1;page;settings bin 6 copies 1;page;finish;",
+      sheets.Printer.Log);
 }

@@ -300,6 +300,40 @@ TEST(ReportModel, HandWrittenTemplateLoads) {
   EXPECT_EQ("Подвал"_a, static_cast<TTestView*>(page.Objects()[1])->Caption);
 }
 
+// A file whose declaration is not the plain version 1.0 one holds its
+// string properties and lists in UTF-8; an older file holds them in the
+// ANSI code page. Texts of text objects are UTF-8 in both.
+TEST(ReportModel, StringsAreReadInTheEncodingTheDeclarationTells) {
+  RegisterTestClasses();
+  const struct {
+    const char* declaration;
+    bool utf8;
+  } cases[] = {
+      {"<?xml version=\"1.0\" encoding=\"utf-8\"?>", false},
+      {"<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>", true},
+      {"<?xml version=\"1.1\" encoding=\"utf-8\"?>", true},
+  };
+  for (const auto& c : cases) {
+    auto stored = [&](const AnsiString& text) {
+      return c.utf8 ? AnsiToUtf8(text) : std::string(text);
+    };
+    const std::string text =
+        std::string(c.declaration) + "<TTestPage><TTestView Name=\"View1\" Caption=\"" +
+        stored("Итого &#34;за&#34; год"_a) + "\" Lines.Text=\"" +
+        stored("Доходы&#13;&#10;Расходы"_a) + "\"><TTestMemo Name=\"Memo1\" Text=\"" +
+        AnsiToUtf8("Сумма"_a) + "\"/></TTestView></TTestPage>";
+    TTestPage page(nullptr);
+    EXPECT_TRUE(LoadWithErrors(&page, text).empty()) << c.declaration;
+    auto* view = dynamic_cast<TTestView*>(page.FindObject("View1"));
+    ASSERT_NE(nullptr, view) << c.declaration;
+    EXPECT_EQ("Итого \"за\" год"_a, view->Caption) << c.declaration;
+    EXPECT_EQ("Доходы\r\nРасходы\r\n"_a, view->Lines()->Text()) << c.declaration;
+    auto* memo = dynamic_cast<TTestMemo*>(page.FindObject("Memo1"));
+    ASSERT_NE(nullptr, memo) << c.declaration;
+    EXPECT_EQ(u"Сумма", memo->MemoText()) << c.declaration;
+  }
+}
+
 TEST(ReportModel, BrokenTemplatesReportWhatIsWrong) {
   RegisterTestClasses();
   const std::string head = "<?xml version=\"1.0\" encoding=\"utf-8\"?><TTestPage>";

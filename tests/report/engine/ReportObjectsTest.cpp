@@ -8,6 +8,7 @@
 #include "report/engine/ktxPage.h"
 #include "report/engine/ktxReport.h"
 #include "report/engine/ktxView.h"
+#include "report/engine/ktxXMLSerializer.h"
 
 namespace {
 
@@ -170,4 +171,56 @@ TEST(ReportObjects, AHighlightWithABlankConditionIsNotStored) {
   EXPECT_FALSE(memo.IsHighlightStored());
   memo.Highlight()->Condition = "Итого > 0"_a;
   EXPECT_TRUE(memo.IsHighlightStored());
+}
+
+// Every stored property of the report's own classes, written with its value
+// even at its default, reads back: the object read writes the same text and
+// no attribute is refused.
+TEST(ReportObjects, EveryStoredPropertyOfEachClassReadsBack) {
+  RegisterContainers();
+  for (const char* name :
+       {"TktxMemoView",    "TktxSysMemoView",  "TktxLineView",    "TktxShapeView",
+        "TktxPictureView", "TktxCheckBoxView", "TktxSubreport",   "TktxReportTitle",
+        "TktxMasterData",  "TktxGroupHeader",  "TktxGroupFooter", "TktxHeader",
+        "TktxPageFooter",  "TktxChild",        "TktxOverlay",     "TktxUserDataSet",
+        "TktxDBDataset",   "TktxReportPage",   "TktxDMPMemoView", "TktxDMPPage"}) {
+    SCOPED_TRACE(name);
+    TktxReport report(nullptr);
+    auto* page = new TktxReportPage(&report);
+    page->SetName("Page1");
+    auto* written = static_cast<TktxComponent*>(CreateObject(name, &report));
+    written->SetName("Written");
+    TktxXMLSerializer writer(nullptr);
+    writer.Owner = &report;
+    writer.WriteDefaults = true;
+    const AnsiString text = writer.PropertiesToText(written, "");
+    auto* read = static_cast<TktxComponent*>(CreateObject(name, &report));
+    read->SetName("Read");
+    TktxXMLSerializer reader(nullptr);
+    reader.Owner = &report;
+    {
+      TFlagSetter loading(read->IsLoading);  // as a template read sets it
+      reader.PropertiesFromText(text, read);
+    }
+    EXPECT_EQ("", AnsiToUtf8(reader.Errors.Text()));
+    EXPECT_EQ(AnsiToUtf8(text), AnsiToUtf8(writer.PropertiesToText(read, "")));
+  }
+}
+
+// A dialog page inserted and saved at its first size keeps that size when
+// read back. Fails: the page saved reads Width 0 and Height 0 beside its
+// client size 115 x 59, and the page read back has a client of 107 x 32.
+TEST(ReportObjects, DISABLED_ADialogPageKeepsItsFirstSizeThroughATemplate) {
+  RegisterContainers();
+  TktxReport report(nullptr);
+  auto* dialog = new TktxDialogPage(&report);
+  dialog->SetName("Dialog1");
+  const std::string saved = SaveObject(&report);
+  TktxReport read(nullptr);
+  LoadObject(&read, saved);
+  auto* page = static_cast<TktxDialogPage*>(read.FindObject("Dialog1"));
+  ASSERT_NE(nullptr, page);
+  EXPECT_EQ(115, page->ClientWidth());
+  EXPECT_EQ(59, page->ClientHeight());
+  EXPECT_EQ(saved, SaveObject(&read));
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include "platform/runtime/CodePages.h"
@@ -115,7 +116,7 @@ TEST(XMLDocument, ReadingMarkup) {
   TktxXMLDocument doc;
   Load(doc,
        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<report Name=\"r\">text<!-- a <b> "
-       "comment ---><page p=\"1\"/><band/><band x=\"2\" /></REPORT>trailing <junk");
+       "comment --><page p=\"1\"/><band/><band x=\"2\" /></REPORT>trailing <junk");
   TktxXMLItem* root = doc.Root();
   EXPECT_EQ("report", root->Name);
   EXPECT_EQ("Name=\"r\"", root->Text);
@@ -141,6 +142,28 @@ TEST(XMLDocument, ReadingMarkup) {
     } catch (const TktxInvalidXMLException& e) {
       EXPECT_EQ("Invalid file format", e.Message()) << bad;
     }
+  }
+}
+
+// A comment ends at a pair of hyphens and ">"; a third hyphen in a row
+// starts the count again.
+TEST(XMLDocument, AThirdHyphenInARowDoesNotEndAComment) {
+  const struct {
+    const char* text;
+    std::vector<std::string> children;
+  } cases[] = {
+      {"<?xml?><a><!-- x --><b/><c/></a>", {"b", "c"}},
+      {"<?xml?><a><!------><b/>--><c/></a>", {"c"}},
+      {"<?xml?><a><!-- x ---><b/>--><c/></a>", {"c"}},
+      {"<?xml?><a><!-- x -----><b/><c/></a>", {"b", "c"}},
+  };
+  for (const auto& c : cases) {
+    TktxXMLDocument doc;
+    Load(doc, c.text);
+    std::vector<std::string> children;
+    for (Integer i = 0; i < doc.Root()->GetChildCount(); ++i)
+      children.push_back(doc.Root()->GetChild(i)->Name);
+    EXPECT_EQ(c.children, children) << c.text;
   }
 }
 
@@ -221,6 +244,75 @@ TEST(XMLDocument, UnloadableElementsStayInTheirFile) {
   EXPECT_TRUE(full.Root()->GetChild(2)->Loaded);
   EXPECT_FALSE(full.Root()->GetChild(2)->Unloadable);
   EXPECT_EQ(2, full.Root()->GetChild(2)->GetChildCount());
+}
+
+// An element whose children were unloaded before it is unloaded itself
+// reads back whole, however long its children are.
+TEST(XMLDocument, AnElementUnloadedAfterItsChildrenReadsBackWhole) {
+  TktxXMLDocument doc;
+  doc.Root()->Name = "pages";
+  TktxXMLItem* book = doc.Root()->AddNewChild();
+  book->Name = "book";
+  book->Unloadable = true;
+  const char* const parts[] = {"first", "second"};
+  for (const char* name : parts) {
+    TktxXMLItem* part = book->AddNewChild();
+    part->Name = name;
+    part->Unloadable = true;
+    for (int i = 0; i < 300; ++i) {
+      TktxXMLItem* line = part->AddNewChild();
+      line->Name = "m";
+      line->SetAttribute("Text", "Строка "_a + IntToStr(i));
+    }
+  }
+  doc.UnloadItem(book->GetChild(0));
+  doc.UnloadItem(book->GetChild(1));
+  doc.UnloadItem(book);
+  doc.LoadItem(book);
+  ASSERT_EQ(2, book->GetChildCount());
+  for (Integer k = 0; k < 2; ++k) {
+    TktxXMLItem* part = book->GetChild(k);
+    EXPECT_EQ(parts[k], part->Name);
+    ASSERT_EQ(300, part->GetChildCount()) << parts[k];
+    EXPECT_EQ("Строка 299"_a, part->GetChild(299)->GetAttribute("Text")) << parts[k];
+  }
+}
+
+// Unloaded trees go to one "kt" file in the document's folder for them (the
+// system's temporary folder when that is no folder), which goes with the
+// document's Clear and with the document.
+TEST(XMLDocument, TheTemporaryFileLivesInItsFolderAsLongAsNeeded) {
+  QTemporaryDir dir;
+  auto files = [&] { return QDir(dir.path()).entryList(QDir::Files); };
+  auto unloadTwo = [](TktxXMLDocument& doc) {
+    doc.Root()->Name = "pages";
+    for (int i = 0; i < 2; ++i) {
+      TktxXMLItem* page = doc.Root()->AddNewChild();
+      page->Name = "page";
+      page->Unloadable = true;
+      page->AddNewChild()->Name = "m";
+      doc.UnloadItem(page);
+    }
+  };
+  {
+    TktxXMLDocument doc;
+    doc.TempDir = FromQPath(dir.path());
+    unloadTwo(doc);
+    ASSERT_EQ(1, files().size());
+    EXPECT_TRUE(files()[0].startsWith("kt"));
+    doc.Clear();
+    EXPECT_TRUE(files().isEmpty()) << "Clear leaves the file";
+    unloadTwo(doc);
+    EXPECT_EQ(1, files().size());
+  }
+  EXPECT_TRUE(files().isEmpty()) << "the document leaves its file behind";
+
+  TktxXMLDocument elsewhere;
+  elsewhere.TempDir = FromQPath(dir.filePath("нет такой папки"));
+  unloadTwo(elsewhere);
+  EXPECT_TRUE(files().isEmpty());
+  elsewhere.LoadItem(elsewhere.Root()->GetChild(1));
+  EXPECT_EQ(1, elsewhere.Root()->GetChild(1)->GetChildCount());
 }
 
 TEST(XMLDocument, SavingAFileReplacesItOnlyWhenComplete) {
