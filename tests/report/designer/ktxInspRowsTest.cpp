@@ -63,6 +63,19 @@ class InspectorRowsTest : public ModalDesignerFixture {
     UserMouse(inspector->PB, QEvent::MouseButtonRelease, x, y);
     Application->ProcessMessages();
   }
+  // The report picked from the inspector's object list with the keys.
+  void PickReport(TktxObjectInspector* inspector) {
+    UserClick(inspector->ObjectsCB);
+    ASSERT_TRUE(inspector->ObjectsCB->DroppedDown());
+    const Integer report =
+        inspector->ObjectsCB->Items()->IndexOfObject(static_cast<TObject*>(&Report));
+    ASSERT_GE(report, 0) << "the report is not in the object list";
+    UserKey(Qt::Key_Home);
+    for (Integer i = 0; i < report; ++i)
+      UserKey(Qt::Key_Down);
+    UserKey(Qt::Key_Return);
+    Application->ProcessMessages();
+  }
   static std::vector<AnsiString> Entries(TListBox* list) {
     std::vector<AnsiString> entries;
     for (Integer i = 0; i < list->Items()->Count(); ++i)
@@ -389,16 +402,7 @@ TEST_F(InspectorRowsTest, DISABLED_TheReportsEventsWriteHandlersOfTheirKind) {
   Report.OnRunDialogs.clear();
   Design([&](TktxDesignerForm* form) {
     TktxObjectInspector* inspector = form->Inspector();
-    UserClick(inspector->ObjectsCB);
-    ASSERT_TRUE(inspector->ObjectsCB->DroppedDown());
-    const Integer report =
-        inspector->ObjectsCB->Items()->IndexOfObject(static_cast<TObject*>(&Report));
-    ASSERT_GE(report, 0) << "the report is not in the object list";
-    UserKey(Qt::Key_Home);
-    for (Integer i = 0; i < report; ++i)
-      UserKey(Qt::Key_Down);
-    UserKey(Qt::Key_Return);
-    Application->ProcessMessages();
+    PickReport(inspector);
     ShowEvents(inspector);
     for (const char* event : {"OnRunDialogs", "OnStartReport", "OnStopReport"})
       EXPECT_GE(Row(inspector, event), 0) << event << " is not among the events";
