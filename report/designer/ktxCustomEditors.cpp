@@ -218,6 +218,9 @@ bool TktxPictureEditor::Edit() {
   if (dialog.ShowModal() != mrOk)
     return false;
   view->Picture()->Assign(dialog.Image->Picture());
+  // The undo snapshots keep the picture's number in the designer's cache.
+  if (auto* form = dynamic_cast<TktxDesignerForm*>(Designer))
+    form->PictureCache()->AddPicture(view);
   return true;
 }
 

@@ -501,6 +501,12 @@ bool TktxPictureProperty::Edit() {
   if (dialog.ShowModal() != mrOk)
     return false;
   picture->Assign(dialog.Image->Picture());
+  // The undo snapshots keep a picture object's picture by its number in the
+  // designer's cache.
+  auto* form = dynamic_cast<TktxDesignerForm*>(Designer);
+  auto* view = dynamic_cast<TktxPictureView*>(GetFirstObject());
+  if (form && view && view->Picture() == picture)
+    form->PictureCache()->AddPicture(view);
   return true;
 }
 
