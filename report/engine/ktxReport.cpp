@@ -54,8 +54,9 @@ TktxDesignerFactory& ktxDesignerFormClass() {
 
 namespace {
 
-TPropInfo ScriptEvent(const char* name, AnsiString TktxReport::*field) {
-  return Property(name, field, field);
+TPropInfo ScriptEvent(const char* name, AnsiString TktxReport::*field,
+                      const char* type = "TktxNotifyEvent") {
+  return Property(name, field, field).TypeName(type);
 }
 
 [[maybe_unused]] const bool kReportProperties = RegisterProperties<TktxReport>(
@@ -75,7 +76,7 @@ TPropInfo ScriptEvent(const char* name, AnsiString TktxReport::*field) {
     Property("ScriptText", &TktxReport::ScriptText, &TktxReport::SetScriptText),
     Property("ShowProgress", &TktxReport::ShowProgress, &TktxReport::ShowProgress).Default(true),
     Property("StoreInDFM", &TktxReport::StoreInDFM, &TktxReport::StoreInDFM).Default(true),
-    ScriptEvent("OnRunDialogs", &TktxReport::OnRunDialogs),
+    ScriptEvent("OnRunDialogs", &TktxReport::OnRunDialogs, "TktxRunDialogsEvent"),
     ScriptEvent("OnStartReport", &TktxReport::OnStartReport),
     ScriptEvent("OnStopReport", &TktxReport::OnStopReport),
     ScriptEvent("OnReportPrint", &TktxReport::OnReportPrint));

@@ -393,10 +393,7 @@ TEST_F(InspectorRowsTest, ThePagesPaperIsPickedFromThePrintersList) {
 // The report picked from the object list: its events are on the Events tab
 // with the handlers they take; a double click on the dialogs event writes
 // a handler with the variable result.
-// Disabled: the report publishes these events as plain text properties, so
-// they stand among its properties as text rows and a double click writes no
-// handler.
-TEST_F(InspectorRowsTest, DISABLED_TheReportsEventsWriteHandlersOfTheirKind) {
+TEST_F(InspectorRowsTest, TheReportsEventsWriteHandlersOfTheirKind) {
   Report.ScriptLanguage = "PascalScript";
   Report.ScriptText()->SetText("begin\nend.");
   Report.OnRunDialogs.clear();
