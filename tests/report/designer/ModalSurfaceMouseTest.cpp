@@ -695,4 +695,42 @@ TEST_F(SurfaceMouseOnPageTest, AFieldPickedInTheMemosFieldListBindsTheMemo) {
   });
 }
 
+// A subreport clicked and deleted with the Delete key takes its page's tab
+// with it; Ctrl+Z brings the subreport back with its page and tab; done
+// again, the tab goes again.
+TEST_F(SurfaceMouseOnPageTest, ASubreportDeletedTakesItsPageAlongAndUndoBringsItBack) {
+  auto* subreport = new TktxSubreport(&Report);
+  subreport->SetParent(Sum->Parent());
+  subreport->SetName("Subreport1");
+  subreport->SetBounds(550, 12, 100, 20);
+  auto* inner = new TktxReportPage(&Report);
+  inner->SetName("Page2");
+  inner->SetDefaults();
+  subreport->SetPage(inner);
+  Design([&](TktxDesignerForm* form) {
+    TDesignerWorkspace* surface = form->Workspace();
+    const Integer tabs = form->Tabs()->Tabs()->Count();
+    for (Integer round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round);
+      TktxComponent* shown = Report.FindObject("Subreport1");
+      ASSERT_NE(shown, nullptr);
+      ClickOn(surface, shown, 20, 10);
+      ASSERT_EQ(form->FirstSelected(), shown);
+      UserKey(Qt::Key_Delete);
+      Application->ProcessMessages();
+      EXPECT_EQ(Report.FindObject("Subreport1"), nullptr);
+      EXPECT_EQ(Report.FindObject("Page2"), nullptr);
+      EXPECT_EQ(form->Tabs()->Tabs()->Count(), tabs - 1);
+      if (round == 1)
+        break;
+      UserKey(Qt::Key_Z, Qt::ControlModifier);
+      Application->ProcessMessages();
+      auto* back = dynamic_cast<TktxSubreport*>(Report.FindObject("Subreport1"));
+      ASSERT_NE(back, nullptr);
+      EXPECT_NE(back->Page(), nullptr);
+      EXPECT_EQ(form->Tabs()->Tabs()->Count(), tabs);
+    }
+  });
+}
+
 }  // namespace
