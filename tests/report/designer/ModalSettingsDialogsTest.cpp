@@ -626,4 +626,43 @@ TEST_F(SettingsDialogsTest, RestoringTheDefaultsKeepsWhatTheDialogShows) {
   });
 }
 
+// On the inheritance tab Enter in the templates folder box does not close
+// the dialog: a folder that does not exist is ignored (the list and the
+// designer's folder stay), an existing one is listed; back on the first tab
+// Enter confirms the dialog.
+TEST_F(SettingsDialogsTest, EnterInTheTemplatesFolderListsItAndDoesNotClose) {
+  QTemporaryDir templates;
+  QFile(templates.filePath(QStringLiteral("Счёт.kt3"))).open(QIODevice::WriteOnly);
+  Design([&](TktxDesignerForm* form) {
+    const AnsiString folderBefore = form->TemplateDir;
+    bool openAfterMissing = false, openAfterExisting = false;
+    AnsiString folderAfterMissing;
+    Integer listed = -1;
+    ModalWatcher<TktxReportEditorForm> watcher([&](TktxReportEditorForm* dialog) {
+      UserKey(Qt::Key_Tab, Qt::ControlModifier);
+      ASSERT_EQ(dialog->PageControl->ActivePage(), dialog->InheritTS);
+      TypeInto(dialog->PathE, templates.path() + QStringLiteral("/нет"));
+      UserKey(Qt::Key_Return);
+      openAfterMissing = dialog->Visible() && dialog->ModalResult() == mrNone;
+      folderAfterMissing = form->TemplateDir;
+      TypeInto(dialog->PathE, templates.path());
+      UserKey(Qt::Key_Return);
+      openAfterExisting = dialog->Visible() && dialog->ModalResult() == mrNone;
+      listed = dialog->InheritLV->Items()->Count();
+      UserKey(Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
+      ASSERT_EQ(dialog->PageControl->ActivePage(), dialog->GeneralTS);
+      UserKey(Qt::Key_Return);
+    });
+    ChooseFromMenu(form, form->ReportMI, form->ReportOptionsCmd);
+    Application->ProcessMessages();
+    EXPECT_EQ(watcher.Count(), 1);
+    EXPECT_TRUE(openAfterMissing);
+    EXPECT_EQ(folderAfterMissing, folderBefore);
+    EXPECT_TRUE(openAfterExisting);
+    EXPECT_EQ(listed, 1);
+    EXPECT_EQ(form->ModalResult(), mrNone);
+    EXPECT_TRUE(form->Modified) << "Enter on the first tab did not confirm";
+  });
+}
+
 }  // namespace
