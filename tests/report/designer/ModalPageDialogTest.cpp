@@ -318,4 +318,36 @@ TEST_F(PageDialogTest, TheGroupsExpressionIsEditedInTheExpressionEditor) {
   });
 }
 
+// A group with no condition opens on the data field choice: the first
+// dataset shown, its fields in the field box, which has the focus; Down
+// picks the first field and OK gives the condition on it, no outline text.
+TEST_F(PageDialogTest, AGroupWithoutConditionOpensOnTheFirstDatasetsFields) {
+  Report.DataSets->Add(Clients);
+  auto* group = new TktxGroupHeader(&Report);
+  group->SetParent(Sum->Parent()->Parent());
+  group->SetName("GroupHeader1");
+  group->SetBounds(0, 60, 718, 30);
+  Design([&](TktxDesignerForm* form) {
+    TDesignerWorkspace* surface = form->Workspace();
+    AnsiString shownSet, shownFields;
+    bool onField = false, fieldFocused = false;
+    ModalWatcher<TktxGroupEditorForm> dialog([&](TktxGroupEditorForm* f) {
+      onField = f->DataFieldRB->Checked();
+      shownSet = f->DataSetCB->Text();
+      shownFields = f->DataFieldCB->Items()->Text();
+      fieldFocused = f->DataFieldCB->Focused();
+      UserKey(Qt::Key_Down);
+      UserClick(f->OKB);
+    });
+    UserDoubleClick(surface, 650, Integer(group->AbsTop()) + 10);
+    EXPECT_EQ(dialog.Count(), 1);
+    EXPECT_TRUE(onField);
+    EXPECT_EQ(shownSet, "Клиенты"_a);
+    EXPECT_EQ(shownFields, "Name\r\nИНН\r\nГород\r\n"_a);
+    EXPECT_TRUE(fieldFocused);
+    EXPECT_EQ(group->Condition, "Клиенты.\"Name\""_a);
+    EXPECT_EQ(group->OutlineText, ""_a);
+  });
+}
+
 }  // namespace
