@@ -350,4 +350,51 @@ TEST_F(PageDialogTest, AGroupWithoutConditionOpensOnTheFirstDatasetsFields) {
   });
 }
 
+// The data band's dialog: "[не назначен]" clicked and 12 typed as the
+// record count give a band of 12 records without dataset; opened again it
+// shows 12, a click on the dataset sets the count back to 0, and Cancel
+// leaves the band as it was.
+TEST_F(PageDialogTest, TheDataBandsRecordCountIsTypedAndResetByADataset) {
+  Report.DataSets->Add(Clients);
+  Design([&](TktxDesignerForm* form) {
+    TDesignerWorkspace* surface = form->Workspace();
+    auto* band = dynamic_cast<TktxDataBand*>(Sum->Parent());
+    ASSERT_NE(band, nullptr);
+    const Integer x = 650, y = Integer(band->AbsTop()) + 30;
+    const auto clickEntry = [](TListBox* list, Integer index) {
+      const TRect r = list->ItemRect(index);
+      UserClick(list, r.Left + 30, (r.Top + r.Bottom) / 2);
+    };
+    {
+      ModalWatcher<TktxDataBandEditorForm> dialog([&](TktxDataBandEditorForm* f) {
+        clickEntry(f->DatasetsLB, 0);
+        UserClick(f->RecordsE);
+        UserKey(Qt::Key_Home);
+        UserKey(Qt::Key_End, Qt::ShiftModifier);
+        UserTypeText(QStringLiteral("12"));
+        UserClick(f->OKB);
+      });
+      UserDoubleClick(surface, x, y);
+      EXPECT_EQ(dialog.Count(), 1);
+    }
+    EXPECT_EQ(band->DataSet(), nullptr);
+    EXPECT_EQ(band->RowCount(), 12);
+    AnsiString shown, afterDataset;
+    {
+      ModalWatcher<TktxDataBandEditorForm> dialog([&](TktxDataBandEditorForm* f) {
+        shown = f->RecordsE->Text();
+        clickEntry(f->DatasetsLB, f->DatasetsLB->Items()->IndexOf("Клиенты"_a));
+        afterDataset = f->RecordsE->Text();
+        UserClick(f->CancelB);
+      });
+      UserDoubleClick(surface, x, y);
+      EXPECT_EQ(dialog.Count(), 1);
+    }
+    EXPECT_EQ(shown, "12");
+    EXPECT_EQ(afterDataset, "0");
+    EXPECT_EQ(band->DataSet(), nullptr);
+    EXPECT_EQ(band->RowCount(), 12);
+  });
+}
+
 }  // namespace
