@@ -4,6 +4,7 @@
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/ControlPlacing.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Graphics.h"
 #include "platform/ui/Messages.h"
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxDesgnWorkspace.h"
@@ -220,6 +221,7 @@ void TktxOptionsEditor::FormHide(TObject*) {
 
 bool TktxOptionsEditor::PickColor(TColor& color) {
   TColorDialog dialog(nullptr);
+  dialog.CustomColors()->Add("ColorA=" + IntToHex(Integer(ColorToRGB(clBtnFace)), 6));
   dialog.SetColor(color);
   if (!dialog.Execute())
     return false;

@@ -75,8 +75,14 @@ void TktxReportDataForm::FormShow(TObject*) {
           i, SameText(items->Strings(i), FReport->ReportOptions()->ConnectionName()));
     return;
   }
+  // A report that enables some datasets offers only those.
   TStringList available;
-  FReport->GetAvailableDataSetList(&available);
+  TktxReportDataSets* enabled = FReport->DesignerDataSets.get();
+  if (enabled->Count() == 0)
+    FReport->GetAvailableDataSetList(&available);
+  for (Integer i = 0; i < enabled->Count(); ++i)
+    if (TktxDataSet* dataSet = enabled->Items(i)->DataSet())
+      available.AddObject(dataSet->UserName(), dataSet);
   TStringList listed;
   for (Integer i = 0; i < available.Count(); ++i) {
     auto* dataSet = static_cast<TktxDataSet*>(available.Objects(i));

@@ -8,10 +8,12 @@
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxDesgnWorkspace.h"
 #include "report/designer/ktxEditDataBand.h"
+#include "report/designer/ktxEditExpr.h"
 #include "report/designer/ktxEditGroup.h"
 #include "report/designer/ktxEditPage.h"
 #include "report/engine/ktxBands.h"
 #include "report/engine/ktxPage.h"
+#include "report/output/ktxPrinter.h"
 #include "tests/app/ModalWatcher.h"
 #include "tests/app/UserInput.h"
 #include "tests/report/designer/ModalDesigner.h"
@@ -71,6 +73,68 @@ TEST_F(PageDialogTest, ColumnsAndDuplexGoToThePageAndItsSubreport) {
     EXPECT_EQ(changed->ColumnPositions()->Strings(2), "126,70");
     EXPECT_EQ(changed->Duplex, dmHorizontal);
   }
+}
+
+// An A4 page: the dialog confirmed at once leaves its paper as it is; the
+// paper two entries further picked with the keys (A5) shows its size and
+// turns with the landscape button, and OK gives the page that paper turned;
+// a width typed afterwards picks the custom size, and Cancel keeps the page.
+TEST_F(PageDialogTest, ThePaperPickedShowsItsSizeTurnsAndIsKept) {
+  auto* page = static_cast<TktxReportPage*>(Report.FindObject("Page1"));
+  ASSERT_NE(page, nullptr);
+  page->AssignPaper(9, 210, 297);
+  TktxCustomPrinter* printer = ktxGetPrinters()->GetPrinter();
+  printer->LoadCapabilities();
+  const Integer steps = printer->IndexOfPaper(11) - printer->IndexOfPaper(9);
+  ASSERT_GT(steps, 0) << "the printer offers no A5 after A4";
+  Design([&](TktxDesignerForm* form) {
+    {
+      ModalWatcher<TktxPageEditorForm> dialog([](TktxPageEditorForm* f) { UserClick(f->OKB); });
+      UserClick(form->PageSettingsB);
+      EXPECT_EQ(dialog.Count(), 1);
+    }
+    EXPECT_EQ(page->PaperSize, 9) << "OK alone changed the paper";
+    EXPECT_DOUBLE_EQ(double(page->PaperWidth), 210);
+    EXPECT_DOUBLE_EQ(double(page->PaperHeight), 297);
+
+    AnsiString portrait, landscape;
+    {
+      ModalWatcher<TktxPageEditorForm> dialog([&](TktxPageEditorForm* f) {
+        UserClick(f->SizeCB, f->SizeCB->Width() / 2, f->SizeCB->Height() / 2);
+        for (Integer i = 0; i < steps; ++i)
+          UserKey(Qt::Key_Down);
+        UserKey(Qt::Key_Return);
+        portrait = f->WidthE->Text() + " x " + f->HeightE->Text();
+        UserClick(f->LandscapeRB, 8, f->LandscapeRB->Height() / 2);
+        landscape = f->WidthE->Text() + " x " + f->HeightE->Text();
+        UserClick(f->OKB);
+      });
+      UserClick(form->PageSettingsB);
+      EXPECT_EQ(dialog.Count(), 1);
+    }
+    EXPECT_EQ(portrait, "14,80 x 21");
+    EXPECT_EQ(landscape, "21 x 14,80");
+    EXPECT_EQ(page->PaperSize, 11);
+    EXPECT_EQ(page->Orientation(), poLandscape);
+    EXPECT_DOUBLE_EQ(double(page->PaperWidth), 210);
+    EXPECT_DOUBLE_EQ(double(page->PaperHeight), 148);
+
+    Integer sizeEntry = -1;
+    {
+      ModalWatcher<TktxPageEditorForm> dialog([&](TktxPageEditorForm* f) {
+        UserClick(f->WidthE);
+        UserKey(Qt::Key_End);
+        UserKey(Qt::Key_Backspace);
+        UserTypeText(QStringLiteral("0"));
+        sizeEntry = f->SizeCB->ItemIndex();
+        UserClick(f->CancelB);
+      });
+      UserClick(form->PageSettingsB);
+      EXPECT_EQ(dialog.Count(), 1);
+    }
+    EXPECT_EQ(sizeEntry, printer->IndexOfPaper(256));
+    EXPECT_EQ(page->PaperSize, 11);
+  });
 }
 
 // A double click on a group header opens its dialog on the data field of
@@ -186,6 +250,150 @@ TEST_F(PageDialogTest, ADetailBandOfAPageJustShownOpensItsOwnDialog) {
     EXPECT_EQ(dialog.Count(), 1) << "the double click opened no dataset dialog";
     EXPECT_EQ(pageDialog.Count(), 0) << "the double click opened the page dialog";
     EXPECT_EQ(form->FirstSelected(), detail);
+  });
+}
+
+// A group breaking on an expression opens on it, the expression box
+// enabled and focused and the dataset boxes not; the "..." button's editor
+// shows the expression and takes a Cyrillic one typed over it; with the
+// outline box ticked (the group had an outline text) OK gives the group the
+// new expression as condition and outline text. Opened again, the editor
+// cancelled leaves the expression, and the data field choice clicked
+// enables the dataset boxes instead.
+TEST_F(PageDialogTest, TheGroupsExpressionIsEditedInTheExpressionEditor) {
+  Report.DataSets->Add(Clients);
+  auto* group = new TktxGroupHeader(&Report);
+  group->SetParent(Sum->Parent()->Parent());
+  group->SetName("GroupHeader1");
+  group->SetBounds(0, 60, 718, 30);
+  group->Condition = "Copy([Клиенты.\"Город\"], 1, 1)"_a;
+  group->OutlineText = "Города"_a;
+  Design([&](TktxDesignerForm* form) {
+    TDesignerWorkspace* surface = form->Workspace();
+    const Integer x = 650, y = Integer(group->AbsTop()) + 10;
+    AnsiString editorShowed;
+    {
+      ModalWatcher<TktxExprEditorForm> editor([&](TktxExprEditorForm* f) {
+        editorShowed = f->ExprMemo->Text();
+        UserClick(f->ExprMemo);
+        UserKey(Qt::Key_Home, Qt::ControlModifier);
+        UserKey(Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
+        UserTypeText(QStringLiteral("[Клиенты.\"ИНН\"] + 'ё'"));
+        UserClick(f->OkB);
+      });
+      ModalWatcher<TktxGroupEditorForm> dialog([&](TktxGroupEditorForm* f) {
+        EXPECT_TRUE(f->ExpressionRB->Checked());
+        EXPECT_TRUE(f->ExpressionE->Focused());
+        EXPECT_FALSE(f->DataSetCB->Enabled());
+        EXPECT_FALSE(f->DataFieldCB->Enabled());
+        EXPECT_TRUE(f->OutlineCB->Checked());
+        UserClick(f->ExpressionB);
+        EXPECT_EQ(f->ExpressionE->Text(), "[Клиенты.\"ИНН\"] + 'ё'"_a);
+        UserClick(f->OKB);
+      });
+      UserDoubleClick(surface, x, y);
+      EXPECT_EQ(dialog.Count(), 1);
+      EXPECT_EQ(editor.Count(), 1);
+    }
+    EXPECT_EQ(editorShowed, "Copy([Клиенты.\"Город\"], 1, 1)"_a);
+    EXPECT_EQ(group->Condition, "[Клиенты.\"ИНН\"] + 'ё'"_a);
+    EXPECT_EQ(group->OutlineText, group->Condition);
+    {
+      ModalWatcher<TktxExprEditorForm> editor([](TktxExprEditorForm* f) { UserClick(f->CancelB); });
+      ModalWatcher<TktxGroupEditorForm> dialog([](TktxGroupEditorForm* f) {
+        UserClick(f->ExpressionB);
+        EXPECT_EQ(f->ExpressionE->Text(), "[Клиенты.\"ИНН\"] + 'ё'"_a);
+        UserClick(f->DataFieldRB, 8, f->DataFieldRB->Height() / 2);
+        EXPECT_TRUE(f->DataSetCB->Enabled());
+        EXPECT_TRUE(f->DataFieldCB->Enabled());
+        EXPECT_FALSE(f->ExpressionE->Enabled());
+        EXPECT_FALSE(f->ExpressionB->Enabled());
+        UserClick(f->CancelB);
+      });
+      UserDoubleClick(surface, x, y);
+      EXPECT_EQ(dialog.Count(), 1);
+      EXPECT_EQ(editor.Count(), 1);
+    }
+    EXPECT_EQ(group->Condition, "[Клиенты.\"ИНН\"] + 'ё'"_a);
+  });
+}
+
+// A group with no condition opens on the data field choice: the first
+// dataset shown, its fields in the field box, which has the focus; Down
+// picks the first field and OK gives the condition on it, no outline text.
+TEST_F(PageDialogTest, AGroupWithoutConditionOpensOnTheFirstDatasetsFields) {
+  Report.DataSets->Add(Clients);
+  auto* group = new TktxGroupHeader(&Report);
+  group->SetParent(Sum->Parent()->Parent());
+  group->SetName("GroupHeader1");
+  group->SetBounds(0, 60, 718, 30);
+  Design([&](TktxDesignerForm* form) {
+    TDesignerWorkspace* surface = form->Workspace();
+    AnsiString shownSet, shownFields;
+    bool onField = false, fieldFocused = false;
+    ModalWatcher<TktxGroupEditorForm> dialog([&](TktxGroupEditorForm* f) {
+      onField = f->DataFieldRB->Checked();
+      shownSet = f->DataSetCB->Text();
+      shownFields = f->DataFieldCB->Items()->Text();
+      fieldFocused = f->DataFieldCB->Focused();
+      UserKey(Qt::Key_Down);
+      UserClick(f->OKB);
+    });
+    UserDoubleClick(surface, 650, Integer(group->AbsTop()) + 10);
+    EXPECT_EQ(dialog.Count(), 1);
+    EXPECT_TRUE(onField);
+    EXPECT_EQ(shownSet, "Клиенты"_a);
+    EXPECT_EQ(shownFields, "Name\r\nИНН\r\nГород\r\n"_a);
+    EXPECT_TRUE(fieldFocused);
+    EXPECT_EQ(group->Condition, "Клиенты.\"Name\""_a);
+    EXPECT_EQ(group->OutlineText, ""_a);
+  });
+}
+
+// The data band's dialog: "[не назначен]" clicked and 12 typed as the
+// record count give a band of 12 records without dataset; opened again it
+// shows 12, a click on the dataset sets the count back to 0, and Cancel
+// leaves the band as it was.
+TEST_F(PageDialogTest, TheDataBandsRecordCountIsTypedAndResetByADataset) {
+  Report.DataSets->Add(Clients);
+  Design([&](TktxDesignerForm* form) {
+    TDesignerWorkspace* surface = form->Workspace();
+    auto* band = dynamic_cast<TktxDataBand*>(Sum->Parent());
+    ASSERT_NE(band, nullptr);
+    const Integer x = 650, y = Integer(band->AbsTop()) + 30;
+    const auto clickEntry = [](TListBox* list, Integer index) {
+      const TRect r = list->ItemRect(index);
+      UserClick(list, r.Left + 30, (r.Top + r.Bottom) / 2);
+    };
+    {
+      ModalWatcher<TktxDataBandEditorForm> dialog([&](TktxDataBandEditorForm* f) {
+        clickEntry(f->DatasetsLB, 0);
+        UserClick(f->RecordsE);
+        UserKey(Qt::Key_Home);
+        UserKey(Qt::Key_End, Qt::ShiftModifier);
+        UserTypeText(QStringLiteral("12"));
+        UserClick(f->OKB);
+      });
+      UserDoubleClick(surface, x, y);
+      EXPECT_EQ(dialog.Count(), 1);
+    }
+    EXPECT_EQ(band->DataSet(), nullptr);
+    EXPECT_EQ(band->RowCount(), 12);
+    AnsiString shown, afterDataset;
+    {
+      ModalWatcher<TktxDataBandEditorForm> dialog([&](TktxDataBandEditorForm* f) {
+        shown = f->RecordsE->Text();
+        clickEntry(f->DatasetsLB, f->DatasetsLB->Items()->IndexOf("Клиенты"_a));
+        afterDataset = f->RecordsE->Text();
+        UserClick(f->CancelB);
+      });
+      UserDoubleClick(surface, x, y);
+      EXPECT_EQ(dialog.Count(), 1);
+    }
+    EXPECT_EQ(shown, "12");
+    EXPECT_EQ(afterDataset, "0");
+    EXPECT_EQ(band->DataSet(), nullptr);
+    EXPECT_EQ(band->RowCount(), 12);
   });
 }
 

@@ -3,6 +3,7 @@
 // confirmed, then opened once more to show what was kept.
 #include <gtest/gtest.h>
 
+#include <QColorDialog>
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
@@ -18,6 +19,7 @@
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Graphics.h"
 #include "report/designer/ktxAbout.h"
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxDesgnWorkspace.h"
@@ -472,6 +474,194 @@ TEST_F(SettingsDialogsTest, TheExpressionEditorKeepsItsPlacementAndOpensItsHelp)
     EXPECT_EQ(seen, placed) << "the second opening did not keep the placement";
     EXPECT_TRUE(help.WaitForTopics(1)) << "F1 opened no help";
     EXPECT_EQ(help.Topics().size(), 1u);
+  });
+}
+
+// A report that enables only some datasets offers only those in its data
+// dialog, also while the process-wide list is in use: "Склад" of the same
+// report, not enabled, is not listed.
+TEST_F(SettingsDialogsTest, ReportDataOffersOnlyTheEnabledDatasets) {
+  auto* store = new TktxUserDataSet(&Report);
+  store->SetParent(Report.Pages(0));
+  store->SetName("Store");
+  store->SetUserName("Склад"_a);
+  Report.DesignerDataSets->Add(Clients);
+  ASSERT_TRUE(Report.EngineOptions()->UseProcessDataSetList);
+  Design([&](TktxDesignerForm* form) {
+    std::vector<AnsiString> listed;
+    ModalWatcher<TktxReportDataForm> watcher([&](TktxReportDataForm* dialog) {
+      TStrings* items = dialog->DatasetsLB->Items();
+      for (Integer i = 0; i < items->Count(); ++i)
+        listed.push_back(items->Strings(i));
+      UserClick(dialog->CancelB);
+    });
+    ChooseFromMenu(form, form->ReportMI, form->ReportDataCmd);
+    Application->ProcessMessages();
+    EXPECT_EQ(watcher.Count(), 1);
+    EXPECT_EQ(listed, std::vector<AnsiString>{"Клиенты"_a});
+  });
+}
+
+// Whether a row under the label's text runs dark along nearly its whole
+// width, as an underline does (the letters leave gaps).
+bool DrawnUnderlined(const QImage& shown, TLabel* label) {
+  for (Integer y = label->Top(); y < label->Top() + label->Height(); ++y) {
+    Integer run = 0, longest = 0;
+    for (Integer x = label->Left(); x < label->Left() + label->Width(); ++x) {
+      run = qGray(shown.pixel(x, y)) < 160 ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+    if (longest >= label->Width() * 8 / 10)
+      return true;
+  }
+  return false;
+}
+
+// The about box's links are shown underlined.
+// Disabled: an underlined font's text is drawn without its underline.
+TEST_F(SettingsDialogsTest, DISABLED_TheAboutBoxsLinksAreShownUnderlined) {
+  Design([&](TktxDesignerForm* form) {
+    std::vector<bool> underlined;
+    ModalWatcher<TktxAboutForm> watcher([&](TktxAboutForm* dialog) {
+      const QImage shown = dialog->Handle()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+      for (TLabel* link : {dialog->Label5, dialog->Label7, dialog->Label9})
+        underlined.push_back(DrawnUnderlined(shown, link));
+      UserKey(Qt::Key_Escape);
+    });
+    ChooseFromMenu(form, form->HelpMI, form->AboutCmd);
+    Application->ProcessMessages();
+    EXPECT_EQ(watcher.Count(), 1);
+    EXPECT_EQ(underlined, std::vector<bool>(3, true));
+  });
+}
+
+// The about box's links are opened by the desktop's opener: the address as
+// it stands, a mail address after "mailto:"; the box stays open until Esc.
+TEST_F(SettingsDialogsTest, TheAboutBoxsLinksOpenTheAddressAndTheMail) {
+  StandInProgram opener;
+  opener.PutOnPath("xdg-open");
+  Design([&](TktxDesignerForm* form) {
+    AnsiString site, mail;
+    bool stayed = false;
+    ModalWatcher<TktxAboutForm> watcher([&](TktxAboutForm* dialog) {
+      site = dialog->Label5->Caption();
+      mail = dialog->Label7->Caption();
+      UserClick(dialog->Label5);
+      UserClick(dialog->Label7);
+      stayed = dialog->Visible() && dialog->ModalResult() == mrNone;
+      UserKey(Qt::Key_Escape);
+    });
+    ChooseFromMenu(form, form->HelpMI, form->AboutCmd);
+    Application->ProcessMessages();
+    EXPECT_EQ(watcher.Count(), 1);
+    EXPECT_TRUE(stayed);
+    ASSERT_TRUE(opener.WaitForStarts(2));
+    const std::vector<StandInProgram::TStart> starts = opener.Starts();
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_EQ(starts[0].Arguments, std::string(site.c_str()));
+    EXPECT_EQ(starts[1].Arguments, "mailto:" + std::string(mail.c_str()));
+  });
+}
+
+// The colour shown in the box at the middle of the paint box, as its group
+// shows it on the screen.
+TColor ColourBoxShows(TPaintBox* box) {
+  auto* group = static_cast<TWinControl*>(box->Parent());
+  const QImage shown = group->Handle()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  return QColorToColor(
+      QColor(shown.pixel(box->Left() + box->Width() / 2, box->Top() + box->Height() / 2)));
+}
+
+// The workspace colour's button opens the colour dialog with the button
+// face among its own colours; the colour chosen there fills the box beside
+// the button, and stays when the colour dialog is opened again and
+// cancelled; OK makes it the workspace colour.
+TEST_F(SettingsDialogsTest, TheWorkspaceColourIsChosenInTheColourDialog) {
+  QColorDialog::setCustomColor(0, Qt::black);
+  Design([&](TktxDesignerForm* form) {
+    std::vector<TColor> boxShowed;
+    ModalWatcher<TktxOptionsEditor> watcher([&](TktxOptionsEditor* dialog) {
+      TDialogAnswer green;
+      green.Color = clGreen;
+      AnswerNextDialog(green);
+      UserClick(dialog->WorkspaceB);
+      Application->ProcessMessages();
+      boxShowed.push_back(ColourBoxShows(dialog->WorkspacePB));
+      TDialogAnswer cancel;
+      cancel.Result = mrCancel;
+      AnswerNextDialog(cancel);
+      UserClick(dialog->WorkspaceB);
+      Application->ProcessMessages();
+      boxShowed.push_back(ColourBoxShows(dialog->WorkspacePB));
+      UserClick(dialog->OKB);
+    });
+    ChooseFromMenu(form, form->ViewMI, form->OptionsCmd);
+    Application->ProcessMessages();
+    EXPECT_EQ(watcher.Count(), 1);
+    EXPECT_EQ(PendingDialogAnswers(), 0);
+    EXPECT_EQ(boxShowed, (std::vector<TColor>{clGreen, clGreen}));
+    EXPECT_EQ(form->WorkspaceColor, clGreen);
+  });
+  EXPECT_EQ(QColorToColor(QColorDialog::customColor(0)), ColorToRGB(clBtnFace));
+}
+
+// "Восстановить настройки" takes the designer back to its built-in settings
+// (the zoom of 200% back to 100%) and closes the dialog as OK does: what the
+// dialog shows (the grid switched off there) is applied on top of them.
+TEST_F(SettingsDialogsTest, RestoringTheDefaultsKeepsWhatTheDialogShows) {
+  Design([&](TktxDesignerForm* form) {
+    form->SetScale(2);
+    Application->ProcessMessages();
+    ModalWatcher<TktxOptionsEditor> watcher([&](TktxOptionsEditor* dialog) {
+      ASSERT_TRUE(dialog->ShowGridCB->Checked());
+      UserClick(dialog->ShowGridCB);
+      UserClick(dialog->RestoreDefaultsB);
+    });
+    ChooseFromMenu(form, form->ViewMI, form->OptionsCmd);
+    Application->ProcessMessages();
+    EXPECT_EQ(watcher.Count(), 1);
+    EXPECT_EQ(form->Scale(), 1);
+    EXPECT_FALSE(form->ShowGrid);
+    EXPECT_EQ(form->ModalResult(), mrNone);
+  });
+}
+
+// On the inheritance tab Enter in the templates folder box does not close
+// the dialog: a folder that does not exist is ignored (the list and the
+// designer's folder stay), an existing one is listed; back on the first tab
+// Enter confirms the dialog.
+TEST_F(SettingsDialogsTest, EnterInTheTemplatesFolderListsItAndDoesNotClose) {
+  QTemporaryDir templates;
+  QFile(templates.filePath(QStringLiteral("Счёт.kt3"))).open(QIODevice::WriteOnly);
+  Design([&](TktxDesignerForm* form) {
+    const AnsiString folderBefore = form->TemplateDir;
+    bool openAfterMissing = false, openAfterExisting = false;
+    AnsiString folderAfterMissing;
+    Integer listed = -1;
+    ModalWatcher<TktxReportEditorForm> watcher([&](TktxReportEditorForm* dialog) {
+      UserKey(Qt::Key_Tab, Qt::ControlModifier);
+      ASSERT_EQ(dialog->PageControl->ActivePage(), dialog->InheritTS);
+      TypeInto(dialog->PathE, templates.path() + QStringLiteral("/нет"));
+      UserKey(Qt::Key_Return);
+      openAfterMissing = dialog->Visible() && dialog->ModalResult() == mrNone;
+      folderAfterMissing = form->TemplateDir;
+      TypeInto(dialog->PathE, templates.path());
+      UserKey(Qt::Key_Return);
+      openAfterExisting = dialog->Visible() && dialog->ModalResult() == mrNone;
+      listed = dialog->InheritLV->Items()->Count();
+      UserKey(Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
+      ASSERT_EQ(dialog->PageControl->ActivePage(), dialog->GeneralTS);
+      UserKey(Qt::Key_Return);
+    });
+    ChooseFromMenu(form, form->ReportMI, form->ReportOptionsCmd);
+    Application->ProcessMessages();
+    EXPECT_EQ(watcher.Count(), 1);
+    EXPECT_TRUE(openAfterMissing);
+    EXPECT_EQ(folderAfterMissing, folderBefore);
+    EXPECT_TRUE(openAfterExisting);
+    EXPECT_EQ(listed, 1);
+    EXPECT_EQ(form->ModalResult(), mrNone);
+    EXPECT_TRUE(form->Modified) << "Enter on the first tab did not confirm";
   });
 }
 

@@ -618,4 +618,119 @@ TEST_F(SurfaceMouseOnPageTest, OnlyTheLeftButtonDrags) {
   });
 }
 
+// The zoom tool: a rectangle pulled from on Memo1 fills the view with what
+// it covers (the rectangle's corner at the view's corner) and leaves Memo1
+// where it was; one only 5 pixels wide counts as a click and zooms in by
+// one step.
+TEST_F(SurfaceMouseOnPageTest, TheZoomToolsRectangleFillsTheViewOrCountsAsAClick) {
+  Design([&](TktxDesignerForm* form) {
+    TDesignerWorkspace* surface = form->Workspace();
+    UserClick(PaletteButton(form, "Лупа"_a));
+    ASSERT_EQ(surface->Tool, dtZoom);
+    auto* page = static_cast<TktxReportPage*>(form->Page);
+    TScrollingWinControl* box = form->ScrollBox();
+    const Extended left = Sum->Left(), top = Sum->AbsTop();
+    const Integer x1 = Integer(Sum->AbsLeft()) + 10, y1 = Integer(Sum->AbsTop()) + 5;
+
+    HandDrag(surface, x1, y1, x1 + 400, y1 + 200);
+    const Extended cw = box->ClientWidth() - 16, ch = box->ClientHeight() - 16;
+    const Extended fit = 400 / cw >= 200 / ch ? cw / 400 : ch / 200;
+    EXPECT_NEAR(double(form->Scale()), double(fit), 1e-9);
+    EXPECT_EQ(box->HorzScrollBar()->Position(),
+              Integer(std::lround(double((x1 + page->LeftMargin * kt01cm) * fit))));
+    EXPECT_EQ(box->VertScrollBar()->Position(),
+              Integer(std::lround(double((y1 + page->TopMargin * kt01cm) * fit))));
+    EXPECT_DOUBLE_EQ(double(Sum->Left()), double(left));
+    EXPECT_DOUBLE_EQ(double(Sum->AbsTop()), double(top));
+
+    form->SetScale(1);
+    box->HorzScrollBar()->SetPosition(0);
+    box->VertScrollBar()->SetPosition(0);
+    Application->ProcessMessages();
+    HandDrag(surface, x1, y1, x1 + 5, y1 + 50);
+    EXPECT_EQ(form->Scale(), 2);
+    EXPECT_DOUBLE_EQ(double(Sum->Left()), double(left));
+  });
+}
+
+// The field list's button on Memo1 (in the band of "Клиенты") clicked: the
+// list holds the dataset's fields; a click on "ИНН" binds the memo to that
+// field and closes the list; opened again, "ИНН" is the chosen entry and
+// Esc on the page leaves the memo as it is; Ctrl+Z takes the binding back.
+TEST_F(SurfaceMouseOnPageTest, AFieldPickedInTheMemosFieldListBindsTheMemo) {
+  Design([&](TktxDesignerForm* form) {
+    TDesignerWorkspace* surface = form->Workspace();
+    const Integer right = Integer(Sum->AbsLeft() + Sum->Width()) - 6;
+    const Integer top = Integer(Sum->AbsTop()) + 6;
+    const auto openList = [&] {
+      UserMouse(surface, QEvent::MouseMove, right - 30, top);
+      UserClick(surface, right, top);
+      return OpenPopup<TListBox>();
+    };
+    TListBox* list = openList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(surface->FieldListShown);
+    EXPECT_EQ(list->Items()->Text(), "Name\r\nИНН\r\nГород\r\n"_a);
+    form->SetModified(false);
+    ClickEntry(list, 1);
+    Application->ProcessMessages();
+    EXPECT_FALSE(surface->FieldListShown);
+    EXPECT_EQ(OpenPopup<TListBox>(), nullptr);
+    EXPECT_EQ(Sum->DataSet(), Clients);
+    EXPECT_EQ(Sum->DataField, "ИНН"_a);
+    EXPECT_TRUE(form->Modified);
+
+    list = openList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->ItemIndex(), 1);
+    UserKey(Qt::Key_Escape);
+    Application->ProcessMessages();
+    EXPECT_EQ(Sum->DataField, "ИНН"_a);
+
+    ClickOn(surface, Report.FindObject("Memo2"), 20, 10);
+    UserKey(Qt::Key_Z, Qt::ControlModifier);
+    auto* memo = dynamic_cast<TktxMemoView*>(Report.FindObject("Memo1"));
+    ASSERT_NE(memo, nullptr);
+    EXPECT_EQ(memo->DataField, ""_a);
+  });
+}
+
+// A subreport clicked and deleted with the Delete key takes its page's tab
+// with it; Ctrl+Z brings the subreport back with its page and tab; done
+// again, the tab goes again.
+TEST_F(SurfaceMouseOnPageTest, ASubreportDeletedTakesItsPageAlongAndUndoBringsItBack) {
+  auto* subreport = new TktxSubreport(&Report);
+  subreport->SetParent(Sum->Parent());
+  subreport->SetName("Subreport1");
+  subreport->SetBounds(550, 12, 100, 20);
+  auto* inner = new TktxReportPage(&Report);
+  inner->SetName("Page2");
+  inner->SetDefaults();
+  subreport->SetPage(inner);
+  Design([&](TktxDesignerForm* form) {
+    TDesignerWorkspace* surface = form->Workspace();
+    const Integer tabs = form->Tabs()->Tabs()->Count();
+    for (Integer round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round);
+      TktxComponent* shown = Report.FindObject("Subreport1");
+      ASSERT_NE(shown, nullptr);
+      ClickOn(surface, shown, 20, 10);
+      ASSERT_EQ(form->FirstSelected(), shown);
+      UserKey(Qt::Key_Delete);
+      Application->ProcessMessages();
+      EXPECT_EQ(Report.FindObject("Subreport1"), nullptr);
+      EXPECT_EQ(Report.FindObject("Page2"), nullptr);
+      EXPECT_EQ(form->Tabs()->Tabs()->Count(), tabs - 1);
+      if (round == 1)
+        break;
+      UserKey(Qt::Key_Z, Qt::ControlModifier);
+      Application->ProcessMessages();
+      auto* back = dynamic_cast<TktxSubreport*>(Report.FindObject("Subreport1"));
+      ASSERT_NE(back, nullptr);
+      EXPECT_NE(back->Page(), nullptr);
+      EXPECT_EQ(form->Tabs()->Tabs()->Count(), tabs);
+    }
+  });
+}
+
 }  // namespace
