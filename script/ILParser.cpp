@@ -191,6 +191,8 @@ bool TmvILParser::TextToIntermediate(const AnsiString& text) {
   FLines.clear();
   FErrorMessage.clear();
   FErrorPos.clear();
+  FUnitErrorMessage.clear();
+  FUnitErrorPos.clear();
   FTermFlag = false;
   FDepth = 0;
   bool result = false;
@@ -202,6 +204,10 @@ bool TmvILParser::TextToIntermediate(const AnsiString& text) {
   } catch (const TNestingTooDeep&) {
     FErrorMessage = "Слишком глубокая вложенность выражений или операторов"_a;
     FErrorPos = FParser->GetLineColumn();
+  }
+  if (FErrorMessage.empty() && !FUnitErrorMessage.empty()) {
+    FErrorMessage = FUnitErrorMessage;
+    FErrorPos = FUnitErrorPos;
   }
   if (FErrorMessage.empty() && !(matched && ProgramClosesWithEndMark()))
     CheckNothingLeft();
@@ -477,6 +483,10 @@ void TmvILParser::IncludeUnit(const AnsiString& unitName, std::size_t& n0) {
     } else {
       FErrorMessage = FScript->LastError;
       FErrorPos = FScript->LastErrorPos;
+      if (FUnitErrorMessage.empty()) {
+        FUnitErrorMessage = FErrorMessage;
+        FUnitErrorPos = FErrorPos;
+      }
       if (FScript->LastErrorUnit.empty())
         FScript->LastErrorUnit = unitName;
     }

@@ -197,6 +197,10 @@ class TmvILParser {
   std::deque<AnsiString> FLines;
   AnsiString FErrorMessage;
   AnsiString FErrorPos;
+  // The error of the first used unit that did not parse: a list that ends
+  // where its next item cannot start forgets the recorded error, but not this.
+  AnsiString FUnitErrorMessage;
+  AnsiString FUnitErrorPos;
   bool FTermFlag = false;
   Integer FDepth = 0;
 };
