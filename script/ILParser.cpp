@@ -472,6 +472,8 @@ void TmvILParser::IncludeUnit(const AnsiString& unitName, std::size_t& n0) {
     unit.FUses->Assign(FUses.get());
     if (unit.TextToIntermediate(text)) {
       FUses->Assign(unit.FUses.get());
+      FUnitTexts.merge(unit.FUnitTexts);
+      FUnitTexts[AnsiUpperCase(unitName)] = std::move(unit.FParser);
       TmvXMLDocument* document = unit.Intermediate();
       const bool autoIndent = document->AutoIndent;
       document->AutoIndent = false;
