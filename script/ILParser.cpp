@@ -451,7 +451,8 @@ void TmvILParser::IncludeUnits(std::size_t n0) {
       continue;
     const std::size_t valueStart = start + 6;
     const std::size_t end = line.find("\" ", valueStart);
-    const AnsiString value = line.substr(valueStart, end - valueStart);
+    // The leaf holds the literal as an attribute value: the name is what it reads.
+    const AnsiString value = mvXMLToStr(line.substr(valueStart, end - valueStart));
     names.push_back(value.size() >= 2 ? value.substr(1, value.size() - 2) : AnsiString());
   }
   FLines.resize(n0);
@@ -494,7 +495,7 @@ void TmvILParser::IncludeUnit(const AnsiString& unitName, std::size_t& n0) {
     }
   }
   const auto at = FLines.begin() + static_cast<std::ptrdiff_t>(n0);
-  FLines.insert(at, {"<uses unit=\"" + unitName + "\">", unitLine, "</uses>"});
+  FLines.insert(at, {"<uses unit=\"" + ScriptTextToXML(unitName) + "\">", unitLine, "</uses>"});
   n0 += 3;
 }
 

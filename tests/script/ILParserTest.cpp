@@ -412,6 +412,25 @@ TEST(ILParser, AUnitThatDoesNotParseFailsTheCompileWhateverFollows) {
   }
 }
 
+// A unit is asked for by the name written in the uses clause, whatever
+// characters the name holds.
+TEST(ILParser, UnitsAreAskedForByTheNameAsWritten) {
+  const char* const names[] = {"R&D.pas", "Отчёты & формы.pas", "a<b>.pas", "&#65;.pas"};
+  for (const char* name : names) {
+    TmvScript script;
+    script.AddRTTI();
+    AnsiString asked;
+    script.OnGetUnit = [&asked](TmvScript*, const AnsiString& unit, AnsiString& text) {
+      asked = unit;
+      text = Lines({"var FromUnit: Integer;", "begin end."});
+    };
+    script.Lines()->SetText(Utf8ToAnsi("uses '" + std::string(name) + "';\r\nbegin end."));
+    EXPECT_TRUE(script.Compile()) << name << ": " << script.LastError;
+    EXPECT_EQ(AnsiToUtf8(asked), name);
+    EXPECT_NE(script.Find("FromUnit"), nullptr) << name;
+  }
+}
+
 TEST(ILParser, UnitsAreReadFromTheSearchPath) {
   const AnsiString folder = AnsiString(ORVEK_BINARY_DIR) + "/script_units";
   ForceDirectories(folder);
