@@ -191,6 +191,8 @@ bool TmvILParser::TextToIntermediate(const AnsiString& text) {
   FLines.clear();
   FErrorMessage.clear();
   FErrorPos.clear();
+  FUnitErrorMessage.clear();
+  FUnitErrorPos.clear();
   FTermFlag = false;
   FDepth = 0;
   bool result = false;
@@ -202,6 +204,10 @@ bool TmvILParser::TextToIntermediate(const AnsiString& text) {
   } catch (const TNestingTooDeep&) {
     FErrorMessage = "Слишком глубокая вложенность выражений или операторов"_a;
     FErrorPos = FParser->GetLineColumn();
+  }
+  if (FErrorMessage.empty() && !FUnitErrorMessage.empty()) {
+    FErrorMessage = FUnitErrorMessage;
+    FErrorPos = FUnitErrorPos;
   }
   if (FErrorMessage.empty() && !(matched && ProgramClosesWithEndMark()))
     CheckNothingLeft();
@@ -445,7 +451,8 @@ void TmvILParser::IncludeUnits(std::size_t n0) {
       continue;
     const std::size_t valueStart = start + 6;
     const std::size_t end = line.find("\" ", valueStart);
-    const AnsiString value = line.substr(valueStart, end - valueStart);
+    // The leaf holds the literal as an attribute value: the name is what it reads.
+    const AnsiString value = mvXMLToStr(line.substr(valueStart, end - valueStart));
     names.push_back(value.size() >= 2 ? value.substr(1, value.size() - 2) : AnsiString());
   }
   FLines.resize(n0);
@@ -466,6 +473,8 @@ void TmvILParser::IncludeUnit(const AnsiString& unitName, std::size_t& n0) {
     unit.FUses->Assign(FUses.get());
     if (unit.TextToIntermediate(text)) {
       FUses->Assign(unit.FUses.get());
+      FUnitTexts.merge(unit.FUnitTexts);
+      FUnitTexts[AnsiUpperCase(unitName)] = std::move(unit.FParser);
       TmvXMLDocument* document = unit.Intermediate();
       const bool autoIndent = document->AutoIndent;
       document->AutoIndent = false;
@@ -477,12 +486,16 @@ void TmvILParser::IncludeUnit(const AnsiString& unitName, std::size_t& n0) {
     } else {
       FErrorMessage = FScript->LastError;
       FErrorPos = FScript->LastErrorPos;
+      if (FUnitErrorMessage.empty()) {
+        FUnitErrorMessage = FErrorMessage;
+        FUnitErrorPos = FErrorPos;
+      }
       if (FScript->LastErrorUnit.empty())
         FScript->LastErrorUnit = unitName;
     }
   }
   const auto at = FLines.begin() + static_cast<std::ptrdiff_t>(n0);
-  FLines.insert(at, {"<uses unit=\"" + unitName + "\">", unitLine, "</uses>"});
+  FLines.insert(at, {"<uses unit=\"" + ScriptTextToXML(unitName) + "\">", unitLine, "</uses>"});
   n0 += 3;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <deque>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -190,6 +191,9 @@ class TmvILParser {
   bool FDeclareVars = true;
   std::unique_ptr<TmvParser> FParser;
   std::unique_ptr<TStringList> FUses;
+  // The text of each included unit (by upper-case name), for the source
+  // texts of the unit's expressions: their positions refer to it.
+  std::map<AnsiString, std::unique_ptr<TmvParser>> FUnitTexts;
 
   // State of one parse.
   // Lines are appended, cut back and wrapped near their end: a deque grows
@@ -197,6 +201,10 @@ class TmvILParser {
   std::deque<AnsiString> FLines;
   AnsiString FErrorMessage;
   AnsiString FErrorPos;
+  // The error of the first used unit that did not parse: a list that ends
+  // where its next item cannot start forgets the recorded error, but not this.
+  AnsiString FUnitErrorMessage;
+  AnsiString FUnitErrorPos;
   bool FTermFlag = false;
   Integer FDepth = 0;
 };

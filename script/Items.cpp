@@ -711,8 +711,12 @@ TmvComponentHelper::TmvComponentHelper(TComponent* component)
   ReadOnly = true;
 }
 
+// A class's members serve every object of the class: the component is the
+// one that the object the chain passes through owns under this name, not
+// the one of the form first declared, which may be gone by now.
 Variant TmvComponentHelper::GetValue() {
-  return mvObjectToVariant(Component);
+  auto* owner = dynamic_cast<TComponent*>(mvVariantToObject(ParentValue));
+  return mvObjectToVariant(owner ? owner->FindComponent(Name) : nullptr);
 }
 
 TmvEventHelper::TmvEventHelper(const AnsiString& name, TmvEventClass eventClass)

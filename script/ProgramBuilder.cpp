@@ -694,11 +694,18 @@ AnsiString TmvILParser::SourceTextOf(const TmvXMLItem* element) const {
   const AnsiString pos1 = element->Prop("pos1");
   if (pos.empty() || pos1.empty())
     return AnsiString();
-  const Integer start = FParser->LineColumnToPosition(mvPosToPoint(pos));
-  const Integer end = FParser->LineColumnToPosition(mvPosToPoint(pos1));
-  if (start < 1 || end < start || end > FParser->Size() + 1)
+  const TmvParser* source = FParser.get();
+  if (!UnitName.empty()) {
+    const auto unit = FUnitTexts.find(AnsiUpperCase(UnitName));
+    if (unit == FUnitTexts.end())
+      return AnsiString();
+    source = unit->second.get();
+  }
+  const Integer start = source->LineColumnToPosition(mvPosToPoint(pos));
+  const Integer end = source->LineColumnToPosition(mvPosToPoint(pos1));
+  if (start < 1 || end < start || end > source->Size() + 1)
     return AnsiString();
-  return FParser->Text().substr(start - 1, end - start);
+  return source->Text().substr(start - 1, end - start);
 }
 
 std::unique_ptr<TmvSetExpression> TmvILParser::BuildSet(TmvXMLItem* element, TmvScript* script) {

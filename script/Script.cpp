@@ -205,8 +205,12 @@ void TmvScript::DeclareComponent(TComponent* component) {
       return;
     cls = DeclareClass(component->ClassType(), ancestor);
   }
-  for (Integer i = 0; i < component->ComponentCount(); ++i)
-    cls->AddComponentMember(component->Components(i));
+  for (Integer i = 0; i < component->ComponentCount(); ++i) {
+    TComponent* owned = component->Components(i);
+    // A form built anew and declared again keeps one member per name.
+    if (!dynamic_cast<TmvComponentHelper*>(cls->FindOwnMember(owned->Name())))
+      cls->AddComponentMember(owned);
+  }
   DeclareObject(component->Name(), component);
 }
 

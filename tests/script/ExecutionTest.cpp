@@ -677,6 +677,32 @@ TEST(Execution, UnitsJoinTheScriptsNames) {
   EXPECT_TRUE(VarSameValue(ValueOf(script, "t"), 60.0));
 }
 
+// A function that takes its arguments as written receives the text of the
+// argument from the unit that holds the call, not from the script at the
+// same line and column.
+TEST(Execution, AMacroCalledInAUnitReceivesTheTextWrittenThere) {
+  TmvScript script;
+  script.AddRTTI();
+  script.DeclareFunction(
+      "macrofunction Written(e: Variant): Variant",
+      [](TObject*, TClass, const AnsiString&, TmvMethodHelper* call) { return call->ArgValue(0); });
+  script.OnGetUnit = [](TmvScript*, const AnsiString& name, AnsiString& text) {
+    if (name == "inner")
+      text = Lines({"function Inner: Variant;", "begin", "  Result := Written(2 * 3)", "end;",
+                    "begin end."});
+    else
+      text = Lines({"uses 'inner';", "function Outer: Variant;", "begin",
+                    "  Result := Written(1 +  2)", "end;", "begin end."});
+  };
+  script.Lines()->SetText(Lines({"uses 'outer';", "var a, b, c: Variant;", "begin",
+                                 "  a := Outer; b := Inner;", "  c := Written(a + b)", "end."}));
+  ASSERT_TRUE(script.Compile()) << script.LastError << " " << script.LastErrorPos;
+  script.Execute();
+  EXPECT_TRUE(VarSameValue(ValueOf(script, "a"), "1 +  2"));
+  EXPECT_TRUE(VarSameValue(ValueOf(script, "b"), "2 * 3"));
+  EXPECT_TRUE(VarSameValue(ValueOf(script, "c"), "a + b"));
+}
+
 // A Pascal program is complete at its "end.": notes written after it, even
 // ones that would not parse, are not read. Text left after a program of a
 // language without an end mark is still a statement that did not parse.

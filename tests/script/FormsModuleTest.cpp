@@ -377,3 +377,40 @@ TEST_F(FormsModule, AHandlerIsNotRunAgainByTheEventItRaisesItself) {
 }
 
 }  // namespace
+
+// A host that builds its form anew declares each new form to the same
+// script: a script reaches the components of the form it was given, never
+// those of a form declared before, and a form the script creates itself
+// has no component that another form owns.
+TEST_F(FormsModule, EachDeclaredFormIsReachedThroughItsOwnComponents) {
+  int host = 0;
+  TmvScript script;
+  script.AddRTTI();
+  std::unique_ptr<TForm> previous;
+  for (const char* caption : {"Первый", "Второй"}) {
+    auto form = std::make_unique<TForm>(nullptr);
+    form->SetName("PayForm");
+    auto* button = new TButton(form.get());
+    button->SetName("PayButton");
+    script.ClearItems(&host);
+    script.ItemOwner = &host;
+    script.DeclareForm(form.get());
+    script.Lines()->SetText(Utf8ToAnsi("begin\r\n  PayForm.PayButton.Caption := '" +
+                                       std::string(caption) + "'\r\nend."));
+    ASSERT_TRUE(script.Compile()) << script.LastError;
+    script.ItemOwner = nullptr;
+    script.Execute();
+    EXPECT_EQ(AnsiToUtf8(button->Caption()), caption);
+    if (previous)
+      EXPECT_EQ(AnsiToUtf8(dynamic_cast<TButton*>(previous->Components(0))->Caption()), "Первый");
+    previous = std::move(form);
+  }
+  previous.reset();
+
+  script.ClearItems(&host);
+  script.Lines()->SetText(
+      Source({"var f: TForm;", "begin", "  f := TForm.Create(nil);", "  try",
+              "    f.PayButton.Caption := 'x'", "  finally", "    f.Free", "  end", "end."}));
+  ASSERT_TRUE(script.Compile()) << script.LastError;
+  EXPECT_THROW(script.Execute(), Exception);
+}

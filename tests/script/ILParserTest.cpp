@@ -388,6 +388,49 @@ TEST(ILParser, UsedUnitsAreIncludedOnceInReverseOrder) {
   EXPECT_EQ(script.LastErrorUnit, "bad");
 }
 
+// A list that may end where its next item cannot start forgets the error
+// of that item; a unit that did not parse is no such error and still fails
+// the compile, whatever lists follow its uses clause.
+TEST(ILParser, AUnitThatDoesNotParseFailsTheCompileWhateverFollows) {
+  const AnsiString mains[] = {
+      Lines({"uses 'bad';", "var a: Integer;", "begin end."}),
+      Lines({"uses 'bad';", "var a: Integer;", "begin", "  case a of 1: a := 2; 2: a := 3 end",
+             "end."}),
+      Lines({"uses 'bad';", "var a: Integer;", "begin", "  case a of 1: a := 2 end", "end."}),
+  };
+  for (const AnsiString& main : mains) {
+    TmvScript script;
+    script.AddRTTI();
+    script.OnGetUnit = [](TmvScript*, const AnsiString&, AnsiString& text) {
+      text = Lines({"begin x := end."});
+    };
+    script.Lines()->SetText(main);
+    EXPECT_FALSE(script.Compile()) << main;
+    EXPECT_EQ(script.LastError, "Expression expected") << main;
+    EXPECT_EQ(script.LastErrorPos, "1:12") << main;
+    EXPECT_EQ(script.LastErrorUnit, "bad") << main;
+  }
+}
+
+// A unit is asked for by the name written in the uses clause, whatever
+// characters the name holds.
+TEST(ILParser, UnitsAreAskedForByTheNameAsWritten) {
+  const char* const names[] = {"R&D.pas", "Отчёты & формы.pas", "a<b>.pas", "&#65;.pas"};
+  for (const char* name : names) {
+    TmvScript script;
+    script.AddRTTI();
+    AnsiString asked;
+    script.OnGetUnit = [&asked](TmvScript*, const AnsiString& unit, AnsiString& text) {
+      asked = unit;
+      text = Lines({"var FromUnit: Integer;", "begin end."});
+    };
+    script.Lines()->SetText(Utf8ToAnsi("uses '" + std::string(name) + "';\r\nbegin end."));
+    EXPECT_TRUE(script.Compile()) << name << ": " << script.LastError;
+    EXPECT_EQ(AnsiToUtf8(asked), name);
+    EXPECT_NE(script.Find("FromUnit"), nullptr) << name;
+  }
+}
+
 TEST(ILParser, UnitsAreReadFromTheSearchPath) {
   const AnsiString folder = AnsiString(ORVEK_BINARY_DIR) + "/script_units";
   ForceDirectories(folder);
