@@ -370,4 +370,21 @@ TEST_F(DesignerSettingsTest, ARenamedWatchWindowKeepsTheDockSitesUnsaved) {
   EXPECT_FALSE(ini->SectionExists("Dock4.CodeDockSite"));
 }
 
+// A stored value that cannot be applied (units beyond the four) gives the
+// built-in layout instead of the stored one, with no word to the user.
+TEST_F(DesignerSettingsTest, BrokenStoredSettingsGiveTheBuiltInLayout) {
+  StoreSettings([](TCustomIniFile* ini) {
+    ini->WriteFloat("Form4.TktxDesignerForm", "Scale", 2);
+    ini->WriteInteger("Form4.TktxDesignerForm", "Units", 9);
+    ini->WriteBool("ToolBar4.AlignTB", "Visible", true);
+  });
+  Design([](TktxDesignerForm* form) {
+    EXPECT_NEAR(form->Scale(), 1, 1e-9);
+    EXPECT_EQ(form->Units, duCM);
+    EXPECT_FALSE(form->AlignTB->Visible());
+    EXPECT_TRUE(form->EditAfterInsert);
+  });
+  EXPECT_EQ(0, PendingDialogAnswers());
+}
+
 }  // namespace
