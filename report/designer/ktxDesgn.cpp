@@ -207,6 +207,7 @@ void TktxDesignerForm::CreateControls() {
   FInspector->Edit1->OnChange = [this](TObject*) { UpdateSaveCommand(); };
 
   FWatchForm = new TktxWatchForm(this);
+  FWatchForm->SetName("ktxWatchForm");
   FWatchForm->Script = Report ? Report->Script() : nullptr;
   FWatchForm->Errors = Report ? Report->Errors.get() : nullptr;
   CreateToolWindows();

@@ -170,7 +170,7 @@ void TktxDesignerForm::ToggleToolWindow(TForm* window, TAction* command) {
 
 bool TktxDesignerForm::ToolWindowsHaveStandardNames() const {
   return FInspector->Name() == "ktxObjectInspector" && FDataTree->Name() == "ktxDataTreeForm" &&
-         FReportTree->Name() == "ktxReportTreeForm";
+         FReportTree->Name() == "ktxReportTreeForm" && FWatchForm->Name() == "ktxWatchForm";
 }
 
 void TktxDesignerForm::GetDefaultState(TStrings* lines) {

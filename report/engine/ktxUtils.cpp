@@ -38,6 +38,11 @@ TktxExtPoint MakeExtPoint(Extended x, Extended y) {
   return TktxExtPoint{x, y};
 }
 
+TktxRectArea::TktxRectArea(const TktxComponent* component)
+    : TktxRectArea(component->AbsLeft(), component->AbsTop(),
+                   component->AbsLeft() + component->Width(),
+                   component->AbsTop() + component->Height()) {}
+
 bool TktxRectArea::OverlapsX(const TktxRectArea& other) const {
   return other.Left < Right - 0.0001 && other.Right > Left + 0.0001;
 }

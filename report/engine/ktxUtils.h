@@ -56,6 +56,9 @@ class TktxRectArea : public TObject {
  public:
   TktxRectArea(Extended left, Extended top, Extended right, Extended bottom)
       : Left(left), Top(top), Right(right), Bottom(bottom) {}
+  // The object's bounds on its page: its absolute left and top, and those
+  // plus its width and height.
+  explicit TktxRectArea(const TktxComponent* component);
   Extended Left, Top, Right, Bottom;
 
   bool OverlapsX(const TktxRectArea& other) const;

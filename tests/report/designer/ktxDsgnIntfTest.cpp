@@ -2,6 +2,7 @@
 
 #include "platform/ui/Menus.h"
 #include "report/designer/ktxDsgnIntf.h"
+#include "report/engine/ktxClass.h"
 #include "report/engine/ktxDBSet.h"
 #include "report/engine/ktxDMPClass.h"
 #include "report/engine/ktxDataSets.h"
@@ -178,6 +179,32 @@ TEST_F(DesignerRegistries, AGetterAfterShutdownGivesAFreshRegistry) {
   EXPECT_EQ(ktxGetObjectRegistry()->Count(), 0);
   EXPECT_EQ(ktxGetWizardRegistry()->Count(), 0);
   EXPECT_EQ(ktxGetPropertyEditorRegistry()->EventEditorIndex, -1);
+}
+
+class TTestExport : public TktxCustomExportFilter {
+  RUNTIME_CLASS(TTestExport, TktxCustomExportFilter)
+ public:
+  using TktxCustomExportFilter::TktxCustomExportFilter;
+  void ExportObject(TktxComponent*) override {}
+};
+
+// A filter is listed from its making to its end, once however often it is
+// registered, after those made before it; one made not to register is not.
+TEST_F(DesignerRegistries, AnExportFilterIsListedOnceForItsLifetime) {
+  TktxExportFilterCollection* f = ktxGetExportFilterRegistry();
+  const size_t before = f->Items().size();
+  {
+    TTestExport first(nullptr);
+    TTestExport second(nullptr);
+    TTestExport quiet(nullptr, true);
+    f->Register(&first);
+    ASSERT_EQ(f->Items().size(), before + 2);
+    EXPECT_EQ(f->Items()[before], &first);
+    EXPECT_EQ(f->Items()[before + 1], &second);
+    f->Unregister(&quiet);
+    EXPECT_EQ(f->Items().size(), before + 2);
+  }
+  EXPECT_EQ(f->Items().size(), before);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <cmath>
 #include <cstdint>
 
@@ -9,6 +11,9 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/WindowPos.h"
+#include "report/engine/ktxBands.h"
+#include "report/engine/ktxMemoView.h"
+#include "report/engine/ktxPage.h"
 #include "report/engine/ktxReport.h"
 #include "report/engine/ktxRes.h"
 #include "report/engine/ktxUtils.h"
@@ -312,4 +317,78 @@ TEST(EngineCursors, AReportInstallsTheHandZoomAndFormatCursors) {
   }
   EXPECT_NE(Screen->Cursors(crZoom).pixmap().toImage(),
             Screen->Cursors(crFormat).pixmap().toImage());
+}
+
+// A report placed on a form reaches the form's components by their bare
+// names, and names them so; an object's area is its place on the page.
+TEST(EngineUtils, AReportOnAFormAndAnObjectsArea) {
+  TForm form(nullptr);
+  form.SetName("LedgerForm");
+  auto* query = new TComponent(&form);
+  query->SetName("qBook");
+  auto* report = new TktxReport(&form);
+  report->SetName("Report1");
+  EXPECT_EQ(query, FindComponentByRef(report, "qBook"));
+  EXPECT_EQ("qBook", ComponentRefName(report, query));
+  EXPECT_EQ(nullptr, FindComponentByRef(report, "qNone"));
+
+  auto* page = new TktxReportPage(report);
+  page->SetDefaults();
+  auto* band = new TktxMasterData(report);
+  band->SetParent(page);
+  band->SetBounds(0, 100, 700, 40);
+  auto* memo = new TktxMemoView(report);
+  memo->SetParent(band);
+  memo->SetBounds(30, 5, 120, 20);
+  const TktxRectArea area(memo);
+  EXPECT_EQ(memo->AbsLeft(), area.Left);
+  EXPECT_EQ(memo->AbsTop(), area.Top);
+  EXPECT_EQ(memo->AbsLeft() + 120, area.Right);
+  EXPECT_EQ(memo->AbsTop() + 20, area.Bottom);
+  EXPECT_TRUE(area.OverlapsY(TktxRectArea(band)));
+}
+
+// A picture drawn transparent leaves the canvas under its transparent colour
+// (a picture with see-through pixels: under those too), on screen, in high
+// quality and in print alike; drawn opaque it covers the canvas.
+TEST(EngineUtils, PicturesDrawnTransparentShowTheCanvasUnderTheirKeyColour) {
+  QImage image(2, 1, QImage::Format_ARGB32);
+  image.setPixel(0, 0, qRgba(0, 0, 255, 255));
+  image.setPixel(1, 0, qRgba(0, 0, 0, 0));
+  TPngImage png;
+  png.SetImage(image);
+  TBitmap bitmap(2, 1);
+  bitmap.SetPixelFormat(pf24bit);
+  bitmap.Canvas()->SetPixels(0, 0, clBlue);
+  bitmap.Canvas()->SetPixels(1, 0, clWhite);
+  const struct {
+    const char* name;
+    TGraphic* graphic;
+    bool printing, highQuality, transparent;
+    TColor right;
+  } cases[] = {
+      {"png", &png, false, false, true, clLime},
+      {"png printed", &png, true, false, true, clLime},
+      {"png high quality", &png, false, true, true, clLime},
+      {"png high quality opaque", &png, false, true, false, clWhite},
+      {"bitmap", &bitmap, false, false, true, clLime},
+      {"bitmap printed", &bitmap, true, false, true, clLime},
+      {"bitmap high quality", &bitmap, false, true, true, clLime},
+      {"bitmap opaque", &bitmap, false, false, false, clWhite},
+      {"bitmap printed opaque", &bitmap, true, false, false, clWhite},
+  };
+  for (const auto& c : cases) {
+    // A bitmap drawn transparent once keeps its flag, and with it its own
+    // key colour (the bottom-left pixel) when drawn through another bitmap.
+    c.graphic->SetTransparent(false);
+    TBitmap target(4, 2);
+    target.SetPixelFormat(pf24bit);
+    target.Canvas()->Brush()->SetColor(clLime);
+    target.Canvas()->FillRect(TRect{0, 0, 4, 2});
+    DrawGraphicScaled(target.Canvas(), TRect{0, 0, 4, 2}, c.graphic, c.printing, c.highQuality,
+                      c.transparent, clWhite);
+    EXPECT_EQ(clBlue, target.Canvas()->Pixels(0, 0)) << c.name;
+    EXPECT_EQ(c.right, target.Canvas()->Pixels(3, 1)) << c.name;
+    EXPECT_EQ(clWhite, target.Canvas()->Brush()->Color()) << c.name;
+  }
 }

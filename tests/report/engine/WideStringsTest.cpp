@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
+#include "platform/runtime/CodePages.h"
+#include "platform/runtime/Exceptions.h"
+#include "platform/runtime/Streams.h"
 #include "platform/runtime/SysUtils.h"
 #include "report/engine/ktxWideStrings.h"
 
@@ -137,4 +142,64 @@ TEST(WideStrings, WideTextFromAMemoField) {
   list.Add(u"old");
   LoadWideTextFromStream(&list, &stream);
   EXPECT_EQ((std::vector<WideString>{u"От"}), Lines(list));
+}
+
+// Files under Cyrillic names: text with the mark reads back whole, a saved
+// list holds its text without one; a missing file or folder raises the file
+// stream's error and leaves the list as it was.
+TEST(WideStrings, FilesUnderCyrillicNames) {
+  QTemporaryDir dir;
+  const AnsiString name = FromQPath(dir.path()) + "/Отчёт за год.txt"_a;
+  {
+    const std::u16string text = u"Итого\r\nКасса";
+    std::string bytes = "\xFF\xFE";
+    for (char16_t c : text) {
+      bytes += char(c & 0xFF);
+      bytes += char(c >> 8);
+    }
+    TFileStream file(name, fmCreate);
+    file.WriteBuffer(bytes.data(), LongInt(bytes.size()));
+  }
+  TktxWideStrings list;
+  list.LoadFromFile(name);
+  EXPECT_EQ((std::vector<WideString>{u"Итого", u"Касса"}), Lines(list));
+
+  list.SaveToFile(name);
+  {
+    TFileStream file(name, fmOpenRead);
+    std::string bytes(size_t(file.Size()), '\0');
+    file.ReadBuffer(bytes.data(), LongInt(bytes.size()));
+    EXPECT_EQ(28u, bytes.size());
+    EXPECT_EQ(std::string("\x18\x04", 2), bytes.substr(0, 2));  // 'И', no mark
+  }
+  EXPECT_THROW(list.LoadFromFile(FromQPath(dir.path()) + "/нет.txt"_a), EFOpenError);
+  EXPECT_THROW(list.SaveToFile(FromQPath(dir.path()) + "/нет/отчёт.txt"_a), EFCreateError);
+  EXPECT_EQ(2, list.Count());
+}
+
+// Text in the code pages of other font charsets converts both ways.
+TEST(WideStrings, OtherCharsetsConvertBothWays) {
+  const struct {
+    Byte charset;
+    std::string ansi;
+    WideString wide;
+  } cases[] = {
+      {GREEK_CHARSET, "\xE1\xE2", u"αβ"},   {TURKISH_CHARSET, "\xFE", u"ş"},
+      {HEBREW_CHARSET, "\xE0", u"א"},       {ARABIC_CHARSET, "\xC7", u"ا"},
+      {BALTIC_CHARSET, "\xE0", u"ą"},       {EASTEUROPE_CHARSET, "\xE8", u"č"},
+      {THAI_CHARSET, "\xA1", u"ก"},         {SHIFTJIS_CHARSET, "\x82\xA0", u"あ"},
+      {GB2312_CHARSET, "\xC4\xE3", u"你"},  {CHINESEBIG5_CHARSET, "\xA7\x41", u"你"},
+      {HANGEUL_CHARSET, "\xB0\xA1", u"가"}, {VIETNAMESE_CHARSET, "\xE0", u"à"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.wide, AnsiToWideByCharset(c.ansi, c.charset, 0)) << int(c.charset);
+    EXPECT_EQ(c.ansi, WideToAnsiByCharset(c.wide, c.charset, 0)) << int(c.charset);
+  }
+}
+
+// Fails: the Johab code page (1361) is unknown to the converters, so its
+// bytes are taken one per character and Hangul text becomes "?".
+TEST(WideStrings, DISABLED_JohabTextConvertsBothWays) {
+  EXPECT_EQ(u"가", AnsiToWideByCharset("\x88\x61", JOHAB_CHARSET, 0));
+  EXPECT_EQ("\x88\x61", WideToAnsiByCharset(u"가", JOHAB_CHARSET, 0));
 }
