@@ -261,6 +261,11 @@ void TktxSyntaxMemo::UpdateCaret() {
     OnChangePos(this);
 }
 
+void TktxSyntaxMemo::CreateParams(TCreateParams& params) {
+  TCustomControl::CreateParams(params);
+  params.Style |= WS_HSCROLL | WS_VSCROLL;
+}
+
 void TktxSyntaxMemo::UpdateScrollBars() {
   if (!HandleAllocated())
     return;

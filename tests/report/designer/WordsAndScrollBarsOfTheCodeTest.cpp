@@ -103,11 +103,9 @@ TEST_F(CodeWordsTest, CtrlRightBeyondTheEndOfTheLastLineKeepsTheCaretThere) {
   });
 }
 
-// Fails: the code's window is made without the scroll bar styles, so its
-// bars, whose ranges and positions it sets, never show. Once shown: a script
-// longer than the window has a vertical scroll bar on screen; its thumb
-// dragged down by the mouse scrolls the text, and Ctrl+Home goes back.
-TEST_F(CodeWordsTest, DISABLED_ALongScriptHasAScrollBarWhoseThumbScrollsTheText) {
+// A script longer than the window has a vertical scroll bar on screen; its
+// thumb dragged down by the mouse scrolls the text, and Ctrl+Home goes back.
+TEST_F(CodeWordsTest, ALongScriptHasAScrollBarWhoseThumbScrollsTheText) {
   Design([&](TktxDesignerForm* form) {
     TktxSyntaxMemo* code = OpenCode(form);
     AnsiString script;
