@@ -103,6 +103,20 @@ TEST_F(CodeWordsTest, CtrlRightBeyondTheEndOfTheLastLineKeepsTheCaretThere) {
   });
 }
 
+// The report's script takes Cyrillic names: a digit in such a name is part
+// of the name, coloured as plain text, not as a number.
+TEST_F(CodeWordsTest, ADigitInACyrillicNameIsColouredAsTheName) {
+  Design([&](TktxDesignerForm* form) {
+    TktxSyntaxMemo* code = OpenCode(form);
+    TypeRussian(QStringLiteral("Итог1 := Сумма2 + 3;"));
+    Application->ProcessMessages();
+    EXPECT_EQ(code->TokenClassAt(5, 1), tcText);
+    EXPECT_EQ(code->TokenClassAt(15, 1), tcText);
+    EXPECT_EQ(code->TokenClassAt(19, 1), tcNumber);
+    EXPECT_EQ(form->ModalResult(), mrNone);
+  });
+}
+
 // A script longer than the window has a vertical scroll bar on screen; its
 // thumb dragged down by the mouse scrolls the text, and Ctrl+Home goes back.
 TEST_F(CodeWordsTest, ALongScriptHasAScrollBarWhoseThumbScrollsTheText) {
