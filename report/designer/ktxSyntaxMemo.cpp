@@ -261,6 +261,11 @@ void TktxSyntaxMemo::UpdateCaret() {
     OnChangePos(this);
 }
 
+void TktxSyntaxMemo::CreateParams(TCreateParams& params) {
+  TCustomControl::CreateParams(params);
+  params.Style |= WS_HSCROLL | WS_VSCROLL;
+}
+
 void TktxSyntaxMemo::UpdateScrollBars() {
   if (!HandleAllocated())
     return;
@@ -532,8 +537,12 @@ void TktxSyntaxMemo::WordLeft() {
 }
 
 void TktxSyntaxMemo::WordRight() {
-  if (FCaretX > LineLength(FCaretY) && FCaretY < FLines.Count())
+  if (FCaretX > LineLength(FCaretY)) {
+    // Beyond the end of the last line there is no word to go to.
+    if (FCaretY >= FLines.Count())
+      return;
     SetPos(1, FCaretY + 1);
+  }
   const AnsiString text = FullText();
   const Integer size = Integer(text.size());
   Integer i = PointToOffset(GetPos());
@@ -972,7 +981,18 @@ void TktxSyntaxMemo::DblClick() {
   TCustomControl::DblClick();
   FDoubleClicked = true;
   FDragging = false;
-  SelectWordAtCaret();
+  // On a word's first letter the word clicked is that one: a move a word
+  // left from there would select the word before it.
+  if (!IsIdentChar(CharAt(FCaretX, FCaretY)) || IsIdentChar(CharAt(FCaretX - 1, FCaretY))) {
+    SelectWordAtCaret();
+    return;
+  }
+  FSelStart = GetPos();
+  while (IsIdentChar(CharAt(FCaretX, FCaretY)))
+    ++FCaretX;
+  FSelEnd = GetPos();
+  SetPos(FCaretX, FCaretY);
+  Invalidate();
 }
 
 // ---------------------------------------------------------------------------

@@ -133,6 +133,7 @@ class TktxSyntaxMemo : public TCustomControl {
   AnsiString CompletionName() const;
 
  protected:
+  void CreateParams(TCreateParams& params) override;
   void Paint() override;
   void KeyDown(Word& key, TShiftState shift) override;
   void KeyPress(char& key) override;

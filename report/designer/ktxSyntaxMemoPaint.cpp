@@ -135,8 +135,12 @@ void TktxSyntaxMemo::SetSyntax(const AnsiString& name) {
 
   if (SameText(name, "SQL"))
     SetSqlSyntax(FParser);
-  else if (IsLanguageName(name))
+  else if (IsLanguageName(name)) {
     SetGrammarSyntax(FParser, mvGetLanguageGrammar(name));
+    // The report's scripts take names in the high half of the code page
+    // (Cyrillic), as their compiler does; the grammars name Latin ones only.
+    FParser.AddHighIdentChars();
+  }
   DropColouring(1);
 }
 

@@ -375,8 +375,9 @@ TEST_F(CodeEditor, ActiveLineGutterMarksAndErrorBarArePainted) {
   EXPECT_EQ(QColor(image.pixel(7, top3 + 9)), QColor(255, 0, 0));
   EXPECT_TRUE(HasColor(image, QRect(4, Memo->LineHeight() + 7, 5, 5), QColor(0, 0, 255)));
   EXPECT_EQ(QColor(image.pixel(20, 13)), QColor(0, 128, 0));
-  // The error bar at the bottom is maroon.
-  EXPECT_EQ(QColor(image.pixel(image.width() / 2, image.height() - 2)), QColor(128, 0, 0));
+  // The error bar at the bottom of the text, above the horizontal scroll
+  // bar, is maroon.
+  EXPECT_EQ(QColor(image.pixel(image.width() / 2, Memo->ClientHeight() - 2)), QColor(128, 0, 0));
 
   Memo->SetShowGutter(false);
   const QImage plain = Render();
