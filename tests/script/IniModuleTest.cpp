@@ -124,4 +124,54 @@ TEST_F(IniModule, TheAbstractIniFileIsNotCreated) {
   EXPECT_THROW(script->Execute(), Exception);
 }
 
+// Lines written without clearing join what the section held; read without
+// clearing they follow the list's own lines. A stream written under a key
+// comes back byte for byte; the in-memory ini file starts with the file's
+// text.
+TEST_F(IniModule, ListsAppendAndStreamsRoundTrip) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const AnsiString path = FromQPath(folder.filePath("списки.ini"));
+  {
+    TMemIniFile before(path);
+    before.WriteString("S", "Другое"_a, "есть"_a);
+    before.UpdateFile();
+  }
+  auto script = RunWithPath(
+      Source({
+          "var ini: TIniFile; m: TMemIniFile; l: TStringList; s, back: TMemoryStream;",
+          "  lines, kept, bytes, loaded: String; n: Integer;",
+          "begin",
+          "  ini := TIniFile.Create(Path);",
+          "  l := TStringList.Create;",
+          "  l.Add('x'); l.Add('y');",
+          "  ini.WriteTStrings('S', l, False);",
+          "  kept := ini.ReadString('S', 'Другое', '?');",
+          "  l.Clear; l.Add('старое');",
+          "  ini.ReadTStrings('S', l, False);",
+          "  lines := l.CommaText;",
+          "  s := TMemoryStream.Create;",
+          "  s.Write('Итог' + #0 + '=1', 6);",
+          "  s.Position := 0;",
+          "  ini.WriteBinaryStream('Поток', 'Данные', s);",
+          "  back := TMemoryStream.Create;",
+          "  n := ini.ReadBinaryStream('Поток', 'Данные', back);",
+          "  back.Position := 0;",
+          "  back.Read(bytes, 100);",
+          "  m := TMemIniFile.Create(Path);",
+          "  loaded := m.ReadString('S', 'Items1', '?') + m.ReadString('S', 'Другое', '?');",
+          "  l.Free; s.Free; back.Free; m.Free; ini.Free",
+          "end.",
+      }),
+      path);
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "kept"), "есть"_a))
+      << AnsiToUtf8(VarToStr(ValueOf(*script, "kept")));
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "lines"), "старое,x,y"_a));
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "n"), 6));
+  EXPECT_EQ(static_cast<AnsiString>(ValueOf(*script, "bytes")),
+            AnsiString("\xC8\xF2\xEE\xE3\0=", 6));
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "loaded"), "yесть"_a))
+      << AnsiToUtf8(VarToStr(ValueOf(*script, "loaded")));
+}
+
 }  // namespace

@@ -362,3 +362,105 @@ TEST(PageExport, OptionsDialogAndFilterList) {
 }
 
 }  // namespace
+
+namespace {
+
+// A mirrored page is moved by its right margin on the back (odd index): the
+// background and the page object stand there while the page is exported,
+// and go back to the corner afterwards when a preview keeps the page.
+TEST(PageExport, MirroredMarginsPlaceTheBackPages) {
+  TExportBook book(2);
+  for (Integer i = 0; i < 2; ++i) {
+    TktxReportPage* page = book.Store->GetPage(i);
+    page->MirrorMargins = true;
+    page->RightMargin = 5;
+    book.Store->ModifyPage(i, page);
+  }
+  TTestPreview preview;
+  book.Report.SetPreview(&preview);
+  std::vector<Extended> lefts;
+  TRecordingFilter filter;
+  filter.OnObject = [&](TktxComponent* obj) {
+    if (obj->Name() == "_pagebackground")
+      lefts.push_back(obj->Left());
+  };
+  EXPECT_TRUE(book.Store->Export(&filter));
+  ASSERT_EQ(2u, lefts.size());
+  EXPECT_NEAR(20 * 3.77953, lefts[0], 1e-6);
+  EXPECT_NEAR(5 * 3.77953, lefts[1], 1e-6);
+  EXPECT_EQ(0, book.Store->GetPage(1)->Left());
+  EXPECT_EQ(0, book.Store->GetPage(1)->Top());
+  book.Report.SetPreview(nullptr);
+}
+
+// The current page of an export from a preview is the page it shows.
+TEST(PageExport, TheCurrentPageIsThePageThePreviewShows) {
+  TExportBook book(3);
+  TTestPreview preview;
+  book.Report.SetPreview(&preview);
+  book.Store->ShownPageIndex = 2;
+  TRecordingFilter current;
+  current.CurrentPageOnly = true;
+  EXPECT_TRUE(book.Store->Export(&current));
+  EXPECT_EQ("2", current.PageNumbers);
+  EXPECT_EQ(AnsiString::npos, current.Log.find("[0;"));
+  EXPECT_NE(AnsiString::npos, current.Log.find("Строка 2"_a));
+  EXPECT_EQ(AnsiString::npos, current.Log.find("[2;"));
+  book.Report.SetPreview(nullptr);
+}
+
+// A page that fails to start is not finished, but the export is; a text
+// with an active highlight goes out in the highlight's font.
+TEST(PageExport, AFailingStartOfAPageAndAHighlightedText) {
+  class TStartFailing : public TRecordingFilter {
+   public:
+    void StartPage(TktxReportPage* page, Integer index) override {
+      TRecordingFilter::StartPage(page, index);
+      throw Exception("Нет места"_a);
+    }
+  };
+  TExportBook book(2);
+  TStartFailing failing;
+  EXPECT_FALSE(book.Store->Export(&failing));
+  EXPECT_EQ("start;[0;finish;", failing.Log);
+
+  TExportBook lit(1);
+  TktxMemoView* row = static_cast<TktxMemoView*>(lit.Store->GetPage(0)->Objects()[1]->Objects()[0]);
+  row->Highlight()->Active = true;
+  row->Highlight()->Font()->SetStyle(TFontStyles{fsBold});
+  TRecordingFilter filter;
+  TFontStyles exported;
+  filter.OnObject = [&](TktxComponent* obj) {
+    if (obj->Name() == "Row")
+      exported = static_cast<TktxMemoView*>(obj)->Font()->Style();
+  };
+  TTestPreview preview;
+  lit.Report.SetPreview(&preview);  // the page stays in the cache
+  EXPECT_TRUE(lit.Store->Export(&filter));
+  EXPECT_EQ(TFontStyles{fsBold}, exported);
+  lit.Report.SetPreview(nullptr);
+}
+
+// A page link whose number is no number fails with the conversion error;
+// a view's hint goes to the preview in its two parts.
+TEST(PageExport, ABrokenPageLinkAndAHint) {
+  TExportBook book(1);
+  TTestPreview preview;
+  book.Report.SetPreview(&preview);
+  auto* link = static_cast<TktxMemoView*>(book.Store->GetPage(0)->Objects()[1]->Objects()[1]);
+  link->URL = "@три"_a;
+  link->Hint = "Итоги|Итоги за месяц"_a;
+  link->ShowHint = true;
+  book.Store->ModifyPage(0, book.Store->GetPage(0));
+  TCursor cursor = crDefault;
+  book.Store->MouseOverPage(0, 380, 80, mbLeft, TShiftState{}, 1, 0, 0, false, cursor, false);
+  EXPECT_EQ(crHandPoint, cursor);
+  EXPECT_EQ("Итоги"_a, preview.Hint());
+  EXPECT_TRUE(preview.ShowHint());
+  EXPECT_THROW(
+      book.Store->MouseOverPage(0, 380, 80, mbLeft, TShiftState{}, 1, 0, 0, true, cursor, false),
+      EConvertError);
+  book.Report.SetPreview(nullptr);
+}
+
+}  // namespace

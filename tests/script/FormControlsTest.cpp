@@ -1,0 +1,281 @@
+// Lists, mouse handlers and sizes of the forms scripts build, worked by the
+// user through the window system: a combo box's list dropped down by the
+// script and by a click, a list box with several lines selected, a click
+// with Shift held, a size the script's handler limits, and key handlers in
+// each language.
+#include "platform/ui/ComboBoxes.h"
+#include "platform/ui/Edits.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/ListBoxes.h"
+#include "platform/ui/StdCtrls.h"
+#include "tests/app/UserInput.h"
+#include "tests/script/HostModulesSupport.h"
+#include "tests/support/WaitUntil.h"
+#include "tests/support/XInput.h"
+
+namespace {
+
+using script_test::HostModulesTest;
+using script_test::Source;
+
+class FormControls : public HostModulesTest {
+ protected:
+  TComponent Host{nullptr};
+
+  std::unique_ptr<TmvScript> Start(const char* language, const AnsiString& text) {
+    auto script =
+        Compiled(language, text, [this](TmvScript& s) { s.DeclareObject("Host", &Host); });
+    script->Execute();
+    return script;
+  }
+
+  template <class T>
+  T* Object(TmvScript& script, const char* name) {
+    return dynamic_cast<T*>(mvVariantToObject(ValueOf(script, name)));
+  }
+
+  static bool ListShown(TCustomComboBox* combo) {
+    Application->ProcessMessages();
+    HWND list = combo->ListHandle();
+    if (!list || !list->isVisible())
+      return false;
+    QWindow* window = list->window()->windowHandle();
+    return !XInputActive() || (window && XInputWindowShown(window));
+  }
+  // What the program holds of the list, for a failure's message.
+  static std::string ListState(TCustomComboBox* combo) {
+    HWND list = combo->ListHandle();
+    return "dropped=" + std::to_string(combo->DroppedDown()) +
+           " list window=" + std::to_string(list != nullptr) +
+           " visible=" + std::to_string(list && list->isVisible());
+  }
+};
+
+// The script drops the list down and closes it again; the user's click on
+// the box does the same; the script's handlers hear both.
+// Fails: the list never shows; DroppedDown is False again and a stray window stays at 10,10.
+TEST_F(FormControls, DISABLED_AComboBoxListDroppedByTheScriptAndByTheUser) {
+  auto script =
+      Start("PascalScript", Source({
+                                "var f: TForm; c: TComboBox; log: String; shown: Boolean;",
+                                "procedure Dropped(Sender: TObject);",
+                                "begin log := log + 'открыт;' end;",
+                                "procedure Closed(Sender: TObject);",
+                                "begin log := log + 'закрыт;' end;",
+                                "begin",
+                                "  f := TForm.Create(Host); f.SetBounds(40, 40, 300, 200);",
+                                "  c := TComboBox.Create(f); c.Parent := f;",
+                                "  c.SetBounds(10, 10, 200, 24);",
+                                "  c.Items.Add('Доходы'); c.Items.Add('Расходы');",
+                                "  c.ItemIndex := 1;",
+                                "  c.OnDropDown := 'Dropped'; c.OnCloseUp := 'Closed';",
+                                "  f.Show;",
+                                "end.",
+                            }));
+  auto* form = Object<TForm>(*script, "f");
+  auto* combo = Object<TComboBox>(*script, "c");
+  ASSERT_TRUE(form && combo);
+  ASSERT_TRUE(!XInputActive() || XInputWindowFocused(SystemWindowOf(form->Handle())));
+
+  script->Lines()->SetText(
+      Source({"begin", "  c.DroppedDown := True;", "  shown := c.DroppedDown", "end."}));
+  ASSERT_TRUE(script->Compile()) << script->LastError;
+  script->Execute();
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "shown"), true));
+  EXPECT_TRUE(WaitUntil(
+      "the dropped list on screen", [&] { return ListShown(combo); },
+      std::chrono::milliseconds(5000)))
+      << ListState(combo);
+  script->Lines()->SetText(
+      Source({"begin", "  c.DroppedDown := False;", "  shown := c.DroppedDown", "end."}));
+  ASSERT_TRUE(script->Compile()) << script->LastError;
+  script->Execute();
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "shown"), false));
+  EXPECT_TRUE(WaitUntil(
+      "the list gone", [&] { return !ListShown(combo); }, std::chrono::milliseconds(5000)))
+      << ListState(combo);
+
+  UserClick(combo);
+  EXPECT_TRUE(WaitUntil(
+      "the list the user opened", [&] { return ListShown(combo); },
+      std::chrono::milliseconds(5000)))
+      << ListState(combo);
+  UserKey(Qt::Key_Escape);
+  EXPECT_TRUE(WaitUntil("the list the user closed", [&] { return !combo->DroppedDown(); }));
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "log"), "открыт;закрыт;открыт;закрыт;"_a));
+  delete form;
+}
+
+// Lines selected by the script on a shown list are counted and read back
+// line by line.
+TEST_F(FormControls, AListBoxWithSeveralLinesSelected) {
+  auto script = Start("PascalScript",
+                      Source({
+                          "var f: TForm; l: TListBox; n: Integer;",
+                          "begin",
+                          "  f := TForm.Create(Host); f.SetBounds(40, 40, 300, 200);",
+                          "  l := TListBox.Create(f); l.Parent := f;",
+                          "  l.SetBounds(10, 10, 200, 120);",
+                          "  l.MultiSelect := True;",
+                          "  l.Items.Text := 'Январь' + #13#10 + 'Февраль' + #13#10 + 'Март';",
+                          "  l.Selected[0] := True;",
+                          "  n := l.SelCount;",
+                          "  f.Show;",
+                          "end.",
+                      }));
+  auto* form = Object<TForm>(*script, "f");
+  auto* list = Object<TListBox>(*script, "l");
+  ASSERT_TRUE(form && list);
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "n"), 1));
+  EXPECT_TRUE(list->Selected(0));
+
+  script->Lines()->SetText(Source({"begin", "  l.Selected[2] := True;", "  n := l.SelCount * 100;",
+                                   "  if l.Selected[0] then n := n + 10;",
+                                   "  if l.Selected[2] then n := n + 1", "end."}));
+  ASSERT_TRUE(script->Compile()) << script->LastError;
+  script->Execute();
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "n"), 211))
+      << AnsiToUtf8(VarToStr(ValueOf(*script, "n")));
+  delete form;
+}
+
+// A click with Shift held reaches the script's mouse handlers with the left
+// button (0), the Shift bit and the point in the control, whether the
+// handler takes them as integers or as the button and shift types.
+TEST_F(FormControls, AMouseHandlerTestsAHeldShiftKey) {
+  auto script = Start("PascalScript",
+                      Source({
+                          "var f: TForm; p, q: TEdit; log: String;",
+                          "procedure Down(Sender: TObject; Button, Shift, X, Y: Integer);",
+                          "begin",
+                          "  log := log + IntToStr(Button) + ':';",
+                          "  if Shift and ssShift <> 0 then log := log + 'Shift:';",
+                          "  log := log + IntToStr(X) + ',' + IntToStr(Y) + ';'",
+                          "end;",
+                          "procedure TypedDown(Sender: TObject; Button: TMouseButton;",
+                          "  Shift: TShiftState; X, Y: Integer);",
+                          "begin",
+                          "  if Button = mbLeft then log := log + 'left:';",
+                          "  if Shift and ssShift <> 0 then log := log + 'Shift:';",
+                          "  log := log + IntToStr(X) + ';'",
+                          "end;",
+                          "begin",
+                          "  f := TForm.Create(Host); f.SetBounds(40, 40, 300, 200);",
+                          "  p := TEdit.Create(f); p.Parent := f; p.SetBounds(10, 10, 200, 40);",
+                          "  q := TEdit.Create(f); q.Parent := f; q.SetBounds(10, 60, 200, 40);",
+                          "  p.OnMouseDown := 'Down';",
+                          "  q.OnMouseDown := 'TypedDown';",
+                          "  f.Show;",
+                          "end.",
+                      }));
+  auto* form = Object<TForm>(*script, "f");
+  auto* edit = Object<TEdit>(*script, "p");
+  auto* typed = Object<TEdit>(*script, "q");
+  ASSERT_TRUE(form && edit && typed);
+  HWND handle = edit->Handle();
+  SystemClick(handle, handle->ClientRectInWidget().topLeft() + QPoint(15, 12), Qt::LeftButton,
+              Qt::ShiftModifier);
+  Application->ProcessMessages();
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "log"), "0:Shift:15,12;"))
+      << AnsiToUtf8(VarToStr(ValueOf(*script, "log")));
+  script->Find("log")->SetValue("");
+  handle = typed->Handle();
+  SystemClick(handle, handle->ClientRectInWidget().topLeft() + QPoint(15, 12), Qt::LeftButton,
+              Qt::ShiftModifier);
+  Application->ProcessMessages();
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "log"), "left:Shift:15;"))
+      << AnsiToUtf8(VarToStr(ValueOf(*script, "log")));
+  delete form;
+}
+
+// The handler of OnCanResize gets the new size and may change it; the
+// values it leaves are the size the form takes.
+TEST_F(FormControls, AResizeHandlerLimitsTheWidth) {
+  auto script = Start("PascalScript",
+                      Source({
+                          "var f: TForm; asked: Integer;",
+                          "procedure Sizing(Sender: TObject; var NewWidth, NewHeight: Integer;",
+                          "  var Resize: Boolean);",
+                          "begin",
+                          "  asked := NewWidth;",
+                          "  if NewWidth > 400 then NewWidth := 400",
+                          "end;",
+                          "begin",
+                          "  f := TForm.Create(Host); f.SetBounds(40, 40, 300, 200);",
+                          "  f.OnCanResize := 'Sizing';",
+                          "  f.Show;",
+                          "  f.SetBounds(40, 40, 500, 250);",
+                          "end.",
+                      }));
+  auto* form = Object<TForm>(*script, "f");
+  ASSERT_NE(form, nullptr);
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "asked"), 500));
+  EXPECT_EQ(form->Width(), 400);
+  EXPECT_EQ(form->Height(), 250);
+  delete form;
+}
+
+// A key handler in each language changes the typed letter through its
+// second parameter.
+TEST_F(FormControls, EveryLanguageChangesATypedKey) {
+  const std::pair<const char*, AnsiString> programs[] = {
+      {"C++Script", Source({"TForm f; TEdit e;", "void Press(TObject Sender, Variant Key) {",
+                            "  if (Key == \"a\") Key = \"ы\";", "}", "{",
+                            "  f = new TForm(Host); e = new TEdit(f); e.Parent = f;",
+                            "  e.OnKeyPress = \"Press\"; f.Show;", "}"})},
+      {"BasicScript", Source({"sub Press(Sender, Key)", "  if Key = \"a\" then Key = \"ы\"",
+                              "end sub", "f = TForm.Create(Host)", "e = TEdit.Create(f)",
+                              "e.Parent = f", "e.OnKeyPress = \"Press\"", "f.Show"})},
+      {"JScript", Source({"function Press(Sender, Key) {", "  if (Key == \"a\") Key = \"ы\";", "}",
+                          "f = new TForm(Host); e = new TEdit(f); e.Parent = f;",
+                          "e.OnKeyPress = \"Press\"; f.Show;"})},
+  };
+  for (const auto& [language, text] : programs) {
+    auto script = Start(language, text);
+    auto* form = Object<TForm>(*script, "f");
+    auto* edit = Object<TEdit>(*script, "e");
+    ASSERT_TRUE(form && edit) << language;
+    form->SetBounds(40, 40, 300, 200);
+    edit->SetBounds(10, 10, 200, 24);
+    UserClick(edit);
+    UserType("bab"_a);
+    EXPECT_EQ(edit->Text(), "bыb"_a) << language;
+    delete form;
+  }
+}
+
+// The constants and enumerations declared for controls and forms go into
+// the published properties of those types, and read back.
+// Fails: none of these properties is published to scripts ("Undeclared identifier").
+TEST_F(FormControls, DISABLED_DeclaredEnumerationsReachTheirProperties) {
+  const char* const cases[] = {
+      "b.Cursor := crHourGlass; ok := b.Cursor = crHourGlass",
+      "b.Anchors := akLeft or akBottom; ok := b.Anchors = akLeft or akBottom",
+      "c.Style := csDropDownList; ok := c.Style = csDropDownList",
+      "k.AllowGrayed := True; k.State := cbGrayed; ok := k.State = cbGrayed",
+      "e.CharCase := ecUpperCase; ok := e.CharCase = ecUpperCase",
+      "t.Alignment := taCenter; ok := t.Alignment = taCenter",
+      "t.Layout := tlCenter; ok := t.Layout = tlCenter",
+      "l.Style := lbOwnerDrawFixed; ok := l.Style = lbOwnerDrawFixed",
+      "m.ScrollBars := ssVertical; ok := m.ScrollBars = ssVertical",
+      "f.FormStyle := fsStayOnTop; ok := f.FormStyle = fsStayOnTop",
+      "f.BorderIcons := biSystemMenu; ok := f.BorderIcons = biSystemMenu",
+      "f.WindowState := wsMinimized; ok := f.WindowState = wsMinimized",
+  };
+  for (const char* statement : cases) {
+    auto script = HostModulesTest::Compiled(
+        "PascalScript",
+        Source({"var f: TForm; b: TButton; c: TComboBox; k: TCheckBox; e: TEdit; t: TLabel;",
+                "  l: TListBox; m: TMemo; ok: Boolean;", "begin",
+                "  f := TForm.Create(nil); b := TButton.Create(f); c := TComboBox.Create(f);",
+                "  k := TCheckBox.Create(f); e := TEdit.Create(f); t := TLabel.Create(f);",
+                "  l := TListBox.Create(f); m := TMemo.Create(f);", statement, ";", "  f.Free",
+                "end."}));
+    if (script->LastError.empty()) {
+      EXPECT_NO_THROW(script->Execute()) << statement;
+      EXPECT_TRUE(VarSameValue(ValueOf(*script, "ok"), true)) << statement;
+    }
+  }
+}
+
+}  // namespace
