@@ -117,15 +117,17 @@ void TktxVarEditorForm::CreateControls() {
   ExprMemo->OnDragDrop = [this](TObject* s, TObject* src, Integer x, Integer y) {
     ExprMemoDragDrop(s, src, x, y);
   };
+  // The splitter sits right above the box, which it sizes; the caption line
+  // goes above the splitter.
+  Splitter1 = new TSplitter(this);
+  Splitter1->SetParent(this);
+  Splitter1->SetAlign(alBottom);
+  Splitter1->SetHeight(3);
   ExprPanel = new TPanel(this);
   ExprPanel->SetParent(this);
   ExprPanel->SetAlign(alBottom);
   ExprPanel->SetHeight(18);
   ExprPanel->SetCaption(" " + GetResourceString(2908));
-  Splitter1 = new TSplitter(this);
-  Splitter1->SetParent(this);
-  Splitter1->SetAlign(alBottom);
-  Splitter1->SetHeight(3);
 
   Panel = new TPanel(this);
   Panel->SetParent(this);
@@ -311,7 +313,8 @@ void TktxVarEditorForm::DeleteBClick(TObject*) {
     TFlagSetter updating(FUpdating);
     node->Delete();
   }
-  ExprMemo->SetText("");
+  // The selection has moved on to another node: the box shows its value.
+  VarTreeChange(VarTree, VarTree->Selected());
   UpdateRootCaption();
 }
 
