@@ -702,4 +702,32 @@ TEST(Execution, APascalProgramEndsAtItsEndMark) {
   EXPECT_EQ("5:1", script.LastErrorPos);
 }
 
+// A var argument is written back into what the caller named, a plain
+// variable, an element of an array or a text, before the rest of the
+// expression reads it.
+TEST(Execution, VarArgumentsReachTheirTargetsBeforeTheNextOperand) {
+  const SameProgram programs[] = {
+      {"PascalScript",
+       Utf8ToAnsi(Lines({"var n, r: Integer; a: array [1..2] of Integer; s, t: String;",
+                         "function Bump(var x: Integer): Integer;", "begin", "  x := x + 1;",
+                         "  Result := x * 100", "end;", "procedure Mark(var p: String);", "begin",
+                         "  p[2] := 'Ю'", "end;", "begin", "  n := 0;", "  r := Bump(n) + n;",
+                         "  a[2] := 5;", "  r := r + Bump(a[2]) + a[2];", "  s := 'абв';",
+                         "  t := s;", "  Mark(s)", "end."}))},
+      {"BasicScript",
+       Utf8ToAnsi(Lines({"dim a[3] as Integer", "function Bump(byref x)", "  x = x + 1",
+                         "  return x * 100", "end function", "sub Mark(byref p)", "  p[2] = \"Ю\"",
+                         "end sub", "n = 0", "r = Bump(n) + n", "a[2] = 5",
+                         "r = r + Bump(a[2]) + a[2]", "s = \"абв\"", "t = s", "Mark(s)"}))},
+  };
+  for (const SameProgram& program : programs) {
+    auto script = Compiled(program.language, program.text);
+    script->Execute();
+    EXPECT_TRUE(VarSameValue(ValueOf(*script, "n"), 1)) << program.language;
+    EXPECT_TRUE(VarSameValue(ValueOf(*script, "r"), 707)) << program.language;
+    EXPECT_TRUE(VarSameValue(ValueOf(*script, "s"), "аЮв"_a)) << program.language;
+    EXPECT_TRUE(VarSameValue(ValueOf(*script, "t"), "абв"_a)) << program.language;
+  }
+}
+
 }  // namespace
