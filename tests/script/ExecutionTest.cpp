@@ -507,6 +507,8 @@ TEST(Execution, BuildErrorsNameTheProblemAndItsPosition) {
        "For loop variable must be numeric variable", "3:3"},
       {"PascalScript", Lines({"const C = 1;", "begin", "  C := 2", "end."}),
        "Left side cannot be assigned to", "3:4"},
+      {"PascalScript", Lines({"const S = 'abc';", "begin", "  S[1] := 'x'", "end."}),
+       "Left side cannot be assigned to", "3:6"},
       {"PascalScript", Lines({"var i: Integer;", "begin", "  i := 1 + 'a'", "end."}),
        "Incompatible types", "3:11"},
       {"PascalScript", Lines({"var a: array [0..100000000, 1..2] of Integer;", "begin end."}),
