@@ -241,6 +241,9 @@ void TmvDesignator::ResolveKind() {
   VarTyp = lastItem->VarTyp;
   TypeName = lastItem->TypeName;
   ReadOnly = lastItem->ReadOnly;
+  // A character of a text can be written only where the text can.
+  if (GetCount() > 1 && dynamic_cast<TmvStringHelper*>(lastItem))
+    ReadOnly = ReadOnly || GetItem(GetCount() - 2)->Ref->ReadOnly;
   // A constructor call gives an object of the class it was called on.
   if (VarTyp == fvtConstructor && GetCount() > 1) {
     VarTyp = fvtClass;

@@ -180,6 +180,11 @@ void TktxPictureCache::GetPicture(TktxPictureView* view) {
   }
   const Integer index = view->ImageIndex - 1;
   const Int64 size = SizeOf(index);
+  // A limit of 0 would read on into the pictures that follow.
+  if (size <= 0) {
+    view->Picture()->SetGraphic(nullptr);
+    return;
+  }
   const TCacheItem& item = FItems[size_t(index)];
   TStream* stream = FStreams[size_t(item.StreamNo)].get();
   stream->SetPosition(item.Offset);

@@ -174,4 +174,17 @@ TEST_F(ClassesModule, XMLDocumentsRoundTripThroughAFile) {
   EXPECT_TRUE(VarSameValue(ValueOf(*script, "s"), "книга:2:1 500,50:1:книга"_a));
 }
 
+// A component that its owner frees is no object for the script any more:
+// reaching it raises an error the script can catch.
+// Disabled: the freed component stays in the table of known objects, and
+// reading its Name reads freed memory (the test process dies of SIGSEGV).
+TEST_F(ClassesModule, DISABLED_AComponentFreedWithItsOwnerIsNoLongerReached) {
+  auto script =
+      Run("PascalScript",
+          Source({"var o, c: TComponent; m: String;", "begin", "  o := TComponent.Create(nil);",
+                  "  c := TComponent.Create(o);", "  c.Name := 'Child';", "  o.Free;",
+                  "  try m := c.Name except m := 'caught' end", "end."}));
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "m"), "caught"));
+}
+
 }  // namespace

@@ -507,6 +507,8 @@ TEST(Execution, BuildErrorsNameTheProblemAndItsPosition) {
        "For loop variable must be numeric variable", "3:3"},
       {"PascalScript", Lines({"const C = 1;", "begin", "  C := 2", "end."}),
        "Left side cannot be assigned to", "3:4"},
+      {"PascalScript", Lines({"const S = 'abc';", "begin", "  S[1] := 'x'", "end."}),
+       "Left side cannot be assigned to", "3:6"},
       {"PascalScript", Lines({"var i: Integer;", "begin", "  i := 1 + 'a'", "end."}),
        "Incompatible types", "3:11"},
       {"PascalScript", Lines({"var a: array [0..100000000, 1..2] of Integer;", "begin end."}),
@@ -726,6 +728,34 @@ TEST(Execution, APascalProgramEndsAtItsEndMark) {
   script.Lines()->SetText(Lines({"int a;", "{", "  a = 7;", "}", "a = ;"}));
   EXPECT_FALSE(script.Compile());
   EXPECT_EQ("5:1", script.LastErrorPos);
+}
+
+// A var argument is written back into what the caller named, a plain
+// variable, an element of an array or a text, before the rest of the
+// expression reads it.
+TEST(Execution, VarArgumentsReachTheirTargetsBeforeTheNextOperand) {
+  const SameProgram programs[] = {
+      {"PascalScript",
+       Utf8ToAnsi(Lines({"var n, r: Integer; a: array [1..2] of Integer; s, t: String;",
+                         "function Bump(var x: Integer): Integer;", "begin", "  x := x + 1;",
+                         "  Result := x * 100", "end;", "procedure Mark(var p: String);", "begin",
+                         "  p[2] := 'Ю'", "end;", "begin", "  n := 0;", "  r := Bump(n) + n;",
+                         "  a[2] := 5;", "  r := r + Bump(a[2]) + a[2];", "  s := 'абв';",
+                         "  t := s;", "  Mark(s)", "end."}))},
+      {"BasicScript",
+       Utf8ToAnsi(Lines({"dim a[3] as Integer", "function Bump(byref x)", "  x = x + 1",
+                         "  return x * 100", "end function", "sub Mark(byref p)", "  p[2] = \"Ю\"",
+                         "end sub", "n = 0", "r = Bump(n) + n", "a[2] = 5",
+                         "r = r + Bump(a[2]) + a[2]", "s = \"абв\"", "t = s", "Mark(s)"}))},
+  };
+  for (const SameProgram& program : programs) {
+    auto script = Compiled(program.language, program.text);
+    script->Execute();
+    EXPECT_TRUE(VarSameValue(ValueOf(*script, "n"), 1)) << program.language;
+    EXPECT_TRUE(VarSameValue(ValueOf(*script, "r"), 707)) << program.language;
+    EXPECT_TRUE(VarSameValue(ValueOf(*script, "s"), "аЮв"_a)) << program.language;
+    EXPECT_TRUE(VarSameValue(ValueOf(*script, "t"), "абв"_a)) << program.language;
+  }
 }
 
 }  // namespace

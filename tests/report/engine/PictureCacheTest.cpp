@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
 
+#include "platform/runtime/CodePages.h"
 #include "platform/runtime/SysUtils.h"
 #include "report/engine/ktxPictureCache.h"
 #include "report/engine/ktxPictureView.h"
@@ -122,4 +126,186 @@ TEST(PictureCache, ModeIsFixedByTheFirstStream) {
   EXPECT_TRUE(cache.UseFileCache());
   cache.AddPicture(view.get());
   EXPECT_EQ(1u, cache.TempFileNames().size());
+}
+
+namespace {
+
+// One picture of each kind the engine stores, each a different size.
+std::vector<std::unique_ptr<TktxPictureView>> PicturesOfEveryKind() {
+  std::vector<std::unique_ptr<TktxPictureView>> views;
+  const auto add = [&views](std::unique_ptr<TGraphic> graphic) {
+    auto view = std::make_unique<TktxPictureView>(nullptr);
+    view->Picture()->SetGraphic(graphic.get());
+    views.push_back(std::move(view));
+  };
+  const auto image = [](int width, int height, QColor color) {
+    QImage picture(width, height, QImage::Format_ARGB32);
+    picture.fill(color);
+    return picture;
+  };
+  auto png = std::make_unique<TPngImage>();
+  png->SetImage(image(5, 3, Qt::red));
+  add(std::move(png));
+  auto jpeg = std::make_unique<TJPEGImage>();
+  jpeg->SetImage(image(9, 4, Qt::blue));
+  add(std::move(jpeg));
+  auto icon = std::make_unique<TIcon>();
+  icon->SetImage(image(16, 16, Qt::green));
+  add(std::move(icon));
+  auto metafile = std::make_unique<TMetafile>();
+  metafile->SetWidth(40);
+  metafile->SetHeight(30);
+  {
+    TMetafileCanvas canvas(metafile.get(), 0);
+    canvas.Brush()->SetColor(clRed);
+    canvas.FillRect(TRect{0, 0, 20, 20});
+  }
+  add(std::move(metafile));
+  views.push_back(PictureOf(3, 2, clRed));
+  return views;
+}
+
+}  // namespace
+
+// The kind and size of each number's picture, as "Class WxH; ...".
+std::string KindsAndSizes(TktxPictureCache& cache, Integer count) {
+  std::string text;
+  for (Integer number = 1; number <= count; ++number) {
+    TktxPictureView view(nullptr);
+    view.ImageIndex = number;
+    cache.GetPicture(&view);
+    TGraphic* graphic = view.Picture()->Graphic();
+    text += graphic ? std::string(graphic->ClassName().c_str()) + " " +
+                          std::to_string(graphic->Width()) + "x" +
+                          std::to_string(graphic->Height()) + "; "
+                    : "none; ";
+  }
+  return text;
+}
+
+// Pictures whose readers take the rest of the stream come back each from
+// its own bytes, also when a picture is read back between two adds and
+// after the hex round trip.
+TEST(PictureCache, EveryKindOfPictureComesBackWhole) {
+  const std::string expected =
+      "TPNGObject 5x3; TJPEGImage 9x4; TIcon 16x16; TMetafile 40x30; "
+      "TBitmap 3x2; ";
+  QTemporaryDir dir;
+  for (bool inFile : {false, true}) {
+    TktxPictureCache cache;
+    cache.SetUseFileCache(inFile);
+    cache.SetTempDir(AnsiString(dir.path().toStdString()));
+    auto views = PicturesOfEveryKind();
+    for (auto& view : views) {
+      cache.AddPicture(view.get());
+      TktxPictureView first(nullptr);
+      first.ImageIndex = 1;
+      cache.GetPicture(&first);
+      ASSERT_NE(nullptr, first.Picture()->Graphic()) << inFile;
+    }
+    EXPECT_EQ(expected, KindsAndSizes(cache, cache.ItemCount())) << inFile;
+    TktxXMLItem item;
+    cache.SaveToXML(&item);
+    TktxPictureCache loaded;
+    loaded.SetUseFileCache(inFile);
+    loaded.SetTempDir(AnsiString(dir.path().toStdString()));
+    loaded.LoadFromXML(&item);
+    EXPECT_EQ(expected, KindsAndSizes(loaded, loaded.ItemCount())) << inFile;
+  }
+}
+
+// A record without bytes in a saved cache gives no picture, not the next one.
+TEST(PictureCache, ARecordWithoutBytesGivesNoPicture) {
+  TktxPictureCache cache;
+  auto view = PictureOf(3, 2, clRed);
+  cache.AddPicture(view.get());
+  TktxXMLItem item;
+  cache.SaveToXML(&item);
+  TktxXMLItem saved;
+  TktxXMLItem* empty = saved.AddNewChild();
+  empty->Name = "item";
+  empty->SetAttribute("stream", "");
+  TktxXMLItem* picture = saved.AddNewChild();
+  picture->Name = "item";
+  AnsiString hex = item.GetChild(0)->GetAttribute("stream");
+  for (char& c : hex)
+    c = char(tolower(c));
+  picture->SetAttribute("stream", hex);
+  TktxPictureCache loaded;
+  loaded.LoadFromXML(&saved);
+  ASSERT_EQ(2, loaded.ItemCount());
+  TktxPictureView second(nullptr);
+  second.ImageIndex = 2;
+  loaded.GetPicture(&second);
+  ASSERT_NE(nullptr, second.Picture()->Graphic());
+  EXPECT_EQ(BytesOf(view->Picture()->Graphic()), BytesOf(second.Picture()->Graphic()));
+  auto first = PictureOf(2, 2, clBlue);
+  first->ImageIndex = 1;
+  loaded.GetPicture(first.get());
+  EXPECT_EQ(nullptr, first->Picture()->Graphic());
+}
+
+// The cache files go to a folder named in Cyrillic, readable by their owner
+// only, and a folder that is gone sends them to the system's.
+TEST(PictureCache, CacheFilesInACyrillicFolder) {
+  QTemporaryDir dir;
+  const QString folder = dir.path() + QString::fromUtf8("/Картинки");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  TktxPictureCache cache;
+  cache.SetUseFileCache(true);
+  cache.SetTempDir(Utf8ToAnsi(folder.toStdString()));
+  auto view = PictureOf(3, 2, clRed);
+  cache.AddPicture(view.get());
+  ASSERT_EQ(1u, cache.TempFileNames().size());
+  EXPECT_EQ(1u, QDir(folder).entryList(QDir::Files).size());
+  const QFileInfo info(QString::fromStdString(AnsiToUtf8(cache.TempFileNames()[0])));
+  EXPECT_TRUE(info.exists());
+  EXPECT_EQ(QFile::ReadOwner | QFile::WriteOwner,
+            info.permissions() & (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                  QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther));
+  ExpectSamePictures(cache, [&] {
+    std::vector<std::unique_ptr<TktxPictureView>> one;
+    one.push_back(std::move(view));
+    return one;
+  }());
+  cache.Clear();
+  EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
+
+  TktxPictureCache gone;
+  gone.SetUseFileCache(true);
+  gone.SetTempDir(Utf8ToAnsi((folder + "/нет").toStdString()));
+  auto other = PictureOf(2, 2, clBlue);
+  gone.AddPicture(other.get());
+  ASSERT_EQ(1u, gone.TempFileNames().size());
+  EXPECT_EQ(0u, gone.TempFileNames()[0].find(SystemTempDir()));
+}
+
+// A cache file grown beyond the limit takes no more pictures: the next one
+// starts a second file at its beginning, and both numbers still give their
+// pictures. The file is grown sparse, so no disk space is used.
+TEST(PictureCache, AFullCacheFileTakesNoMorePictures) {
+  QTemporaryDir dir;
+  TktxPictureCache cache;
+  cache.SetUseFileCache(true);
+  cache.SetTempDir(AnsiString(dir.path().toStdString()));
+  auto views = ThreePictures();
+  cache.AddPicture(views[0].get());
+  cache.AddPicture(views[1].get());
+  ASSERT_EQ(1u, cache.TempFileNames().size());
+  QFile first(QString::fromStdString(AnsiToUtf8(cache.TempFileNames()[0])));
+  ASSERT_TRUE(first.resize(TktxPictureCache::MaxStreamSize));
+  cache.AddPicture(views[2].get());
+  EXPECT_EQ(1u, cache.TempFileNames().size()) << "at the limit the file still takes pictures";
+  auto fourth = PictureOf(4, 4, clYellow);
+  cache.AddPicture(fourth.get());
+  ASSERT_EQ(2u, cache.TempFileNames().size());
+  EXPECT_EQ(QFileInfo(QString::fromStdString(AnsiToUtf8(cache.TempFileNames()[1]))).size(),
+            qint64(BytesOf(fourth->Picture()->Graphic()).size()));
+  std::vector<std::unique_ptr<TktxPictureView>> both;
+  both.push_back(std::move(views[0]));
+  both.push_back(std::move(views[2]));
+  both.push_back(std::move(fourth));
+  ExpectSamePictures(cache, both);
+  cache.Clear();
+  EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }

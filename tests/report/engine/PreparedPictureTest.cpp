@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <regex>
@@ -179,4 +180,47 @@ TEST(PreparedPictures, APictureBeyondAReportIsRefusedWhenTheFileIsOpened) {
     EXPECT_TRUE(!shown || shown->Width() <= 24) << "the refused picture is shown";
     EXPECT_EQ(AnsiToUtf8(viewer.Errors->Text()), "") << "told again when drawn";
   }
+}
+
+// With the preview option that keeps pictures in files, the run's pictures
+// go to one cache file in the report's temporary folder (named in Cyrillic
+// here), come back on the page, survive a second run without a second
+// file, and the folder is empty once the report is gone.
+TEST(PreparedPictures, PicturesKeptInAFileComeBackAndLeaveNothingBehind) {
+  QTemporaryDir dir;
+  const QString folder = dir.path() + QString::fromUtf8("/Отчёты");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const auto files = [&folder] { return QDir(folder).entryList(QDir::Files); };
+  {
+    TktxReport report(nullptr);
+    report.EngineOptions()->NewSilentMode = simSilent;
+    report.EngineOptions()->TempDir = Utf8ToAnsi(folder.toStdString());
+    report.PreviewOptions()->PictureCacheInFile = true;
+    ASSERT_TRUE(report.LoadFromFile(kLogoTemplate));
+    auto* logo = dynamic_cast<TktxPictureView*>(report.FindObject("Logo"));
+    ASSERT_NE(nullptr, logo);
+    const std::string template_bytes = Bytes(*logo->Picture()->Graphic());
+    report.SetPreviewPages(std::make_unique<TktxPreviewPages>(&report));
+    for (int run = 1; run <= 2; ++run) {
+      ASSERT_TRUE(report.PrepareReport()) << AnsiToUtf8(report.Errors->Text());
+      ASSERT_EQ(1, files().size()) << run << ": " << files().join(",").toStdString();
+      EXPECT_TRUE(files()[0].startsWith("ktPic")) << files()[0].toStdString();
+      TktxPictureView* printed = LogoOf(*report.PreviewPages(), 0);
+      ASSERT_NE(nullptr, printed) << run;
+      ASSERT_NE(nullptr, printed->Picture()->Graphic()) << run;
+      EXPECT_EQ(template_bytes, Bytes(*printed->Picture()->Graphic())) << run;
+    }
+    TMemoryStream saved;
+    report.PreviewPages()->SaveToStream(&saved);
+    saved.SetPosition(0);
+    TktxReport viewer(nullptr);
+    viewer.EngineOptions()->NewSilentMode = simSilent;
+    TktxPreviewPages store(&viewer);
+    store.LoadFromStream(&saved, false);
+    TktxPictureView* opened = LogoOf(store, 0);
+    ASSERT_NE(nullptr, opened);
+    ASSERT_NE(nullptr, opened->Picture()->Graphic());
+    EXPECT_EQ(template_bytes, Bytes(*opened->Picture()->Graphic()));
+  }
+  EXPECT_TRUE(files().isEmpty()) << files().join(",").toStdString();
 }

@@ -547,6 +547,12 @@ INSTANTIATE_TEST_SUITE_P(
         TScriptCase{"BasicScript",
                     "Sub RowsBeforePrint(Sender)\nEnd Sub\nRaiseException(\"Нет данных\")\n",
                     "Нет данных"},
+        TScriptCase{"JScript", "function RowsBeforePrint(Sender)\n{\n  Sender.Nope(1);\n}\n",
+                    "Неопределенный идентификатор: 'Nope'"},
+        TScriptCase{"PascalScript",
+                    "procedure RowsBeforePrint(Sender: TObject);\nvar x: Variant;\nbegin\n"
+                    "  x := CreateOleObject('Нет.Такого');\n  x.Visible := True\nend;\nbegin end.",
+                    "Объект автоматизации \"Нет.Такого\" не зарегистрирован"},
         TScriptCase{"Lua", "begin end.", "Язык 'Lua' не найден"}),
     CaseName);
 
