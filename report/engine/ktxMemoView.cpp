@@ -280,7 +280,11 @@ WideString TktxCustomMemoView::FormatValue(const Variant& value, TktxFormat* for
     return WideString();
   // A text in the font's code page when the font asks for one; else the
   // value's own text, a Unicode one with every letter it holds.
+  // A time of day alone (the system variable Time) reads as the time, not
+  // as a time on the day dates count from.
   auto plain = [&] {
+    if (VarType(value) == varDate && VarToDateTime(value) >= 0 && VarToDateTime(value) < 1)
+      return ToWide(TimeToStr(VarToDateTime(value)));
     return VarIsStr(value) && ConvertsCharset() ? ToWide(VarToStr(value)) : VarToWideStr(value);
   };
   try {

@@ -105,10 +105,10 @@ bool TktxReport::ResolveSystemVariable(const AnsiString& name, Variant& value) {
   TktxCustomPreviewPages* pages = FPreviewPages.get();
   switch (index) {
     case 0:
-      value = Variant(TDateTime(FEngine->StartDate));
+      value = VarFromDateTime(FEngine->StartDate);
       break;
     case 1:
-      value = Variant(TDateTime(FEngine->StartTime));
+      value = VarFromDateTime(FEngine->StartTime);
       break;
     case 2:
       value = Variant(pages ? pages->GetLogicalPageNo() : 0);

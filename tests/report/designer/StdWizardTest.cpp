@@ -683,9 +683,7 @@ TEST_F(StdWizardTest, FinishWithoutFieldsBuildsTheBareReport) {
 
 // The page footer of the report built tells the date and time of the run
 // as a bookkeeper reads them.
-// Left disabled: Date and Time print as bare numbers ("46373 0,46896..."),
-// the engine giving their values as floating numbers rather than dates.
-TEST_F(StdWizardTest, DISABLED_TheFooterTellsTheDateAndTimeOfTheRun) {
+TEST_F(StdWizardTest, TheFooterTellsTheDateAndTimeOfTheRun) {
   TktxStdWizard wizard(Designer.get());
   ASSERT_TRUE(RunWizard(wizard, [&](TktxStdWizardForm& f) { UserClick(f.FinishB); }));
   ASSERT_TRUE(Report.PrepareReport()) << AnsiToUtf8(Report.Errors->Text());
