@@ -129,4 +129,47 @@ TEST_F(TabOrderTest, TheOrderIsChangedCancelledConfirmedAndShownAgain) {
   });
 }
 
+// The last control moved to the top with two presses of Up: the live
+// controls take their new tab order at once, Cancel puts every one back,
+// OK keeps it, and Ctrl+Z on the page takes the confirmed order back.
+TEST_F(TabOrderTest, MovesRenumberTheControlsAndAConfirmedOrderIsUndone) {
+  const auto tabOrders = [this] {
+    std::vector<Integer> orders;
+    for (TktxComponent* object : Dialog->Objects())
+      orders.push_back(
+          dynamic_cast<TWinControl*>(dynamic_cast<TktxDialogControl*>(object)->Control())
+              ->TabOrder());
+    return orders;
+  };
+  // Undo reads the report back: the edit's class must be known by name.
+  RegisterClass<TOrderedEdit>();
+  struct TUnregister {
+    ~TUnregister() { UnRegisterClass(TOrderedEdit::StaticClass()); }
+  } unregister;
+  Design([&](TktxDesignerForm* form) {
+    for (const bool ok : {false, true}) {
+      SCOPED_TRACE(ok ? "OK" : "Cancel");
+      ModalWatcher<TktxTabOrderEditorForm> watcher([&](TktxTabOrderEditorForm* editor) {
+        ClickEntry(editor->ControlsLB, 2);
+        UserClick(editor->UpB);
+        UserClick(editor->UpB);
+        UserClick(editor->UpB);  // at the top already
+        EXPECT_EQ(editor->ControlsLB->ItemIndex(), 0);
+        EXPECT_EQ(Order(), (std::vector<AnsiString>{"ClientE", "SumE", "DateE"}));
+        EXPECT_EQ(tabOrders(), (std::vector<Integer>{0, 1, 2}));
+        UserClick(ok ? editor->OkB : editor->CancelB);
+      });
+      OpenTabOrder(form);
+      ASSERT_EQ(watcher.Count(), 1);
+      EXPECT_EQ(Order(), ok ? (std::vector<AnsiString>{"ClientE", "SumE", "DateE"})
+                            : (std::vector<AnsiString>{"SumE", "DateE", "ClientE"}));
+    }
+    UserKey(Qt::Key_Z, Qt::ControlModifier);
+    Dialog = dynamic_cast<TktxDialogPage*>(Report.FindObject("Dialog1"));
+    ASSERT_NE(Dialog, nullptr);
+    EXPECT_EQ(Order(), (std::vector<AnsiString>{"SumE", "DateE", "ClientE"}));
+    EXPECT_EQ(form->ModalResult(), mrNone);
+  });
+}
+
 }  // namespace
