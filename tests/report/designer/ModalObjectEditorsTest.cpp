@@ -552,4 +552,48 @@ TEST_F(ObjectEditorsTest, TheDisplayFormatWithTheKeys) {
   });
 }
 
+// The display format and the highlight on their tabs of the memo editor
+// opened by a double click: what is chosen there is dropped with Cancel and
+// kept with OK.
+TEST_F(ObjectEditorsTest, TheMemoEditorsFormatAndHighlightTabsCancelledAndConfirmed) {
+  const auto clickTab = [](TPageControl* pages, TTabSheet* sheet) {
+    const TRect tab = pages->TabRect(sheet->PageIndex());
+    UserClick(pages, (tab.Left + tab.Right) / 2, (tab.Top + tab.Bottom) / 2);
+    EXPECT_EQ(pages->ActivePage(), sheet);
+  };
+  Design([&](TktxDesignerForm* form) {
+    TDesignerWorkspace* surface = form->Workspace();
+    const Integer x = Integer(Sum->AbsLeft()) + 20, y = Integer(Sum->AbsTop()) + 10;
+    for (const bool ok : {false, true}) {
+      SCOPED_TRACE(ok ? "OK" : "Cancel");
+      ModalWatcher<TktxMemoEditorForm> editor([&](TktxMemoEditorForm* f) {
+        clickTab(f->PageControl, f->FormatTS);
+        TktxFormatEditorForm* format = f->FormatEditor;
+        ASSERT_NE(format, nullptr);
+        ASSERT_TRUE(format->CategoryLB->Visible());
+        ClickItem(format->CategoryLB, 3);
+        ClickItem(format->FormatLB, 1);
+        EXPECT_EQ(format->FormatE->Text(), "Нет,Да"_a);
+        clickTab(f->PageControl, f->HighlightTS);
+        TktxHighlightEditorForm* highlight = f->HighlightEditor;
+        ASSERT_NE(highlight, nullptr);
+        UserClick(highlight->ConditionE);
+        UserTypeText(QStringLiteral("<Clients.\"Город\"> = 'Тула'"));
+        UserClick(highlight->ItalicCB);
+        UserClick(ok ? f->OkB : f->CancelB);
+      });
+      UserClick(surface, x, y);
+      UserDoubleClickPress(surface, x, y);
+      EXPECT_EQ(editor.Count(), 1);
+      UserMouse(surface, QEvent::MouseButtonRelease, x, y);
+      EXPECT_EQ(Sum->DisplayFormat()->Kind, ok ? fkBoolean : fkText);
+      EXPECT_EQ(Sum->DisplayFormat()->FormatStr, ok ? "Нет,Да"_a : ""_a);
+      EXPECT_EQ(Sum->Highlight()->Condition, ok ? "<Clients.\"Город\"> = 'Тула'"_a : ""_a);
+      EXPECT_EQ(Sum->Highlight()->Font()->Style().Contains(fsItalic), ok);
+      EXPECT_EQ(form->Modified, ok);
+    }
+    EXPECT_EQ(form->ModalResult(), mrNone);
+  });
+}
+
 }  // namespace
