@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/runtime/CodePages.h"
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/ui/Edits.h"
 #include "platform/ui/Menus.h"
@@ -18,6 +19,7 @@
 #include "report/designer/ktxEditTabOrder.h"
 #include "report/engine/ktxDialogControl.h"
 #include "report/engine/ktxPage.h"
+#include "report/engine/ktxReport.h"
 #include "tests/app/ModalWatcher.h"
 #include "tests/app/UserInput.h"
 #include "tests/report/designer/ModalDesigner.h"
@@ -131,7 +133,8 @@ TEST_F(TabOrderTest, TheOrderIsChangedCancelledConfirmedAndShownAgain) {
 
 // The last control moved to the top with two presses of Up: the live
 // controls take their new tab order at once, Cancel puts every one back,
-// OK keeps it, and Ctrl+Z on the page takes the confirmed order back.
+// OK keeps it (also in the report's file), and Ctrl+Z on the page takes
+// the confirmed order back.
 TEST_F(TabOrderTest, MovesRenumberTheControlsAndAConfirmedOrderIsUndone) {
   const auto tabOrders = [this] {
     std::vector<Integer> orders;
@@ -163,6 +166,19 @@ TEST_F(TabOrderTest, MovesRenumberTheControlsAndAConfirmedOrderIsUndone) {
       ASSERT_EQ(watcher.Count(), 1);
       EXPECT_EQ(Order(), ok ? (std::vector<AnsiString>{"ClientE", "SumE", "DateE"})
                             : (std::vector<AnsiString>{"SumE", "DateE", "ClientE"}));
+    }
+    // The report written to a file and read back keeps the new order.
+    const AnsiString file = FromQPath(SettingsDir.filePath(QStringLiteral("порядок.kt3")));
+    Report.SaveToFile(file);
+    {
+      TktxReport copy(nullptr);
+      ASSERT_TRUE(copy.LoadFromFile(file));
+      auto* page = dynamic_cast<TktxDialogPage*>(copy.FindObject("Dialog1"));
+      ASSERT_NE(page, nullptr);
+      std::vector<AnsiString> names;
+      for (TktxComponent* object : page->Objects())
+        names.push_back(object->Name());
+      EXPECT_EQ(names, (std::vector<AnsiString>{"ClientE", "SumE", "DateE"}));
     }
     UserKey(Qt::Key_Z, Qt::ControlModifier);
     Dialog = dynamic_cast<TktxDialogPage*>(Report.FindObject("Dialog1"));
