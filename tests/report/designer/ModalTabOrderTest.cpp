@@ -188,4 +188,24 @@ TEST_F(TabOrderTest, MovesRenumberTheControlsAndAConfirmedOrderIsUndone) {
   });
 }
 
+// A control clicked first, then the page menu opened on an empty part of
+// the dialog: the editor lists the dialog's controls.
+TEST_F(TabOrderTest, AControlSelectedBeforeTheMenuOnTheDialogLeavesTheListWhole) {
+  Design([&](TktxDesignerForm* form) {
+    const Integer index = form->Tabs()->Tabs()->IndexOf("Dialog1");
+    ASSERT_GE(index, 0);
+    const TRect r = form->Tabs()->ItemRect(index);
+    UserClick(form->Tabs(), (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    ClickOn(form->Workspace(), Report.FindObject("DateE"), 10, 10);
+    ASSERT_EQ(form->FirstSelected(), Report.FindObject("DateE"));
+    ModalWatcher<TktxTabOrderEditorForm> watcher([&](TktxTabOrderEditorForm* editor) {
+      EXPECT_EQ(editor->ControlsLB->Items()->Count(), 3);
+      UserKey(Qt::Key_Escape);
+    });
+    OpenTabOrder(form);
+    EXPECT_EQ(watcher.Count(), 1);
+    EXPECT_EQ(form->ModalResult(), mrNone);
+  });
+}
+
 }  // namespace
