@@ -13,6 +13,7 @@
 
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/runtime/Registry.h"
+#include "platform/runtime/SysUtils.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ListViews.h"
 #include "report/designer/ktxConnEditor.h"
@@ -182,6 +183,58 @@ TEST_F(ConnectionsTest, ANewConnectionIsOfAKindThatCanBeKept) {
   EXPECT_EQ(UserValues(), std::vector<AnsiString>{"Касса=Database=/data/касса.fdb"_a});
   EXPECT_EQ(LastShownDialog().Text.find("Не удалось сохранить"_a), AnsiString::npos);
   ClearDialogAnswers();
+}
+
+// Names and strings the settings file must escape come back whole; two
+// connections whose names differ only in case end up as one value, the
+// later one winning; the "..." button hands the typed string to the
+// report's connection-string event and shows what it returns.
+TEST_F(ConnectionsTest, OddNamesComeBackWholeAndTheLaterOfTwoNamesakesWins) {
+  Report.OnBuildConnectionString = [](const AnsiString& current) {
+    return current + ";Role=[Кассир]"_a;
+  };
+  struct TItem {
+    QString name, string;
+    bool build;
+  };
+  const std::vector<TItem> items = {
+      {QStringLiteral("Касса"), QStringLiteral("Database=/data/старая.fdb"), false},
+      {QStringLiteral(" [Склад]=%1 "), QStringLiteral("Database=/data/склад.fdb; x=%20"), false},
+      {QStringLiteral("КАССА"), QStringLiteral("Database=/data/новая.fdb"), true}};
+  size_t dialogs = 0;
+  ModalWatcher<TktxConnectionItemEdit> itemDialog([&](TktxConnectionItemEdit* dialog) {
+    ASSERT_LT(dialogs, items.size());
+    const TItem& item = items[dialogs++];
+    TypeInto(dialog->NameE, item.name);
+    TypeInto(dialog->ConnE, item.string);
+    if (item.build)
+      UserClick(dialog->ConnB);
+    UserClick(dialog->OkB);
+  });
+  Design([&](TktxDesignerForm* form) {
+    OpenEditor(form, [&](TktxConnEditorForm* editor) {
+      for (size_t i = 0; i < items.size(); ++i)
+        UserClick(editor->NewB);
+      UserClick(editor->TestB);
+      ASSERT_EQ(editor->ConnLV->Items()->Count(), 3);
+      UserClick(editor->OKB);
+    });
+    // The name's case is the registry's to keep; the later string wins.
+    std::vector<AnsiString> saved = UserValues();
+    for (AnsiString& value : saved)
+      value = AnsiUpperCase(value);
+    EXPECT_EQ(saved, (std::vector<AnsiString>{
+                         AnsiUpperCase("КАССА=Database=/data/новая.fdb;Role=[Кассир]"_a),
+                         AnsiUpperCase(" [Склад]=%1 =Database=/data/склад.fdb; x=%20"_a)}));
+    OpenEditor(form, [&](TktxConnEditorForm* editor) {
+      ASSERT_EQ(editor->ConnLV->Items()->Count(), 2);
+      EXPECT_EQ(editor->ConnLV->Items()->Item(1)->Caption(), " [Склад]=%1 "_a);
+      UserClick(editor->OKB);
+    });
+    EXPECT_EQ(UserValues().size(), 2u);
+    EXPECT_EQ(form->ModalResult(), mrNone);
+  });
+  EXPECT_EQ(dialogs, items.size());
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "platform/ui/Dialogs.h"
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxDesgnWorkspace.h"
+#include "report/designer/ktxEditExpr.h"
 #include "report/designer/ktxEditFormat.h"
 #include "report/designer/ktxEditFrame.h"
 #include "report/designer/ktxEditHighlight.h"
@@ -418,6 +419,179 @@ TEST_F(ObjectEditorsTest, TheFrameEditorTakesAWidthPickedFromItsList) {
     EXPECT_EQ(Sum->Frame()->LeftLine()->Width, 1.5);
     EXPECT_EQ(Sum->Frame()->RightLine()->Width, 1);
     EXPECT_EQ(Sum->Frame()->Typ.Bits().to_ulong(), 15u);
+    EXPECT_EQ(form->ModalResult(), mrNone);
+  });
+}
+
+// The highlight from the toolbar: another background picked in the colour
+// dialog, the condition built in the expression editor (a cancelled one
+// keeps the typed text), then transparent again on a second opening; Ctrl+Z
+// on the page takes the second change back.
+TEST_F(ObjectEditorsTest, TheHighlightBackgroundAndConditionFromItsOwnDialogs) {
+  const AnsiString condition = "<Clients.\"Город\"> = 'Москва'"_a;
+  const TColor picked = TColor(0x00CCFF);
+  Design([&](TktxDesignerForm* form) {
+    {
+      ModalWatcher<TktxHighlightEditorForm> first([&](TktxHighlightEditorForm* dialog) {
+        EXPECT_TRUE(dialog->TransparentRB->Checked());
+        EXPECT_FALSE(dialog->BackColorB->Enabled());
+        UserClick(dialog->OtherRB);
+        EXPECT_TRUE(dialog->BackColorB->Enabled());
+        TDialogAnswer colour;
+        colour.Color = picked;
+        AnswerNextDialog(colour);
+        UserClick(dialog->BackColorB);
+        EXPECT_EQ(PendingDialogAnswers(), 0) << "no colour dialog";
+        UserClick(dialog->ConditionE);
+        UserTypeText(QStringLiteral("Итог"));
+        for (const bool ok : {false, true}) {
+          ModalWatcher<TktxExprEditorForm> expression([&](TktxExprEditorForm* e) {
+            EXPECT_EQ(e->ExprMemo->Text(), "Итог"_a);
+            UserKey(Qt::Key_A, Qt::ControlModifier);
+            UserTypeText(QString::fromStdString(AnsiToUtf8(condition)));
+            UserClick(ok ? e->OkB : e->CancelB);
+          });
+          UserClick(dialog->ConditionB);
+          EXPECT_EQ(expression.Count(), 1);
+          EXPECT_EQ(dialog->ConditionE->Text(), ok ? condition : "Итог"_a);
+        }
+        UserClick(dialog->OKB);
+      });
+      UserClick(form->HighlightB);
+      ASSERT_EQ(first.Count(), 1);
+      EXPECT_EQ(Sum->Highlight()->Color, picked);
+      EXPECT_EQ(Sum->Highlight()->Condition, condition);
+    }
+    {
+      ModalWatcher<TktxHighlightEditorForm> second([&](TktxHighlightEditorForm* dialog) {
+        EXPECT_TRUE(dialog->OtherRB->Checked());
+        EXPECT_TRUE(dialog->BackColorB->Enabled());
+        EXPECT_EQ(dialog->ConditionE->Text(), condition);
+        UserClick(dialog->TransparentRB);
+        EXPECT_FALSE(dialog->BackColorB->Enabled());
+        UserKey(Qt::Key_Return);
+      });
+      UserClick(form->HighlightB);
+      ASSERT_EQ(second.Count(), 1);
+      EXPECT_EQ(Sum->Highlight()->Color, clNone);
+    }
+    UserClick(form->Workspace());
+    UserKey(Qt::Key_Z, Qt::ControlModifier);
+    auto* memo = dynamic_cast<TktxMemoView*>(Report.FindObject("Memo1"));
+    ASSERT_NE(memo, nullptr);
+    EXPECT_EQ(memo->Highlight()->Color, picked);
+    EXPECT_EQ(memo->Highlight()->Condition, condition);
+    EXPECT_EQ(form->ModalResult(), mrNone);
+  });
+}
+
+// The display format with the keys: the arrow keys in the category list
+// fill the samples, in the sample list they fill the format string; the
+// separator keeps its first character and an empty one stays empty; a
+// typed format no sample has leaves the samples unselected; the text
+// category clears the format and both separators.
+TEST_F(ObjectEditorsTest, TheDisplayFormatWithTheKeys) {
+  Design([&](TktxDesignerForm* form) {
+    const auto selectAllAndType = [](TEdit* edit, const QString& text) {
+      UserClick(edit);
+      UserKey(Qt::Key_A, Qt::ControlModifier);
+      if (text.isEmpty())
+        UserKey(Qt::Key_Delete);
+      else
+        UserTypeText(text);
+    };
+    {
+      ModalWatcher<TktxFormatEditorForm> first([&](TktxFormatEditorForm* d) {
+        ClickItem(d->CategoryLB, 0);
+        EXPECT_FALSE(d->SeparatorE->Enabled());
+        UserKey(Qt::Key_Down);
+        EXPECT_EQ(d->CategoryLB->ItemIndex(), 1);
+        ASSERT_EQ(d->FormatLB->Items()->Count(), 4) << "the arrow key did not list the samples";
+        EXPECT_TRUE(d->SeparatorE->Enabled());
+        ClickItem(d->FormatLB, 0);
+        UserKey(Qt::Key_Down);
+        EXPECT_EQ(d->FormatE->Text(), "%2.2f") << "the arrow key did not take the sample";
+        selectAllAndType(d->SeparatorE, QStringLiteral(".,"));
+        UserClick(d->OkB);
+      });
+      ClickDialogButton(form->Inspector(), "DisplayFormat");
+      ASSERT_EQ(first.Count(), 1);
+      EXPECT_EQ(Sum->DisplayFormat()->Kind, fkNumeric);
+      EXPECT_EQ(Sum->DisplayFormat()->FormatStr, "%2.2f");
+      EXPECT_EQ(Sum->DisplayFormat()->DecimalSeparator, ".");
+    }
+    {
+      ModalWatcher<TktxFormatEditorForm> second([&](TktxFormatEditorForm* d) {
+        EXPECT_EQ(d->FormatLB->ItemIndex(), 1);
+        EXPECT_EQ(d->SeparatorE->Text(), ".");
+        selectAllAndType(d->FormatE, QStringLiteral("%8.3f р."));
+        selectAllAndType(d->SeparatorE, QString());
+        UserClick(d->OkB);
+      });
+      ClickDialogButton(form->Inspector(), "DisplayFormat");
+      ASSERT_EQ(second.Count(), 1);
+      EXPECT_EQ(Sum->DisplayFormat()->FormatStr, "%8.3f р."_a);
+      EXPECT_EQ(Sum->DisplayFormat()->DecimalSeparator, "");
+    }
+    {
+      ModalWatcher<TktxFormatEditorForm> third([&](TktxFormatEditorForm* d) {
+        EXPECT_EQ(d->FormatLB->ItemIndex(), -1);
+        EXPECT_EQ(d->FormatE->Text(), "%8.3f р."_a);
+        ClickItem(d->CategoryLB, 0);
+        EXPECT_EQ(d->FormatLB->Items()->Count(), 0);
+        UserKey(Qt::Key_Return);
+      });
+      ClickDialogButton(form->Inspector(), "DisplayFormat");
+      ASSERT_EQ(third.Count(), 1);
+      EXPECT_EQ(Sum->DisplayFormat()->Kind, fkText);
+      EXPECT_EQ(Sum->DisplayFormat()->FormatStr, "");
+      EXPECT_EQ(Sum->DisplayFormat()->DecimalSeparator, "");
+      EXPECT_EQ(Sum->DisplayFormat()->ThousandSeparator, "");
+    }
+    EXPECT_EQ(form->ModalResult(), mrNone);
+  });
+}
+
+// The display format and the highlight on their tabs of the memo editor
+// opened by a double click: what is chosen there is dropped with Cancel and
+// kept with OK.
+TEST_F(ObjectEditorsTest, TheMemoEditorsFormatAndHighlightTabsCancelledAndConfirmed) {
+  const auto clickTab = [](TPageControl* pages, TTabSheet* sheet) {
+    const TRect tab = pages->TabRect(sheet->PageIndex());
+    UserClick(pages, (tab.Left + tab.Right) / 2, (tab.Top + tab.Bottom) / 2);
+    EXPECT_EQ(pages->ActivePage(), sheet);
+  };
+  Design([&](TktxDesignerForm* form) {
+    TDesignerWorkspace* surface = form->Workspace();
+    const Integer x = Integer(Sum->AbsLeft()) + 20, y = Integer(Sum->AbsTop()) + 10;
+    for (const bool ok : {false, true}) {
+      SCOPED_TRACE(ok ? "OK" : "Cancel");
+      ModalWatcher<TktxMemoEditorForm> editor([&](TktxMemoEditorForm* f) {
+        clickTab(f->PageControl, f->FormatTS);
+        TktxFormatEditorForm* format = f->FormatEditor;
+        ASSERT_NE(format, nullptr);
+        ASSERT_TRUE(format->CategoryLB->Visible());
+        ClickItem(format->CategoryLB, 3);
+        ClickItem(format->FormatLB, 1);
+        EXPECT_EQ(format->FormatE->Text(), "Нет,Да"_a);
+        clickTab(f->PageControl, f->HighlightTS);
+        TktxHighlightEditorForm* highlight = f->HighlightEditor;
+        ASSERT_NE(highlight, nullptr);
+        UserClick(highlight->ConditionE);
+        UserTypeText(QStringLiteral("<Clients.\"Город\"> = 'Тула'"));
+        UserClick(highlight->ItalicCB);
+        UserClick(ok ? f->OkB : f->CancelB);
+      });
+      UserClick(surface, x, y);
+      UserDoubleClickPress(surface, x, y);
+      EXPECT_EQ(editor.Count(), 1);
+      UserMouse(surface, QEvent::MouseButtonRelease, x, y);
+      EXPECT_EQ(Sum->DisplayFormat()->Kind, ok ? fkBoolean : fkText);
+      EXPECT_EQ(Sum->DisplayFormat()->FormatStr, ok ? "Нет,Да"_a : ""_a);
+      EXPECT_EQ(Sum->Highlight()->Condition, ok ? "<Clients.\"Город\"> = 'Тула'"_a : ""_a);
+      EXPECT_EQ(Sum->Highlight()->Font()->Style().Contains(fsItalic), ok);
+      EXPECT_EQ(form->Modified, ok);
+    }
     EXPECT_EQ(form->ModalResult(), mrNone);
   });
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/runtime/CodePages.h"
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/ui/Edits.h"
 #include "platform/ui/Menus.h"
@@ -18,6 +19,7 @@
 #include "report/designer/ktxEditTabOrder.h"
 #include "report/engine/ktxDialogControl.h"
 #include "report/engine/ktxPage.h"
+#include "report/engine/ktxReport.h"
 #include "tests/app/ModalWatcher.h"
 #include "tests/app/UserInput.h"
 #include "tests/report/designer/ModalDesigner.h"
@@ -126,6 +128,83 @@ TEST_F(TabOrderTest, TheOrderIsChangedCancelledConfirmedAndShownAgain) {
       EXPECT_EQ(form->Modified, round != TRound::Cancel);
       EXPECT_EQ(form->ModalResult(), mrNone);
     }
+  });
+}
+
+// The last control moved to the top with two presses of Up: the live
+// controls take their new tab order at once, Cancel puts every one back,
+// OK keeps it (also in the report's file), and Ctrl+Z on the page takes
+// the confirmed order back.
+TEST_F(TabOrderTest, MovesRenumberTheControlsAndAConfirmedOrderIsUndone) {
+  const auto tabOrders = [this] {
+    std::vector<Integer> orders;
+    for (TktxComponent* object : Dialog->Objects())
+      orders.push_back(
+          dynamic_cast<TWinControl*>(dynamic_cast<TktxDialogControl*>(object)->Control())
+              ->TabOrder());
+    return orders;
+  };
+  // Undo reads the report back: the edit's class must be known by name.
+  RegisterClass<TOrderedEdit>();
+  struct TUnregister {
+    ~TUnregister() { UnRegisterClass(TOrderedEdit::StaticClass()); }
+  } unregister;
+  Design([&](TktxDesignerForm* form) {
+    for (const bool ok : {false, true}) {
+      SCOPED_TRACE(ok ? "OK" : "Cancel");
+      ModalWatcher<TktxTabOrderEditorForm> watcher([&](TktxTabOrderEditorForm* editor) {
+        ClickEntry(editor->ControlsLB, 2);
+        UserClick(editor->UpB);
+        UserClick(editor->UpB);
+        UserClick(editor->UpB);  // at the top already
+        EXPECT_EQ(editor->ControlsLB->ItemIndex(), 0);
+        EXPECT_EQ(Order(), (std::vector<AnsiString>{"ClientE", "SumE", "DateE"}));
+        EXPECT_EQ(tabOrders(), (std::vector<Integer>{0, 1, 2}));
+        UserClick(ok ? editor->OkB : editor->CancelB);
+      });
+      OpenTabOrder(form);
+      ASSERT_EQ(watcher.Count(), 1);
+      EXPECT_EQ(Order(), ok ? (std::vector<AnsiString>{"ClientE", "SumE", "DateE"})
+                            : (std::vector<AnsiString>{"SumE", "DateE", "ClientE"}));
+    }
+    // The report written to a file and read back keeps the new order.
+    const AnsiString file = FromQPath(SettingsDir.filePath(QStringLiteral("порядок.kt3")));
+    Report.SaveToFile(file);
+    {
+      TktxReport copy(nullptr);
+      ASSERT_TRUE(copy.LoadFromFile(file));
+      auto* page = dynamic_cast<TktxDialogPage*>(copy.FindObject("Dialog1"));
+      ASSERT_NE(page, nullptr);
+      std::vector<AnsiString> names;
+      for (TktxComponent* object : page->Objects())
+        names.push_back(object->Name());
+      EXPECT_EQ(names, (std::vector<AnsiString>{"ClientE", "SumE", "DateE"}));
+    }
+    UserKey(Qt::Key_Z, Qt::ControlModifier);
+    Dialog = dynamic_cast<TktxDialogPage*>(Report.FindObject("Dialog1"));
+    ASSERT_NE(Dialog, nullptr);
+    EXPECT_EQ(Order(), (std::vector<AnsiString>{"SumE", "DateE", "ClientE"}));
+    EXPECT_EQ(form->ModalResult(), mrNone);
+  });
+}
+
+// A control clicked first, then the page menu opened on an empty part of
+// the dialog: the editor lists the dialog's controls.
+TEST_F(TabOrderTest, AControlSelectedBeforeTheMenuOnTheDialogLeavesTheListWhole) {
+  Design([&](TktxDesignerForm* form) {
+    const Integer index = form->Tabs()->Tabs()->IndexOf("Dialog1");
+    ASSERT_GE(index, 0);
+    const TRect r = form->Tabs()->ItemRect(index);
+    UserClick(form->Tabs(), (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    ClickOn(form->Workspace(), Report.FindObject("DateE"), 10, 10);
+    ASSERT_EQ(form->FirstSelected(), Report.FindObject("DateE"));
+    ModalWatcher<TktxTabOrderEditorForm> watcher([&](TktxTabOrderEditorForm* editor) {
+      EXPECT_EQ(editor->ControlsLB->Items()->Count(), 3);
+      UserKey(Qt::Key_Escape);
+    });
+    OpenTabOrder(form);
+    EXPECT_EQ(watcher.Count(), 1);
+    EXPECT_EQ(form->ModalResult(), mrNone);
   });
 }
 

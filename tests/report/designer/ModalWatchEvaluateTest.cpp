@@ -9,6 +9,7 @@
 
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/Cp1251Literal.h"
+#include "platform/ui/Docking.h"
 #include "report/designer/ktxDesgn.h"
 #include "report/designer/ktxDesgnWorkspace.h"
 #include "report/designer/ktxEvaluateForm.h"
@@ -16,7 +17,9 @@
 #include "report/designer/ktxWatchForm.h"
 #include "tests/app/ModalWatcher.h"
 #include "tests/app/UserInput.h"
+#include "tests/platform/ui/WindowSystemEvents.h"
 #include "tests/report/designer/ModalDesigner.h"
+#include "tests/support/XInput.h"
 
 namespace {
 
@@ -135,6 +138,66 @@ TEST_F(WatchEvaluateTest, CtrlF7EvaluatesTypedExpressionsUntilEsc) {
     Application->ProcessMessages();
     EXPECT_EQ(shown, 1);
     EXPECT_TRUE(code->Focused());
+    EXPECT_EQ(form->ModalResult(), mrNone);
+  });
+}
+
+// The Space key on a selected watch switches it off as a click on its check
+// box does; the prompt in which a watch is typed shows no result box.
+TEST_F(WatchEvaluateTest, TheSpaceKeySwitchesAWatchOff) {
+  Design([&](TktxDesignerForm* form) {
+    UserClick(form->Workspace());
+    UserKey(Qt::Key_E, Qt::ControlModifier);
+    TktxWatchForm* watches = form->WatchForm();
+    ASSERT_TRUE(watches->Visible());
+    ModalWatcher<TktxEvaluateForm> prompt([&](TktxEvaluateForm* p) {
+      EXPECT_EQ(p->ClientHeight(), p->OkB->Top() + p->OkB->Height() + 4);
+      EXPECT_FALSE(p->ResultM->Visible());
+      UserTypeText(QStringLiteral("Итог"));
+      UserKey(Qt::Key_Return);
+    });
+    UserClick(watches->AddB);
+    ASSERT_EQ(prompt.Count(), 1);
+    ClickEntryText(watches->WatchLB, 0);
+    UserKey(Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    EXPECT_EQ(Shown(watches), (std::vector<std::string>{"Итог: disabled"}));
+    EXPECT_FALSE(watches->WatchLB->Checked(0));
+    EXPECT_EQ(form->ModalResult(), mrNone);
+  });
+}
+
+// The watch window floated out of its dock site in the designer shown
+// modally, as the program shows it: the close button of its title bar and
+// Alt+F4 leave it on the screen, and its buttons take the clicks.
+// Fails: in the modal designer a floating tool window takes no clicks.
+TEST_F(WatchEvaluateTest, DISABLED_AFloatingWatchWindowStaysOpenAndTakesClicks) {
+  Design([&](TktxDesignerForm* form) {
+    UserClick(form->Workspace());
+    UserKey(Qt::Key_E, Qt::ControlModifier);
+    TktxWatchForm* watches = form->WatchForm();
+    ASSERT_TRUE(ManualFloat(watches, TRect{500, 400, 911, 558}));
+    Application->ProcessMessages();
+    QWindow* window = watches->Handle()->windowHandle();
+    ASSERT_NE(window, nullptr) << "the watch window did not float";
+    ASSERT_TRUE(XInputWindowShown(window));
+
+    SystemCloseRequest(watches->Handle());
+    Application->ProcessMessages();
+    EXPECT_TRUE(watches->Visible());
+    EXPECT_TRUE(window->isVisible());
+
+    ModalWatcher<TktxEvaluateForm> prompt([&](TktxEvaluateForm*) {
+      UserTypeText(QStringLiteral("Итог"));
+      UserKey(Qt::Key_Return);
+    });
+    UserClick(watches->AddB);
+    EXPECT_EQ(prompt.Count(), 1) << "the click on the floating window's button was lost";
+    EXPECT_EQ(Shown(watches), (std::vector<std::string>{"Итог: not accessible"}));
+
+    UserKey(Qt::Key_F4, Qt::AltModifier);
+    Application->ProcessMessages();
+    EXPECT_TRUE(watches->Visible());
+    EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(form->ModalResult(), mrNone);
   });
 }
