@@ -393,9 +393,8 @@ TEST_F(CodePageUseTest, CompletionAfterADottedNameListsTheMembersOfItsLastPart) 
       const char* notListed;
     };
     const TCompletionCase cases[] = {
-        {"", "Memo1 : TktxMemoView", "Engine"},
-        {"Report.", "Engine", "Size"},
-        {"Memo1.", "Font", "Size"},
+        {"", "Memo1 : TktxMemoView", "Engine"}, {"Report.", "Engine", "Size"},
+        {"engine.", "FreeSpace", "Size"},       {"Memo1.", "Font", "Size"},
         {"Memo1.Font.", "Size", "Left"},
     };
     for (const TCompletionCase& c : cases) {
