@@ -221,8 +221,8 @@ void TktxDesignerForm::DoNotifyPosition(const TExtRect& rect) {
     if (FirstSelected() != Page)
       FStatusSize = Format("%f; %f", {width, height});
   }
-  FLeftRuler->SetPosition(rect.Top);
-  FTopRuler->SetPosition(rect.Left);
+  FLeftRuler->SetPosition(top);
+  FTopRuler->SetPosition(left);
   FStatusBar->Repaint();
 }
 
@@ -273,6 +273,7 @@ void TktxDesignerForm::CreateRulers() {
   for (TktxRuler* ruler : {FTopRuler, FLeftRuler}) {
     // A guide is dragged out of a ruler onto the page.
     ruler->SetDragMode(dmAutomatic);
+    ruler->SetCursor(crHandPoint);
     ruler->SetDragCursor(ruler->IsVertical() ? crHSplit : crVSplit);
     ruler->SetCaption("");
   }

@@ -31,8 +31,15 @@ void TktxPopupForm::FormDeactivate(TObject*) {
 }
 
 void TktxPopupForm::FormClose(TObject*, TCloseAction& action) {
-  if (ModalResult() == mrNone)
+  // Freed once only, however many ways its closing comes.
+  if (FFreeing) {
+    action = caNone;
+    return;
+  }
+  if (ModalResult() == mrNone) {
     action = caFree;
+    FFreeing = true;
+  }
 }
 
 void TktxPopupForm::CreateParams(TCreateParams& params) {

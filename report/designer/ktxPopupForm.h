@@ -34,6 +34,7 @@ class TktxPopupForm : public TForm {
   TCustomListBox* List() const;
 
   TCustomForm* FHost = nullptr;
+  bool FFreeing = false;
 };
 
 // The tick count (milliseconds) at which any popup form last lost

@@ -97,6 +97,9 @@ void TktxCustomSelector::MouseUp(TMouseButton button, TShiftState shift, Integer
 
 void TktxCustomSelector::HidePopup() {
   FPopupForm->Hide();
+  // Hidden, the popup has lost the activation: it closes and goes, the
+  // picker with it.
+  FPopupForm->FormDeactivate(FPopupForm);
 }
 
 // ---------------------------------------------------------------------------

@@ -393,8 +393,8 @@ TEST_F(CodePageUseTest, CompletionAfterADottedNameListsTheMembersOfItsLastPart) 
       const char* notListed;
     };
     const TCompletionCase cases[] = {
-        {"Report.", "Engine", "Size"},
-        {"Memo1.", "Font", "Size"},
+        {"", "Memo1 : TktxMemoView", "Engine"}, {"Report.", "Engine", "Size"},
+        {"engine.", "FreeSpace", "Size"},       {"Memo1.", "Font", "Size"},
         {"Memo1.Font.", "Size", "Left"},
     };
     for (const TCompletionCase& c : cases) {
@@ -558,6 +558,43 @@ TEST_F(CodePageUseTest, TheScriptDialogsFollowTheChosenLanguage) {
     }
   });
   EXPECT_EQ(visited.size(), 4u) << "not every language was chosen";
+}
+
+// A language chosen in the box and the question answered No, twice: the
+// script, the language and the box stay as they were, the report unchanged.
+// The toolbar's buttons tell what they do in Russian.
+TEST_F(CodePageUseTest, ALanguageRefusedKeepsTheScript) {
+  Report.ScriptText()->SetText("begin\n  ShowMessage('Итого');\nend."_a);
+  Design([&](TktxDesignerForm* form) {
+    TktxSyntaxMemo* code = ShowCode(form);
+    const AnsiString script = code->Lines()->Text();
+    const AnsiString language = Report.ScriptLanguage;
+    form->SetModified(false);
+    TComboBox* languages = form->LangCB;
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round);
+      UserClick(languages, languages->Width() / 3, languages->Height() / 2);
+      if (languages->DroppedDown())
+        UserKey(Qt::Key_Escape);
+      AnswerNextDialog(Answer(mrNo));
+      UserKey(languages->ItemIndex() == 0 ? Qt::Key_Down : Qt::Key_Home);
+      EXPECT_EQ(PendingDialogAnswers(), 0) << "no question";
+      EXPECT_EQ(LastShownDialog().Text, "Это очистит весь код. Продолжить?"_a);
+      EXPECT_EQ(Report.ScriptLanguage, language);
+      EXPECT_EQ(languages->Text(), language);
+      EXPECT_EQ(code->Lines()->Text(), script);
+      EXPECT_FALSE(form->Modified);
+    }
+    const std::pair<TToolButton*, const char*> hints[] = {
+        {form->OpenScriptB, "Открыть скрипт"}, {form->SaveScriptB, "Сохранить скрипт"},
+        {form->RunScriptB, "Запустить отчет"}, {form->RunToCursorB, "Выполнить до текущей позиции"},
+        {form->StepScriptB, "Отладка"},        {form->StopScriptB, "Остановить"},
+        {form->EvaluateB, "Вычислить"},        {form->BreakPointB, "Точка останова"},
+    };
+    for (const auto& [button, hint] : hints)
+      EXPECT_EQ(button->Hint().rfind(Utf8ToAnsi(hint), 0), 0u) << hint;
+    EXPECT_EQ(form->LangL->Caption(), "Язык:"_a);
+  });
 }
 
 // With no datasets in the report the data tree says so; a double click on

@@ -102,6 +102,44 @@ TEST_F(SurfacePaintTest, CentimetreGridLines) {
   EXPECT_EQ(PixelAt(image, 10, 19), minor);
 }
 
+// The inch grid has a line every tenth of an inch, darker every inch; the
+// LCD variant is a shade darker; the dialog grid's dots are black.
+TEST_F(SurfacePaintTest, GridKindsAndTheirColours) {
+  Objects.Clear();
+  Select({Page});
+  Workspace->SetShowGrid(true);
+  struct TGridCase {
+    const char* name;
+    TktxGridType type;
+    bool lcd;
+    int x, y;
+    TRgb seen;
+  };
+  const TRgb minor{248, 248, 248}, major{232, 232, 232};
+  const TRgb lcdMinor{242, 242, 242}, lcdMajor{226, 226, 226};
+  const TGridCase cases[] = {
+      {"inch, major at 1 in", gtInches, false, 96, 5, major},
+      {"inch, minor at 0.1 in", gtInches, false, 10, 5, minor},
+      {"inch, minor at 0.2 in", gtInches, false, 19, 5, minor},
+      {"inch, minor at 0.3 in", gtInches, false, 29, 5, minor},
+      {"inch, nothing between", gtInches, false, 5, 5, kWhite},
+      {"inch LCD, major", gtInches, true, 96, 5, lcdMajor},
+      {"inch LCD, minor", gtInches, true, 10, 5, lcdMinor},
+      {"cm LCD, major", gtCentimeters, true, 38, 10, lcdMajor},
+      {"cm LCD, minor", gtCentimeters, true, 19, 10, lcdMinor},
+      {"dialog dots are black", gtDialog, false, 16, 16, kBlack},
+      {"character dots are gray", gtCharacters, false, 16, 16, TRgb{128, 128, 128}},
+      {"data grid draws nothing", gtData, false, 16, 16, kWhite},
+  };
+  Workspace->GridX = Workspace->GridY = 16;
+  for (const TGridCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Workspace->GridType = c.type;
+    Workspace->GridLCD = c.lcd;
+    EXPECT_EQ(PixelAt(Render("grid-kind.png"), c.x, c.y), c.seen);
+  }
+}
+
 TEST_F(SurfacePaintTest, DotGridDisappearsWhenTooDense) {
   Objects.Clear();
   Select({Page});
@@ -130,6 +168,64 @@ TEST_F(SurfacePaintTest, BandOutlineCaptionStripAndEventMarker) {
 
   Workspace->SetShowBandCaptions(false);
   EXPECT_EQ(Workspace->BandHeaderHeight, 0);
+}
+
+// A data band's caption strip carries its row count on the right and its
+// event marker; a group header its condition; a data band in columns a
+// dotted frame per column.
+TEST_F(SurfacePaintTest, BandCaptionsRightTextMarkerAndColumns) {
+  auto* group = AddBand<TktxGroupHeader>("GroupHeader1", 400, 40);
+  group->Condition = "Город"_a;
+  Band->SetRowCount(5);
+  Band->OnBeforePrint = "MasterData1OnBeforePrint";
+  Band->Columns = 2;
+  Band->ColumnWidth = 200;
+  Band->ColumnGap = 20;
+  Reload();
+  Workspace->SetShowBandCaptions(true);
+  Workspace->AdjustBands(true);
+  const QImage image = Render("band-texts.png");
+  const int header = int(Round(Workspace->BandHeaderHeight));
+  ASSERT_GT(header, 8);
+  // Text ink right-aligned in the strip, ending 3 pixels before the edge.
+  auto inkIn = [&](const TktxBand* band, int from, int to) {
+    const int y1 = int(Round(band->Top())) - header;
+    int ink = 0;
+    for (int y = y1 + 3; y < y1 + header; ++y)
+      for (int x = from; x < to; ++x)
+        ink += qGray(image.pixel(x, y)) < 100;
+    return ink;
+  };
+  const int right = int(Round(Band->Width()));
+  ASSERT_EQ(int(Round(group->Width())), right);
+  EXPECT_GT(inkIn(Band, right - 15, right - 3), 5) << "no row count";
+  EXPECT_EQ(inkIn(Band, right - 3, right - 1), 0);
+  EXPECT_GT(inkIn(group, right - 50, right - 3), 10) << "no condition";
+  EXPECT_EQ(inkIn(group, right - 3, right - 1), 0);
+  // The band's marker is raised into its strip.
+  const int top = int(Round(Band->Top()));
+  EXPECT_EQ(PixelAt(image, 2, top - header + 2 + 1 + 3), (TRgb{255, 0, 0}));
+  // The second column's dotted frame along its left side.
+  int dots = 0;
+  for (int y = top + 1; y < top + 299; ++y)
+    dots += PixelAt(image, 220, y) == kBlack;
+  EXPECT_GT(dots, 50);
+  EXPECT_LT(dots, 298);
+}
+
+// On a page in columns the bands from Header to ColumnFooter are drawn a
+// column wide; a page header keeps the page's width.
+TEST_F(SurfacePaintTest, OnAPageInColumnsTheDataBandsAreAColumnWide) {
+  auto* header = AddBand<TktxPageHeader>("PageHeader1", 0, 20);
+  Reload();
+  Page->SetColumns(2);
+  Page->ColumnWidth = 50;
+  const QImage image = Render("page-columns.png");
+  EXPECT_NEAR(double(Band->Width()), double(50 * kt01cm), 1e-9);
+  EXPECT_GT(header->Width(), 500);
+  const int right = int(Round(Band->Width()));
+  const int middle = int(Round(Band->Top() + Band->Height() / 2));
+  EXPECT_EQ(PixelAt(image, right, middle), (TRgb{128, 128, 128}));  // the outline
 }
 
 TEST_F(SurfacePaintTest, UnframedObjectShowsCornerMarks) {

@@ -4,6 +4,7 @@
 #include "platform/ui/Forms.h"
 #include "report/designer/ktxRichEdit.h"
 #include "report/designer/ktxUnicodeCtrls.h"
+#include "tests/report/designer/ModalDesigner.h"
 
 namespace {
 
@@ -48,6 +49,28 @@ TEST(UnicodeMemo, KeepsWhatTheCodePageLacksThroughEditing) {
   memo->ClearSelection();
   EXPECT_EQ(GetWideText(memo), u"M日本 Ё");
   EXPECT_EQ(memo->Text(), "M?? Ё"_a);
+}
+
+// The memo's window made again, by a new parent or on request, keeps what
+// the code page lacks, and the memo goes on taking such characters.
+TEST(UnicodeMemo, KeepsItsTextWhenItsWindowIsMadeAgain) {
+  TForm second(nullptr), first(nullptr);  // the owner goes first
+  auto* memo = new TUnicodeMemo(&first);
+  memo->SetParent(&first);
+  first.Show();
+  SetWideText(memo, u"Müller 日本");
+  ASSERT_TRUE(memo->HandleAllocated());
+  memo->SetParent(&second);
+  first.Hide();
+  second.Show();
+  EXPECT_EQ(GetWideText(memo), u"Müller 日本");
+  memo->RecreateWnd();
+  EXPECT_EQ(GetWideText(memo), u"Müller 日本");
+  EXPECT_TRUE(memo->IsUnicode());
+  memo->SetFocus();
+  memo->SetSelStart(9);
+  UserTypeText(QStringLiteral("aß東"));
+  EXPECT_EQ(GetWideText(memo), u"Müller 日本aß東");
 }
 
 TEST(RichEdit, NoLibraryButTheClipboardFormats) {
