@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/runtime/Cp1251Literal.h"
+#include "platform/runtime/IniFiles.h"
 #include "platform/ui/Tabs.h"
 #include "platform/ui/TreeViews.h"
 #include "report/designer/ktxDataTree.h"

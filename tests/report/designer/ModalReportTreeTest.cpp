@@ -5,8 +5,10 @@
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/ui/TreeViews.h"
 #include "report/designer/ktxDesgn.h"
+#include "report/designer/ktxDsgnIntf.h"
 #include "report/designer/ktxReportTree.h"
 #include "report/engine/ktxBands.h"
+#include "report/engine/ktxDataSets.h"
 #include "report/engine/ktxMemoView.h"
 #include "report/engine/ktxPage.h"
 #include "tests/app/UserInput.h"
@@ -72,6 +74,36 @@ TEST_F(ReportTreeUserTest, APickOnAnotherPageSwitchesToIt) {
     ClickNode(form, Second);
     EXPECT_EQ(form->Page, Second);
     EXPECT_EQ(form->FirstSelected(), Second);
+  });
+}
+
+// The tree shows every object of the report under its name with the image
+// of its kind, the palette's image for a text object.
+TEST_F(ReportTreeUserTest, TheTreeShowsNamesAndImages) {
+  Design([&](TktxDesignerForm* form) {
+    TktxReportTreeForm* tree = form->ReportTree();
+    const struct {
+      TktxComponent* Object;
+      AnsiString Text;
+      Integer Image;
+    } cases[] = {
+        {&Report, "Report", 34},
+        {Report.Pages(0), Report.Pages(0)->Name(), 37},
+        {Clients, "Clients", ktxGetObjectRegistry()->ImageIndexOf(TktxUserDataSet::StaticClass())},
+        {Report.Pages(1), "Page1", 35},
+        {Report.FindObject("MasterData1"), "MasterData1", 40},
+        {Sum, "Memo1", ktxGetObjectRegistry()->ImageIndexOf(TktxMemoView::StaticClass())},
+        {Second, "Page2", 35},
+    };
+    for (const auto& c : cases) {
+      TTreeNode* node = tree->NodeOf(c.Object);
+      ASSERT_NE(node, nullptr) << c.Text;
+      EXPECT_EQ(node->Text(), c.Text);
+      EXPECT_EQ(node->ImageIndex(), c.Image) << c.Text;
+      EXPECT_EQ(node->Data(), c.Object) << c.Text;
+    }
+    EXPECT_GE(ktxGetObjectRegistry()->ImageIndexOf(TktxMemoView::StaticClass()), 0);
+    EXPECT_EQ(tree->Tree->Items()->Count(), 10);
   });
 }
 

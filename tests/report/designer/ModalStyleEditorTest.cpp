@@ -10,6 +10,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/TreeViews.h"
 #include "report/designer/ktxDesgn.h"
+#include "report/designer/ktxEditFrame.h"
 #include "report/designer/ktxEditStyle.h"
 #include "report/designer/ktxSelectors.h"
 #include "report/engine/ktxReportOptions.h"
@@ -137,6 +138,35 @@ TEST_F(StyleEditorUserTest, APickedColourShowsInTheSampleAndOnlyOkKeepsIt) {
       if (HasFailure())
         break;
     }
+  });
+}
+
+// The frame editor opened from the style editor: its Cancel keeps the
+// style's frame, its OK gives the style the frame edited; undo in the
+// designer takes the change back.
+TEST_F(StyleEditorUserTest, TheFrameIsEditedInItsDialogAndUndone) {
+  Report.Styles()->Add()->SetName("Итоги"_a);
+  Design([&](TktxDesignerForm* form) {
+    ModalWatcher<TktxStyleEditorForm> editor([&](TktxStyleEditorForm* f) {
+      for (const bool ok : {false, true}) {
+        ModalWatcher<TktxFrameEditorForm> frame([&](TktxFrameEditorForm* e) {
+          UserClick(e->FrameAllB);
+          UserClick(ok ? e->OkB : e->CancelB);
+        });
+        UserClick(f->FrameB);
+        EXPECT_EQ(frame.Count(), 1);
+        EXPECT_EQ(f->Styles->Items(0)->Frame()->Typ.Contains(ftTop), ok) << (ok ? "OK" : "Cancel");
+      }
+      UserClick(f->OkB);
+    });
+    ChooseFromMenu(form, form->ReportMI, form->ReportStylesCmd);
+    EXPECT_EQ(editor.Count(), 1);
+    ASSERT_EQ(Report.Styles()->Count(), 1);
+    EXPECT_TRUE(Report.Styles()->Items(0)->Frame()->Typ.Contains(ftTop));
+    ChooseFromMenu(form, form->EditMI, form->UndoCmd);
+    ASSERT_EQ(Report.Styles()->Count(), 1);
+    EXPECT_FALSE(Report.Styles()->Items(0)->Frame()->Typ.Contains(ftTop))
+        << "undo did not take the style change back";
   });
 }
 
