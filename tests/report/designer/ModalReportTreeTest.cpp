@@ -107,6 +107,26 @@ TEST_F(ReportTreeUserTest, TheTreeShowsNamesAndImages) {
   });
 }
 
+// An object picked in the tree while the code page is shown shows the
+// object's page with the object selected, and Delete deletes it there.
+TEST_F(ReportTreeUserTest, APickFromTheCodePageShowsTheObjectsPage) {
+  Design([&](TktxDesignerForm* form) {
+    ClickTab(form, 0);
+    ASSERT_EQ(form->GetPageIndex(), -1);
+    ClickNode(form, Total);
+    EXPECT_EQ(form->Page, Second) << "the code page stayed";
+    EXPECT_EQ(form->FirstSelected(), Total);
+    UserKey(Qt::Key_Delete);
+    EXPECT_EQ(Report.FindObject("Memo3"), nullptr);
+    EXPECT_EQ(form->Page, Second);
+    // The report picked from the code page: Delete deletes nothing.
+    ClickTab(form, 0);
+    ClickNode(form, &Report);
+    UserKey(Qt::Key_Delete);
+    EXPECT_NE(Report.FindObject("Memo1"), nullptr);
+  });
+}
+
 // Delete pressed in the tree deletes the picked object as on the page; the
 // tree loses its node, and undo brings both back.
 TEST_F(ReportTreeUserTest, DeleteInTheTreeDeletesAndUndoRestores) {
