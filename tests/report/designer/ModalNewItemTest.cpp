@@ -70,7 +70,8 @@ class NewItemUserTest : public ModalDesignerFixture {
   AnsiString Folder;
 };
 
-// A template picked and cancelled changes nothing; double-clicked, it
+// A template picked and cancelled, or OK with none picked, changes
+// nothing; double-clicked, it
 // becomes the report, unnamed; picked with "inherit" ticked and Enter, the
 // report inherits it by its relative path.
 TEST_F(NewItemUserTest, TemplatesAreCancelledLoadedAndInherited) {
@@ -83,6 +84,16 @@ TEST_F(NewItemUserTest, TemplatesAreCancelledLoadedAndInherited) {
       UserKey(Qt::Key_Escape);
     });
     EXPECT_EQ(Report.FindObject("Memo1"), Sum) << "a cancelled gallery changed the report";
+    EXPECT_FALSE(Report.FileName.empty());
+
+    // OK on the template page with no template picked.
+    InGallery(form, [&](TktxNewItemForm* f) {
+      const TRect tab = f->Pages->TabRect(1);
+      UserClick(f->Pages, (tab.Left + tab.Right) / 2, (tab.Top + tab.Bottom) / 2);
+      ASSERT_EQ(f->TemplateLV->Selected(), nullptr);
+      UserClick(f->OkB);
+    });
+    EXPECT_EQ(Report.FindObject("Memo1"), Sum) << "OK without a template changed the report";
     EXPECT_FALSE(Report.FileName.empty());
 
     InGallery(form, [&](TktxNewItemForm* f) {
