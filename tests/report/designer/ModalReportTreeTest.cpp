@@ -146,6 +146,27 @@ TEST_F(ReportTreeUserTest, DeleteInTheTreeDeletesAndUndoRestores) {
   });
 }
 
+// A dataset deleted from the tree, then undone: the band that used it
+// uses the restored one.
+TEST_F(ReportTreeUserTest, ADatasetDeletedFromTheTreeAndUndone) {
+  Design([&](TktxDesignerForm* form) {
+    auto* band = dynamic_cast<TktxDataBand*>(Report.FindObject("MasterData1"));
+    ASSERT_NE(band, nullptr);
+    ClickNode(form, Clients);
+    ASSERT_EQ(form->FirstSelected(), Clients);
+    UserKey(Qt::Key_Delete);
+    EXPECT_EQ(Report.FindObject("Clients"), nullptr);
+    EXPECT_EQ(band->DataSet(), nullptr) << "the band kept the deleted dataset";
+    ChooseFromMenu(form, form->EditMI, form->UndoCmd);
+    TktxComponent* back = Report.FindObject("Clients");
+    ASSERT_NE(back, nullptr);
+    band = dynamic_cast<TktxDataBand*>(Report.FindObject("MasterData1"));
+    ASSERT_NE(band, nullptr);
+    EXPECT_EQ(band->DataSet(), back);
+    EXPECT_NE(form->ReportTree()->NodeOf(back), nullptr);
+  });
+}
+
 // Delete with the report node picked leaves the report
 // whole; the tree stays usable.
 TEST_F(ReportTreeUserTest, DeleteOnTheReportNodeKeepsTheReport) {
