@@ -104,6 +104,39 @@ TEST_F(StyleEditorUserTest, NamesAreTypedAndATakenOneIsRefused) {
   EXPECT_EQ(Report.Styles()->Items(1)->Name(), "Заголовок"_a);
 }
 
+// The edit button's label edit is dropped by Esc, which leaves the dialog
+// open; the delete button twice removes both styles and disables the
+// style's buttons, and OK leaves the report without styles.
+TEST_F(StyleEditorUserTest, EscDropsARenameAndDeletingAllStylesDisablesTheButtons) {
+  for (const char* name : {"Итоги", "Шапка"})
+    Report.Styles()->Add()->SetName(Utf8ToAnsi(name));
+  Design([&](TktxDesignerForm* form) {
+    ModalWatcher<TktxStyleEditorForm> editor([&](TktxStyleEditorForm* f) {
+      UserClick(f->EditB);
+      ASSERT_TRUE(f->StylesTV->IsEditing());
+      UserType("Другое"_a);
+      UserKey(Qt::Key_Escape);
+      EXPECT_FALSE(f->StylesTV->IsEditing());
+      EXPECT_EQ(f->ModalResult(), mrNone) << "Esc closed the dialog";
+      EXPECT_EQ(f->Styles->Items(0)->Name(), "Итоги"_a);
+      EXPECT_EQ(f->StylesTV->Items()->Item(0)->Text(), "Итоги"_a);
+      for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(f->ColorB->Enabled());
+        UserClick(f->DeleteB);
+      }
+      EXPECT_EQ(f->StylesTV->Items()->Count(), 0);
+      EXPECT_FALSE(f->ColorB->Enabled());
+      EXPECT_FALSE(f->FontB->Enabled());
+      EXPECT_FALSE(f->FrameB->Enabled());
+      UserClick(f->DeleteB);  // nothing left to delete
+      UserClick(f->OkB);
+    });
+    ChooseFromMenu(form, form->ReportMI, form->ReportStylesCmd);
+    EXPECT_EQ(editor.Count(), 1);
+  });
+  EXPECT_EQ(Report.Styles()->Count(), 0);
+}
+
 // A colour picked from the drop-down palette shows in the sample at once;
 // Cancel forgets it, and the second time OK keeps it.
 TEST_F(StyleEditorUserTest, APickedColourShowsInTheSampleAndOnlyOkKeepsIt) {
