@@ -146,6 +146,23 @@ TEST_F(ReportTreeUserTest, DeleteInTheTreeDeletesAndUndoRestores) {
   });
 }
 
+// A move of several selected objects by keys rebuilds the tree without a
+// pick: all stay selected and the first one's node is the tree's.
+TEST_F(ReportTreeUserTest, AKeyMoveOfASelectionKeepsItWhole) {
+  Design([&](TktxDesignerForm* form) {
+    ClickOn(form->Workspace(), Sum, 5, 5);
+    ChooseFromMenu(form, form->EditMI, form->SelectAllCmd);
+    const size_t selected = form->SelectionList.size();
+    ASSERT_GE(selected, 2u);
+    const Extended left = Sum->Left();
+    UserKey(Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_NE(Sum->Left(), left) << "the key moved nothing";
+    EXPECT_EQ(form->SelectionList.size(), selected);
+    EXPECT_EQ(form->ReportTree()->Tree->Selected(),
+              form->ReportTree()->NodeOf(form->SelectionList.front()));
+  });
+}
+
 // A dataset deleted from the tree, then undone: the band that used it
 // uses the restored one.
 TEST_F(ReportTreeUserTest, ADatasetDeletedFromTheTreeAndUndone) {
