@@ -107,6 +107,21 @@ TEST_F(ReportTreeUserTest, TheTreeShowsNamesAndImages) {
   });
 }
 
+// A designer component that forbids editing the data page's datasets
+// leaves the data page out of the tree.
+TEST_F(ReportTreeUserTest, RestrictedDatasetsAreLeftOut) {
+  TktxDesigner restricted(nullptr);
+  restricted.Restrictions = TktxDesignerRestrictions{drDontEditInternalDatasets};
+  Design([&](TktxDesignerForm* form) {
+    TktxReportTreeForm* tree = form->ReportTree();
+    EXPECT_EQ(tree->NodeOf(Report.Pages(0)), nullptr);
+    EXPECT_EQ(tree->NodeOf(Clients), nullptr);
+    EXPECT_EQ(tree->Tree->Items()->Count(), 8);
+    ClickNode(form, Total);
+    EXPECT_EQ(form->Page, Second);
+  });
+}
+
 // An object picked in the tree while the code page is shown shows the
 // object's page with the object selected, and Delete deletes it there.
 TEST_F(ReportTreeUserTest, APickFromTheCodePageShowsTheObjectsPage) {
