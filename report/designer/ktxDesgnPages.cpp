@@ -426,7 +426,7 @@ void TktxDesignerForm::DoSelectionChanged(TObject* sender) {
   // An object of another page picked in the report tree: its page is shown
   // with the object selected on it.
   TktxComponent* first = FirstSelected();
-  if (fromTree && first && first != Report && Page && first->Page() && first->Page() != Page) {
+  if (fromTree && first && first != Report && first->Page() && first->Page() != Page) {
     TktxPage* page = first->Page();
     SetPage(page);
     SelectObjects({first});
