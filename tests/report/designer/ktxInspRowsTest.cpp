@@ -85,16 +85,16 @@ class InspectorRowsTest : public ModalDesignerFixture {
 };
 
 // The messages of the exceptions the application is handed while it lives.
-class TToldErrors {
+class TInspectorToldErrors {
  public:
-  TToldErrors() : FSaved(Application->OnException) {
+  TInspectorToldErrors() : FSaved(Application->OnException) {
     Application->OnException = [this](TObject*, Exception* e) {
       Told.push_back(AnsiToUtf8(e->Message()));
     };
   }
-  ~TToldErrors() { Application->OnException = FSaved; }
-  TToldErrors(const TToldErrors&) = delete;
-  TToldErrors& operator=(const TToldErrors&) = delete;
+  ~TInspectorToldErrors() { Application->OnException = FSaved; }
+  TInspectorToldErrors(const TInspectorToldErrors&) = delete;
+  TInspectorToldErrors& operator=(const TInspectorToldErrors&) = delete;
   std::vector<std::string> Told;
 
  private:
@@ -160,7 +160,7 @@ TEST_F(InspectorRowsTest, AHandlerAskedForWhereTheScriptHasNoMainBlockIsRefused)
     TktxObjectInspector* inspector = form->Inspector();
     ShowEvents(inspector);
     const AnsiString before = form->GetCode()->Text();
-    TToldErrors errors;
+    TInspectorToldErrors errors;
     DoubleClickValue(inspector, "OnBeforePrint");
     EXPECT_EQ(errors.Told, std::vector<std::string>{"Не удалось найти главную процедуру"});
     EXPECT_EQ(Sum->OnBeforePrint, "");
