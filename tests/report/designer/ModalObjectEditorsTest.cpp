@@ -422,4 +422,78 @@ TEST_F(ObjectEditorsTest, TheFrameEditorTakesAWidthPickedFromItsList) {
   });
 }
 
+// The frame editor's colour and line-style pop-ups, its shadow buttons and
+// its line list, used with the mouse: cancelled, the memo's frame stays as
+// it was; confirmed, the memo takes the frame and one undo takes it back.
+TEST_F(ObjectEditorsTest, TheFrameEditorsPopupsAndLineListReachTheFrameOnlyWhenConfirmed) {
+  Design([&](TktxDesignerForm* form) {
+    for (const bool confirm : {false, true}) {
+      if (HasFailure())
+        break;
+      SCOPED_TRACE(confirm ? "confirmed" : "cancelled");
+      Integer shown = 0;
+      ModalWatcher<TktxFrameEditorForm> watcher([&](TktxFrameEditorForm* dialog) {
+        ++shown;
+        TktxFrame* frame = dialog->Frame.get();
+        // Red from the colour pop-up, for the left line only.
+        UserClick(dialog->FrameColorB);
+        auto* colors = OpenPopup<TktxColorSelector>();
+        ASSERT_NE(colors, nullptr) << "the frame colour pop-up did not open";
+        UserMouse(colors, QEvent::MouseMove, 5 + 3 * 18 + 9, 5 + 1 * 18 + 9);
+        UserClick(colors, 5 + 3 * 18 + 9, 5 + 1 * 18 + 9);
+        EXPECT_EQ(frame->LeftLine()->Color, clRed);
+        EXPECT_EQ(frame->RightLine()->Color, clBlack);
+        // The dashed line from the style pop-up (its second row).
+        UserClick(dialog->FrameStyleB);
+        auto* styles = OpenPopup<TktxLineSelector>();
+        ASSERT_NE(styles, nullptr) << "the line style pop-up did not open";
+        UserMouse(styles, QEvent::MouseMove, 30, 16 + 13);
+        UserClick(styles, 30, 16 + 13);
+        EXPECT_EQ(frame->LeftLine()->Style, fsDash);
+        EXPECT_EQ(frame->TopLine()->Style, fsSolid);
+        EXPECT_TRUE(dialog->Visible()) << "a pop-up's choice closed the dialog";
+        // All lines from the line list: they take the left line's look.
+        UserClick(dialog->FrameLineCB);
+        ASSERT_TRUE(dialog->FrameLineCB->DroppedDown());
+        UserKey(Qt::Key_Home);
+        UserKey(Qt::Key_Return);
+        ASSERT_EQ(dialog->FrameLineCB->ItemIndex(), 0);
+        for (TktxFrameLine* line : {frame->RightLine(), frame->TopLine(), frame->BottomLine()}) {
+          EXPECT_EQ(line->Color, clRed);
+          EXPECT_EQ(line->Style, fsDash);
+        }
+        UserClick(dialog->FrameBottomB);
+        EXPECT_TRUE(dialog->FrameBottomB->Down());
+        UserClick(dialog->ShadowB);
+        EXPECT_TRUE(frame->DropShadow);
+        UserClick(dialog->ShadowColorB);
+        colors = OpenPopup<TktxColorSelector>();
+        ASSERT_NE(colors, nullptr) << "the shadow colour pop-up did not open";
+        UserMouse(colors, QEvent::MouseMove, 5 + 3 * 18 + 9, 5 + 1 * 18 + 9);
+        UserClick(colors, 5 + 3 * 18 + 9, 5 + 1 * 18 + 9);
+        EXPECT_EQ(frame->ShadowColor, clRed);
+        EXPECT_EQ(frame->BottomLine()->Color, clRed);
+        UserClick(confirm ? dialog->OkB : dialog->CancelB);
+      });
+      ClickDialogButton(form->Inspector(), "Frame");
+      EXPECT_EQ(shown, 1);
+      TktxFrame* frame = Sum->Frame();
+      EXPECT_EQ(frame->TopLine()->Color, confirm ? clRed : clBlack);
+      EXPECT_EQ(frame->BottomLine()->Style, confirm ? fsDash : fsSolid);
+      EXPECT_EQ(frame->DropShadow, confirm);
+      EXPECT_EQ(frame->Typ.Contains(TktxFrameType::ftBottom), confirm);
+      EXPECT_EQ(form->Modified, confirm);
+      EXPECT_EQ(form->ModalResult(), mrNone);
+    }
+    // The inspector's edit box keeps the keys and the Edit menu's undo for
+    // its own text: the page is clicked first.
+    ClickOn(form->Workspace(), Sum, 30, 10);
+    UserKey(Qt::Key_Z, Qt::ControlModifier);
+    auto* memo = dynamic_cast<TktxMemoView*>(Report.FindObject("Memo1"));
+    ASSERT_NE(memo, nullptr);
+    EXPECT_EQ(memo->Frame()->TopLine()->Color, clBlack) << "the undo left the new frame";
+    EXPECT_FALSE(memo->Frame()->DropShadow);
+  });
+}
+
 }  // namespace

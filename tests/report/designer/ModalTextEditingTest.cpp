@@ -7,10 +7,12 @@
 #include <QImage>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
 #include "platform/runtime/Cp1251Literal.h"
+#include "platform/runtime/MathUtils.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/DrawText.h"
@@ -480,6 +482,61 @@ TEST_F(TextEditingTest, ADroppedFieldWithItsCaptionGivesTwoMemosOneAboveTheOther
     band = Report.FindObject("MasterData1");
     ASSERT_NE(band, nullptr);
     EXPECT_EQ(band->Objects().size(), before) << "one undo did not take back the drop";
+  });
+}
+
+// At 200% a yellow memo opens in an editor laid over it on yellow with the
+// font doubled; three typed lines make the editor taller, a click inside
+// the editor ends the editing, the memo grows by as much and one undo takes
+// the text back.
+TEST_F(TextEditingTest, LinesTypedAtTwiceTheSizeGrowTheMemoAndAClickInTheEditorEndsIt) {
+  auto* memo2 = dynamic_cast<TktxMemoView*>(Report.FindObject("Memo2"));
+  memo2->Color = clYellow;
+  memo2->SetText(u"Итого\r\n");
+  Design([&](TktxDesignerForm* form) {
+    TDesignerWorkspace* surface = form->Workspace();
+    form->SetScale(2);
+    Application->ProcessMessages();
+    ChooseTextTool(form);
+    const Integer left = Integer(Round(memo2->AbsLeft() * 2)),
+                  top = Integer(Round(memo2->AbsTop() * 2));
+    UserClick(surface, left + 20, top + 10);
+    TInplaceMemo* inplace = surface->InplaceMemo();
+    ASSERT_TRUE(inplace->Visible()) << "the text tool opened no editor";
+    EXPECT_TRUE(IsWindowVisible(inplace->Handle()));
+    EXPECT_EQ(GetWideText(inplace), u"Итого");
+    EXPECT_EQ(inplace->Left(), left);
+    EXPECT_EQ(inplace->Top(), top);
+    EXPECT_EQ(inplace->Width(), 201);
+    EXPECT_EQ(inplace->Height(), 41);
+    EXPECT_EQ(inplace->Color(), clYellow);
+    EXPECT_EQ(inplace->Font()->Height(), 2 * memo2->Font()->Height());
+    EXPECT_EQ(inplace->SelLength(), 5) << "the text is not selected";
+
+    UserTypeText(QStringLiteral("Итого"));
+    UserKey(Qt::Key_Return);
+    UserTypeText(QStringLiteral("за год"));
+    UserKey(Qt::Key_Return);
+    UserTypeText(QStringLiteral("всего"));
+    ASSERT_TRUE(inplace->Visible()) << "Enter ended the editing";
+    const Integer h = inplace->Font()->Height();
+    const Integer height = inplace->Height();
+    EXPECT_EQ(height, 3 * (3 - h) + 4);
+    EXPECT_GT(height, 41) << "three lines did not make the editor taller";
+    const Integer width = inplace->Width();
+
+    UserClick(inplace, 5, 5);
+    EXPECT_FALSE(inplace->Visible()) << "a click in the editor did not end the editing";
+    EXPECT_EQ(memo2->Text(), u"Итого\r\nза год\r\nвсего\r\n");
+    EXPECT_DOUBLE_EQ(double(memo2->Height()), (height + 5) / 2.0);
+    EXPECT_DOUBLE_EQ(double(memo2->Width()), width == 201 ? 100.0 : (width + 5) / 2.0);
+    EXPECT_TRUE(form->Modified);
+
+    UserKey(Qt::Key_Z, Qt::ControlModifier);
+    TktxComponent* back = Report.FindObject("Memo2");
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(dynamic_cast<TktxMemoView*>(back)->Text(), u"Итого\r\n") << "one undo";
+    EXPECT_DOUBLE_EQ(double(back->Height()), 20);
   });
 }
 
