@@ -496,4 +496,32 @@ TEST_F(ObjectEditorsTest, TheFrameEditorsPopupsAndLineListReachTheFrameOnlyWhenC
   });
 }
 
+// A width typed into the frame editor's width box, not picked from its
+// list, is kept on OK; a width that is no number is refused with the
+// conversion error and the dialog stays open.
+// Disabled: the width box acts only on a pick from its list, so a typed
+// width is dropped without a word and OK keeps the old width.
+TEST_F(ObjectEditorsTest, DISABLED_TheFrameEditorTakesATypedWidthAndRefusesText) {
+  Design([&](TktxDesignerForm* form) {
+    TEditorToldErrors errors;
+    ModalWatcher<TktxFrameEditorForm> watcher([&](TktxFrameEditorForm* dialog) {
+      TComboBox* width = dialog->FrameWidthCB;
+      UserClick(width, 10, width->Height() / 2);
+      UserKey(Qt::Key_A, Qt::ControlModifier);
+      UserTypeText(QStringLiteral("ширина"));
+      UserClick(dialog->OkB);
+      EXPECT_EQ(errors.Told.size(), 1u) << "a width that is no number was not refused";
+      EXPECT_TRUE(dialog->Visible());
+      UserClick(width, 10, width->Height() / 2);
+      UserKey(Qt::Key_A, Qt::ControlModifier);
+      UserTypeText(QStringLiteral("2,5"));
+      if (dialog->Visible())
+        UserClick(dialog->OkB);
+    });
+    ClickDialogButton(form->Inspector(), "Frame");
+    EXPECT_EQ(watcher.Count(), 1);
+    EXPECT_EQ(Sum->Frame()->LeftLine()->Width, 2.5) << "the typed width was dropped";
+  });
+}
+
 }  // namespace

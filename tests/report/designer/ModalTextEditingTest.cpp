@@ -537,6 +537,19 @@ TEST_F(TextEditingTest, LinesTypedAtTwiceTheSizeGrowTheMemoAndAClickInTheEditorE
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(dynamic_cast<TktxMemoView*>(back)->Text(), u"Итого\r\n") << "one undo";
     EXPECT_DOUBLE_EQ(double(back->Height()), 20);
+
+    // Typed again and left with Escape: the memo keeps its text and size.
+    ChooseTextTool(form);
+    UserClick(surface, left + 20, top + 10);
+    ASSERT_TRUE(inplace->Visible());
+    UserTypeText(QStringLiteral("Остаток"));
+    UserKey(Qt::Key_Return);
+    UserTypeText(QStringLiteral("на конец месяца и года"));
+    UserKey(Qt::Key_Escape);
+    EXPECT_FALSE(inplace->Visible());
+    EXPECT_EQ(dynamic_cast<TktxMemoView*>(back)->Text(), u"Итого\r\n");
+    EXPECT_DOUBLE_EQ(double(back->Height()), 20);
+    EXPECT_DOUBLE_EQ(double(back->Width()), 100);
   });
 }
 
