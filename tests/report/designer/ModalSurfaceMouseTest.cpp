@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "platform/runtime/Cp1251Literal.h"
+#include "platform/runtime/MathUtils.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ExtCtrls.h"
@@ -786,6 +787,48 @@ TEST_F(SurfaceMouseOnPageTest, ABandDraggedWithAltLeavesItsMemosToTheBandThatTak
     EXPECT_EQ(Sum->Parent(), second);
     EXPECT_EQ(Report.FindObject("Memo2")->Parent(), second);
     EXPECT_TRUE(form->Modified);
+  });
+}
+
+// Two memos with the same left side: while the lower one is dragged
+// straight down, a light-blue line on the page joins the upper one's top to
+// the dragged one's top row; after the release it is gone.
+TEST_F(SurfaceMouseOnPageTest, ALightBlueHintJoinsEqualLeftSidesWhileDragging) {
+  TktxComponent* band = Sum->Parent();
+  band->SetHeight(160);
+  TktxComponent* other = Report.FindObject("Memo2");
+  other->SetBounds(200, 60, 100, 20);
+  Design([&](TktxDesignerForm* form) {
+    TDesignerWorkspace* surface = form->Workspace();
+    ASSERT_TRUE(surface->ShowGuides);
+    const auto blueRows = [&] {
+      const QImage shown =
+          surface->Handle()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+      const int x = int(Round(Sum->AbsLeft()));
+      Integer rows = 0;
+      for (int y = int(Sum->AbsTop()) + 1; y < int(other->AbsTop()) + 30 && y < shown.height(); ++y)
+        if (shown.pixel(x, y) == qRgb(0, 204, 255))
+          ++rows;
+      return rows;
+    };
+    const Integer x = Integer(other->AbsLeft()) + 30, y = Integer(other->AbsTop()) + 10;
+    const auto at = [surface](Integer px, Integer py) {
+      return surface->Handle()->ClientRectInWidget().topLeft() + QPoint(px, py);
+    };
+    QWidget* widget = surface->Handle();
+    SystemMouse(widget, QEvent::MouseMove, at(x, y), Qt::NoButton);
+    Application->ProcessMessages();
+    SystemMouse(widget, QEvent::MouseButtonPress, at(x, y), Qt::LeftButton);
+    for (Integer i = 1; i <= 4; ++i) {
+      SystemMouse(widget, QEvent::MouseMove, at(x, y + 10 * i), Qt::LeftButton);
+      Application->ProcessMessages();
+    }
+    EXPECT_GT(blueRows(), 30) << "no hint joins the memos while dragging";
+    SystemMouse(widget, QEvent::MouseButtonRelease, at(x, y + 40), Qt::LeftButton);
+    Application->ProcessMessages();
+    EXPECT_DOUBLE_EQ(double(other->Left()), 200);
+    EXPECT_GT(double(other->Top()), 60);
+    EXPECT_EQ(blueRows(), 0) << "the hint stayed after the release";
   });
 }
 
