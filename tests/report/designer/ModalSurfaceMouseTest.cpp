@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cmath>
 #include <memory>
 
+#include "platform/runtime/CodePages.h"
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/runtime/MathUtils.h"
 #include "platform/ui/Buttons.h"
@@ -682,13 +684,15 @@ TEST_F(SurfaceMouseOnPageTest, AButtonDroppedOnAPanelNestsInItAndLeavesItWhenDra
 // With the grid alignment off: at the crossing of a horizontal and a
 // vertical guide the vertical one is taken; the horizontal one drags up and
 // down and is deleted when dragged to the page's top edge; a memo's right
-// side resized towards a vertical guide is pulled onto it.
+// side resized towards a vertical guide is pulled onto it; the guides, one
+// written with a decimal comma, are saved with the page and read back.
 TEST_F(SurfaceMouseOnPageTest, GuidesCrossHorizontalOnesDragAndAResizedSideSnaps) {
   auto* page = dynamic_cast<TktxReportPage*>(Report.FindObject("Page1"));
   ASSERT_NE(page, nullptr);
   page->HGuides()->Add("400");
   page->VGuides()->Add("150");
   page->VGuides()->Add("306");
+  page->VGuides()->Add("12,5");
   Design([&](TktxDesignerForm* form) {
     TDesignerWorkspace* surface = form->Workspace();
     if (surface->GridAlign)
@@ -714,6 +718,18 @@ TEST_F(SurfaceMouseOnPageTest, GuidesCrossHorizontalOnesDragAndAResizedSideSnaps
     HandDrag(surface, right, bottom, right + 2, bottom);
     EXPECT_DOUBLE_EQ(double(Sum->Left() + Sum->Width()), 306) << "the guide did not pull the side";
     EXPECT_DOUBLE_EQ(double(Sum->Left()), 200);
+
+    // The guides are saved with the page and read back.
+    QTemporaryDir dir;
+    const AnsiString file =
+        Utf8ToAnsi(dir.filePath(QStringLiteral("направляющие.kt3")).toStdString());
+    Report.SaveToFile(file);
+    TktxReport copy(nullptr);
+    ASSERT_TRUE(copy.LoadFromFile(file));
+    auto* saved = dynamic_cast<TktxReportPage*>(copy.FindObject("Page1"));
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->VGuides()->Text(), page->VGuides()->Text());
+    EXPECT_EQ(saved->HGuides()->Count(), 0);
   });
 }
 
