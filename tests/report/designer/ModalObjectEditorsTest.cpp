@@ -7,7 +7,10 @@
 
 #include <QFile>
 #include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <string>
@@ -522,6 +525,49 @@ TEST_F(ObjectEditorsTest, DISABLED_TheFrameEditorTakesATypedWidthAndRefusesText)
     EXPECT_EQ(watcher.Count(), 1);
     EXPECT_EQ(Sum->Frame()->LeftLine()->Width, 2.5) << "the typed width was dropped";
   });
+}
+
+// A picture another program has put on the clipboard is pasted into the
+// picture editor.
+TEST_F(ObjectEditorsTest, APictureFromAnotherProgramsClipboardIsPasted) {
+  const QString xclip = QStandardPaths::findExecutable(QStringLiteral("xclip"));
+  if (xclip.isEmpty())
+    GTEST_SKIP() << "no xclip to put a picture on the clipboard";
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("печать.png"));
+  QImage image(17, 9, QImage::Format_RGB32);
+  image.fill(Qt::blue);
+  ASSERT_TRUE(image.save(file, "PNG"));
+  auto* picture = new TktxPictureView(&Report);
+  picture->SetParent(Sum->Parent());
+  picture->SetName("Picture1");
+  picture->SetBounds(40, 4, 60, 30);
+  Design([&](TktxDesignerForm* form) {
+    ModalWatcher<TktxPictureEditorForm> watcher([&](TktxPictureEditorForm* dialog) {
+      EXPECT_EQ(dialog->StatusBar->Panels()->Items(0)->Text(), "Пусто"_a);
+      ASSERT_EQ(QProcess::execute(xclip, {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                          QStringLiteral("-t"), QStringLiteral("image/png"),
+                                          QStringLiteral("-i"), file}),
+                0);
+      for (int i = 0; i < 50 && !Clipboard()->HasFormat(CF_BITMAP); ++i) {
+        Application->ProcessMessages();
+        QThread::msleep(20);
+      }
+      UserClick(dialog->PasteB);
+      EXPECT_EQ(dialog->StatusBar->Panels()->Items(0)->Text(), "17 x 9")
+          << "the other program's picture was not pasted";
+      UserClick(dialog->OkB);
+    });
+    TDesignerWorkspace* surface = form->Workspace();
+    const Integer x = Integer(picture->AbsLeft()) + 20, y = Integer(picture->AbsTop()) + 10;
+    UserDoubleClickPress(surface, x, y);
+    UserMouse(surface, QEvent::MouseButtonRelease, x, y);
+    Application->ProcessMessages();
+    EXPECT_EQ(watcher.Count(), 1);
+    TGraphic* graphic = picture->Picture()->Graphic();
+    EXPECT_EQ(graphic && !graphic->Empty() ? graphic->Width() : 0, 17);
+  });
+  ClearDialogAnswers();
 }
 
 }  // namespace
