@@ -553,4 +553,27 @@ TEST_F(TextEditingTest, LinesTypedAtTwiceTheSizeGrowTheMemoAndAClickInTheEditorE
   });
 }
 
+// Two lines typed into the editor over a one-line memo: the editor grows
+// and shows both lines, the first one too.
+TEST_F(TextEditingTest, TheInplaceEditorShowsTheFirstLineAfterALineBreak) {
+  Design([&](TktxDesignerForm* form) {
+    ChooseTextTool(form);
+    TInplaceMemo* inplace = EditInPlace(form, Report.FindObject("Memo2"));
+    UserTypeText(QStringLiteral("Итого"));
+    UserKey(Qt::Key_Return);
+    UserTypeText(QStringLiteral("за год"));
+    Application->ProcessMessages();
+    const QImage shown = Shown(inplace);
+    const int half = shown.height() / 2;
+    Integer top = 0, bottom = 0;
+    for (int py = 0; py < shown.height(); ++py)
+      for (int px = 0; px < shown.width(); ++px)
+        if (qGray(shown.pixel(px, py)) < 128)
+          ++(py < half ? top : bottom);
+    EXPECT_GT(top, 20) << "nothing in the editor's upper half";
+    EXPECT_GT(bottom, 20) << "the first line is scrolled out of the editor";
+    UserKey(Qt::Key_Escape);
+  });
+}
+
 }  // namespace
