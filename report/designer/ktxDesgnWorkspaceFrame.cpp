@@ -86,8 +86,12 @@ void TInplaceMemo::Change() {
   const Integer h = Font()->Height();
   const Integer lines = std::max<Integer>(1, Lines()->Count());
   const Integer needed = lines * (3 - h) + 4;
-  if (Height() - h < needed)
+  if (Height() - h < needed) {
     SetHeight(needed);
+    // The line break scrolled the text while the editor was still low: now
+    // that all the lines fit, the first one is shown again.
+    Perform(WM_VSCROLL, SB_TOP, 0);
+  }
   // The lines as typed, every character measured: those the code page
   // lacks too.
   TCanvas* canvas = FWorkspace->Canvas();

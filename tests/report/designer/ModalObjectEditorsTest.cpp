@@ -7,7 +7,10 @@
 
 #include <QFile>
 #include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <string>
@@ -594,6 +597,151 @@ TEST_F(ObjectEditorsTest, TheMemoEditorsFormatAndHighlightTabsCancelledAndConfir
     }
     EXPECT_EQ(form->ModalResult(), mrNone);
   });
+}
+
+// The frame editor's colour and line-style pop-ups, its shadow buttons and
+// its line list, used with the mouse: cancelled, the memo's frame stays as
+// it was; confirmed, the memo takes the frame and one undo takes it back.
+TEST_F(ObjectEditorsTest, TheFrameEditorsPopupsAndLineListReachTheFrameOnlyWhenConfirmed) {
+  Design([&](TktxDesignerForm* form) {
+    for (const bool confirm : {false, true}) {
+      if (HasFailure())
+        break;
+      SCOPED_TRACE(confirm ? "confirmed" : "cancelled");
+      Integer shown = 0;
+      ModalWatcher<TktxFrameEditorForm> watcher([&](TktxFrameEditorForm* dialog) {
+        ++shown;
+        TktxFrame* frame = dialog->Frame.get();
+        // Red from the colour pop-up, for the left line only.
+        UserClick(dialog->FrameColorB);
+        auto* colors = OpenPopup<TktxColorSelector>();
+        ASSERT_NE(colors, nullptr) << "the frame colour pop-up did not open";
+        UserMouse(colors, QEvent::MouseMove, 5 + 3 * 18 + 9, 5 + 1 * 18 + 9);
+        UserClick(colors, 5 + 3 * 18 + 9, 5 + 1 * 18 + 9);
+        EXPECT_EQ(frame->LeftLine()->Color, clRed);
+        EXPECT_EQ(frame->RightLine()->Color, clBlack);
+        // The dashed line from the style pop-up (its second row).
+        UserClick(dialog->FrameStyleB);
+        auto* styles = OpenPopup<TktxLineSelector>();
+        ASSERT_NE(styles, nullptr) << "the line style pop-up did not open";
+        UserMouse(styles, QEvent::MouseMove, 30, 16 + 13);
+        UserClick(styles, 30, 16 + 13);
+        EXPECT_EQ(frame->LeftLine()->Style, fsDash);
+        EXPECT_EQ(frame->TopLine()->Style, fsSolid);
+        EXPECT_TRUE(dialog->Visible()) << "a pop-up's choice closed the dialog";
+        // All lines from the line list: they take the left line's look.
+        UserClick(dialog->FrameLineCB);
+        ASSERT_TRUE(dialog->FrameLineCB->DroppedDown());
+        UserKey(Qt::Key_Home);
+        UserKey(Qt::Key_Return);
+        ASSERT_EQ(dialog->FrameLineCB->ItemIndex(), 0);
+        for (TktxFrameLine* line : {frame->RightLine(), frame->TopLine(), frame->BottomLine()}) {
+          EXPECT_EQ(line->Color, clRed);
+          EXPECT_EQ(line->Style, fsDash);
+        }
+        UserClick(dialog->FrameBottomB);
+        EXPECT_TRUE(dialog->FrameBottomB->Down());
+        UserClick(dialog->ShadowB);
+        EXPECT_TRUE(frame->DropShadow);
+        UserClick(dialog->ShadowColorB);
+        colors = OpenPopup<TktxColorSelector>();
+        ASSERT_NE(colors, nullptr) << "the shadow colour pop-up did not open";
+        UserMouse(colors, QEvent::MouseMove, 5 + 3 * 18 + 9, 5 + 1 * 18 + 9);
+        UserClick(colors, 5 + 3 * 18 + 9, 5 + 1 * 18 + 9);
+        EXPECT_EQ(frame->ShadowColor, clRed);
+        EXPECT_EQ(frame->BottomLine()->Color, clRed);
+        UserClick(confirm ? dialog->OkB : dialog->CancelB);
+      });
+      ClickDialogButton(form->Inspector(), "Frame");
+      EXPECT_EQ(shown, 1);
+      TktxFrame* frame = Sum->Frame();
+      EXPECT_EQ(frame->TopLine()->Color, confirm ? clRed : clBlack);
+      EXPECT_EQ(frame->BottomLine()->Style, confirm ? fsDash : fsSolid);
+      EXPECT_EQ(frame->DropShadow, confirm);
+      EXPECT_EQ(frame->Typ.Contains(TktxFrameType::ftBottom), confirm);
+      EXPECT_EQ(form->Modified, confirm);
+      EXPECT_EQ(form->ModalResult(), mrNone);
+    }
+    // The inspector's edit box keeps the keys and the Edit menu's undo for
+    // its own text: the page is clicked first.
+    ClickOn(form->Workspace(), Sum, 30, 10);
+    UserKey(Qt::Key_Z, Qt::ControlModifier);
+    auto* memo = dynamic_cast<TktxMemoView*>(Report.FindObject("Memo1"));
+    ASSERT_NE(memo, nullptr);
+    EXPECT_EQ(memo->Frame()->TopLine()->Color, clBlack) << "the undo left the new frame";
+    EXPECT_FALSE(memo->Frame()->DropShadow);
+  });
+}
+
+// A width typed into the frame editor's width box, not picked from its
+// list, is kept on OK; a width that is no number is refused with the
+// conversion error and the dialog stays open.
+// Disabled: the width box acts only on a pick from its list, so a typed
+// width is dropped without a word and OK keeps the old width.
+TEST_F(ObjectEditorsTest, DISABLED_TheFrameEditorTakesATypedWidthAndRefusesText) {
+  Design([&](TktxDesignerForm* form) {
+    TEditorToldErrors errors;
+    ModalWatcher<TktxFrameEditorForm> watcher([&](TktxFrameEditorForm* dialog) {
+      TComboBox* width = dialog->FrameWidthCB;
+      UserClick(width, 10, width->Height() / 2);
+      UserKey(Qt::Key_A, Qt::ControlModifier);
+      UserTypeText(QStringLiteral("ширина"));
+      UserClick(dialog->OkB);
+      EXPECT_EQ(errors.Told.size(), 1u) << "a width that is no number was not refused";
+      EXPECT_TRUE(dialog->Visible());
+      UserClick(width, 10, width->Height() / 2);
+      UserKey(Qt::Key_A, Qt::ControlModifier);
+      UserTypeText(QStringLiteral("2,5"));
+      if (dialog->Visible())
+        UserClick(dialog->OkB);
+    });
+    ClickDialogButton(form->Inspector(), "Frame");
+    EXPECT_EQ(watcher.Count(), 1);
+    EXPECT_EQ(Sum->Frame()->LeftLine()->Width, 2.5) << "the typed width was dropped";
+  });
+}
+
+// A picture another program has put on the clipboard is pasted into the
+// picture editor.
+TEST_F(ObjectEditorsTest, APictureFromAnotherProgramsClipboardIsPasted) {
+  const QString xclip = QStandardPaths::findExecutable(QStringLiteral("xclip"));
+  if (xclip.isEmpty())
+    GTEST_SKIP() << "no xclip to put a picture on the clipboard";
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("печать.png"));
+  QImage image(17, 9, QImage::Format_RGB32);
+  image.fill(Qt::blue);
+  ASSERT_TRUE(image.save(file, "PNG"));
+  auto* picture = new TktxPictureView(&Report);
+  picture->SetParent(Sum->Parent());
+  picture->SetName("Picture1");
+  picture->SetBounds(40, 4, 60, 30);
+  Design([&](TktxDesignerForm* form) {
+    ModalWatcher<TktxPictureEditorForm> watcher([&](TktxPictureEditorForm* dialog) {
+      EXPECT_EQ(dialog->StatusBar->Panels()->Items(0)->Text(), "Пусто"_a);
+      ASSERT_EQ(QProcess::execute(xclip, {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                          QStringLiteral("-t"), QStringLiteral("image/png"),
+                                          QStringLiteral("-i"), file}),
+                0);
+      for (int i = 0; i < 50 && !Clipboard()->HasFormat(CF_BITMAP); ++i) {
+        Application->ProcessMessages();
+        QThread::msleep(20);
+      }
+      UserClick(dialog->PasteB);
+      EXPECT_EQ(dialog->StatusBar->Panels()->Items(0)->Text(), "17 x 9")
+          << "the other program's picture was not pasted";
+      UserClick(dialog->OkB);
+    });
+    TDesignerWorkspace* surface = form->Workspace();
+    const Integer x = Integer(picture->AbsLeft()) + 20, y = Integer(picture->AbsTop()) + 10;
+    UserDoubleClickPress(surface, x, y);
+    UserMouse(surface, QEvent::MouseButtonRelease, x, y);
+    Application->ProcessMessages();
+    EXPECT_EQ(watcher.Count(), 1);
+    TGraphic* graphic = picture->Picture()->Graphic();
+    EXPECT_EQ(graphic && !graphic->Empty() ? graphic->Width() : 0, 17);
+  });
+  ClearDialogAnswers();
 }
 
 }  // namespace

@@ -4,12 +4,19 @@
 // between, the button comes up.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cmath>
+#include <memory>
 
+#include "platform/runtime/CodePages.h"
 #include "platform/runtime/Cp1251Literal.h"
+#include "platform/runtime/MathUtils.h"
+#include "platform/ui/Buttons.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "report/designer/ktxDataTree.h"
 #include "report/designer/ktxDesgn.h"
@@ -17,6 +24,7 @@
 #include "report/designer/ktxEditMemo.h"
 #include "report/designer/ktxRuler.h"
 #include "report/engine/ktxBands.h"
+#include "report/engine/ktxDialogControl.h"
 #include "report/engine/ktxMemoView.h"
 #include "report/engine/ktxPage.h"
 #include "report/engine/ktxRes.h"
@@ -75,6 +83,8 @@ TEST_F(SurfaceMouseOnPageTest, ALeftHandleDraggedAcrossTheRightSideTurnsAndASeco
     EXPECT_TRUE(form->Modified);
     const Extended firstLeft = Sum->Left(), firstWidth = Sum->Width();
 
+    ClickOn(surface, Sum, 30, 10);
+    ASSERT_EQ(form->FirstSelected(), Sum);
     const Integer right = Integer(Sum->AbsLeft() + Sum->Width());
     const Integer bottom = Integer(Sum->AbsTop() + Sum->Height());
     HandDrag(surface, right, bottom, right + 40, bottom);
@@ -730,6 +740,226 @@ TEST_F(SurfaceMouseOnPageTest, ASubreportDeletedTakesItsPageAlongAndUndoBringsIt
       EXPECT_NE(back->Page(), nullptr);
       EXPECT_EQ(form->Tabs()->Tabs()->Count(), tabs);
     }
+  });
+}
+
+// Dialog controls of a panel and a button, as a programmer of this library
+// makes them.
+class TNestPanel : public TktxDialogControl {
+  RUNTIME_CLASS(TNestPanel, TktxDialogControl)
+ public:
+  explicit TNestPanel(TComponent* owner) : TktxDialogControl(owner) {
+    SetControl(std::make_unique<TPanel>(nullptr));
+  }
+};
+class TNestButton : public TktxDialogControl {
+  RUNTIME_CLASS(TNestButton, TktxDialogControl)
+ public:
+  explicit TNestButton(TComponent* owner) : TktxDialogControl(owner) {
+    SetControl(std::make_unique<TButton>(nullptr));
+  }
+};
+
+// On a dialog page a button dragged with its top-left corner into a panel
+// becomes the panel's child, placed relative to it; dragged out again it
+// goes back to the page where it was dropped.
+TEST_F(SurfaceMouseOnPageTest, AButtonDroppedOnAPanelNestsInItAndLeavesItWhenDraggedOut) {
+  auto* dialog = new TktxDialogPage(&Report);
+  dialog->SetName("Dialog1");
+  dialog->SetBounds(265, 150, 400, 300);
+  auto* panel = new TNestPanel(&Report);
+  panel->SetParent(dialog);
+  panel->SetName("Panel1");
+  panel->SetBounds(160, 40, 200, 160);
+  auto* button = new TNestButton(&Report);
+  button->SetParent(dialog);
+  button->SetName("Button1");
+  button->SetBounds(16, 16, 80, 24);
+  Design([&](TktxDesignerForm* form) {
+    const Integer index = form->Tabs()->Tabs()->IndexOf("Dialog1");
+    ASSERT_GE(index, 0);
+    ClickTab(form, index);
+    ASSERT_EQ(form->Page, dialog);
+    TDesignerWorkspace* surface = form->Workspace();
+    const Integer x = Integer(button->AbsLeft()) + 10, y = Integer(button->AbsTop()) + 10;
+    HandDrag(surface, x, y, x + 200, y + 60);
+    ASSERT_EQ(button->Parent(), panel) << "the button dropped on the panel stayed on the page";
+    EXPECT_NEAR(double(button->Left()), 216 - 160, surface->GridX);
+    EXPECT_NEAR(double(button->Top()), 76 - 40, surface->GridY);
+    EXPECT_NEAR(double(button->AbsLeft()), double(panel->AbsLeft() + button->Left()), 1e-6);
+
+    const Integer bx = Integer(button->AbsLeft()) + 10, by = Integer(button->AbsTop()) + 10;
+    HandDrag(surface, bx, by, bx - 200, by + 150);
+    EXPECT_EQ(button->Parent(), dialog) << "the button dragged out stayed in the panel";
+    EXPECT_NEAR(double(button->Left()), 16, surface->GridX);
+    EXPECT_NEAR(double(button->Top()), 16 + 60 + 150, surface->GridY);
+  });
+}
+
+// With the grid alignment off: at the crossing of a horizontal and a
+// vertical guide the vertical one is taken; the horizontal one drags up and
+// down and is deleted when dragged to the page's top edge; a memo's right
+// side resized towards a vertical guide is pulled onto it; the guides, one
+// written with a decimal comma, are saved with the page and read back.
+TEST_F(SurfaceMouseOnPageTest, GuidesCrossHorizontalOnesDragAndAResizedSideSnaps) {
+  auto* page = dynamic_cast<TktxReportPage*>(Report.FindObject("Page1"));
+  ASSERT_NE(page, nullptr);
+  page->HGuides()->Add("400");
+  page->VGuides()->Add("150");
+  page->VGuides()->Add("306");
+  page->VGuides()->Add("12,5");
+  Design([&](TktxDesignerForm* form) {
+    TDesignerWorkspace* surface = form->Workspace();
+    if (surface->GridAlign)
+      UserClick(form->AlignToGridB);
+    ASSERT_FALSE(surface->GridAlign);
+    HandDrag(surface, 150, 400, 250, 400);
+    EXPECT_EQ(page->VGuides()->Strings(0), "250") << "the vertical guide did not win";
+    EXPECT_EQ(page->HGuides()->Strings(0), "400");
+
+    HandDrag(surface, 600, 400, 600, 450);
+    EXPECT_EQ(page->HGuides()->Strings(0), "450") << "the horizontal guide did not follow";
+    EXPECT_EQ(page->VGuides()->Strings(0), "250");
+    HandDrag(surface, 610, 450, 610, 1);
+    EXPECT_EQ(page->HGuides()->Count(), 0)
+        << "the guide dragged to the top edge stayed at " << page->HGuides()->Text().c_str();
+
+    // Memo1's right side is at 300: two units more bring it within six of
+    // the guide at 306.
+    ClickOn(surface, Sum, 30, 10);
+    ASSERT_EQ(form->FirstSelected(), Sum);
+    const Integer right = Integer(Sum->AbsLeft() + Sum->Width());
+    const Integer bottom = Integer(Sum->AbsTop() + Sum->Height());
+    HandDrag(surface, right, bottom, right + 2, bottom);
+    EXPECT_DOUBLE_EQ(double(Sum->Left() + Sum->Width()), 306) << "the guide did not pull the side";
+    EXPECT_DOUBLE_EQ(double(Sum->Left()), 200);
+
+    // The guides are saved with the page and read back.
+    QTemporaryDir dir;
+    const AnsiString file =
+        Utf8ToAnsi(dir.filePath(QStringLiteral("направляющие.kt3")).toStdString());
+    Report.SaveToFile(file);
+    TktxReport copy(nullptr);
+    ASSERT_TRUE(copy.LoadFromFile(file));
+    auto* saved = dynamic_cast<TktxReportPage*>(copy.FindObject("Page1"));
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->VGuides()->Text(), page->VGuides()->Text());
+    EXPECT_EQ(saved->HGuides()->Count(), 0);
+  });
+}
+
+// The paper behind the page shows the printable area as a light dotted
+// frame just outside the page and a dark right edge; a rubber band pulled
+// from the left margin over Memo1 picks it.
+TEST_F(SurfaceMouseOnPageTest, ThePaperShowsItsMarginsAndARubberBandStartsInThem) {
+  Design([&](TktxDesignerForm* form) {
+    TDesignerWorkspace* surface = form->Workspace();
+    TMarginsPanel* paper = surface->MarginsPanel();
+    ASSERT_NE(paper, nullptr);
+    ASSERT_TRUE(IsWindowVisible(paper->Handle()));
+    const TPoint o{surface->Left() - paper->Left(), surface->Top() - paper->Top()};
+    ASSERT_GT(o.X, 2) << "the page has no left margin";
+    const QImage shown = paper->Handle()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    Integer dots = 0;
+    for (int y = o.Y; y < o.Y + 200 && y < shown.height(); ++y)
+      if (shown.pixel(o.X - 1, y) == qRgb(192, 192, 192))
+        ++dots;
+    EXPECT_GT(dots, 20) << "no dotted frame left of the page";
+    EXPECT_LT(dots, 190) << "the frame left of the page is not dotted";
+    EXPECT_EQ(shown.pixel(shown.width() - 1, o.Y + 50), qRgb(80, 80, 80));
+
+    form->SelectObjects({});
+    form->DoSelectionChanged(nullptr);
+    QWidget* top = surface->Handle()->window();
+    const Integer y0 = Integer(Sum->AbsTop()) - 4;
+    const QPoint from = paper->Handle()->mapTo(top, QPoint(o.X / 2, o.Y + y0));
+    const QPoint to = surface->Handle()->mapTo(
+        top, QPoint(Integer(Sum->AbsLeft()) + 30, Integer(Sum->AbsTop()) + 10));
+    SystemMouse(top, QEvent::MouseMove, from, Qt::NoButton);
+    Application->ProcessMessages();
+    SystemMouse(top, QEvent::MouseButtonPress, from, Qt::LeftButton);
+    for (Integer i = 1; i <= 8; ++i) {
+      SystemMouse(top, QEvent::MouseMove, from + (to - from) * i / 8, Qt::LeftButton);
+      Application->ProcessMessages();
+    }
+    SystemMouse(top, QEvent::MouseButtonRelease, to, Qt::LeftButton);
+    Application->ProcessMessages();
+    EXPECT_EQ(form->SelectionList, std::vector<TktxComponent*>{Sum})
+        << "a band from the margin did not pick the memo";
+  });
+}
+
+// MasterData1 dragged with Alt below MasterData2 leaves its memos where
+// they lie on the page: on release the bands are stacked again in their new
+// order, and the memos belong to MasterData2, which now lies under them.
+TEST_F(SurfaceMouseOnPageTest, ABandDraggedWithAltLeavesItsMemosToTheBandThatTakesItsPlace) {
+  auto* first = dynamic_cast<TktxBand*>(Sum->Parent());
+  ASSERT_NE(first, nullptr);
+  auto* second = new TktxMasterData(&Report);
+  second->SetParent(first->Parent());
+  second->SetName("MasterData2");
+  second->SetBounds(0, 300, 718, 60);
+  Design([&](TktxDesignerForm* form) {
+    TDesignerWorkspace* surface = form->Workspace();
+    ASSERT_LT(double(first->Top()), double(second->Top()));
+    const Extended firstTop = first->Top(), memoTop = Sum->AbsTop();
+    const Integer x = 100, y = Integer(first->Top()) + 20;
+    const Integer down = Integer(second->Top() + second->Height() - first->Top()) + 10;
+    ClickOn(surface, first, x, 20);
+    ASSERT_EQ(form->FirstSelected(), first);
+    SystemKeyEvent(GetFocus(), QTest::Press, Qt::Key_Alt, Qt::AltModifier, QString());
+    Application->ProcessMessages();
+    HandDrag(surface, x, y, x, y + down, Qt::AltModifier);
+    SystemKeyEvent(GetFocus(), QTest::Release, Qt::Key_Alt, Qt::NoModifier, QString());
+    Application->ProcessMessages();
+    EXPECT_GT(double(first->Top()), double(second->Top())) << "the bands kept their order";
+    EXPECT_DOUBLE_EQ(double(second->Top()), double(firstTop));
+    EXPECT_DOUBLE_EQ(double(Sum->AbsTop()), double(memoTop)) << "the memo went with its band";
+    EXPECT_EQ(Sum->Parent(), second);
+    EXPECT_EQ(Report.FindObject("Memo2")->Parent(), second);
+    EXPECT_TRUE(form->Modified);
+  });
+}
+
+// Two memos with the same left side: while the lower one is dragged
+// straight down, a light-blue line on the page joins the upper one's top to
+// the dragged one's top row; after the release it is gone.
+TEST_F(SurfaceMouseOnPageTest, ALightBlueHintJoinsEqualLeftSidesWhileDragging) {
+  TktxComponent* band = Sum->Parent();
+  band->SetHeight(160);
+  TktxComponent* other = Report.FindObject("Memo2");
+  other->SetBounds(200, 60, 100, 20);
+  Design([&](TktxDesignerForm* form) {
+    TDesignerWorkspace* surface = form->Workspace();
+    ASSERT_TRUE(surface->ShowGuides);
+    const auto blueRows = [&] {
+      const QImage shown =
+          surface->Handle()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+      const int x = int(Round(Sum->AbsLeft()));
+      Integer rows = 0;
+      for (int y = int(Sum->AbsTop()) + 1; y < int(other->AbsTop()) + 30 && y < shown.height(); ++y)
+        if (shown.pixel(x, y) == qRgb(0, 204, 255))
+          ++rows;
+      return rows;
+    };
+    const Integer x = Integer(other->AbsLeft()) + 30, y = Integer(other->AbsTop()) + 10;
+    const auto at = [surface](Integer px, Integer py) {
+      return surface->Handle()->ClientRectInWidget().topLeft() + QPoint(px, py);
+    };
+    QWidget* widget = surface->Handle();
+    SystemMouse(widget, QEvent::MouseMove, at(x, y), Qt::NoButton);
+    Application->ProcessMessages();
+    SystemMouse(widget, QEvent::MouseButtonPress, at(x, y), Qt::LeftButton);
+    for (Integer i = 1; i <= 4; ++i) {
+      SystemMouse(widget, QEvent::MouseMove, at(x, y + 10 * i), Qt::LeftButton);
+      Application->ProcessMessages();
+    }
+    EXPECT_GT(blueRows(), 30) << "no hint joins the memos while dragging";
+    SystemMouse(widget, QEvent::MouseButtonRelease, at(x, y + 40), Qt::LeftButton);
+    Application->ProcessMessages();
+    EXPECT_DOUBLE_EQ(double(other->Left()), 200);
+    EXPECT_GT(double(other->Top()), 60);
+    EXPECT_EQ(blueRows(), 0) << "the hint stayed after the release";
   });
 }
 

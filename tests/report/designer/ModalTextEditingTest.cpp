@@ -7,10 +7,12 @@
 #include <QImage>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
 #include "platform/runtime/Cp1251Literal.h"
+#include "platform/runtime/MathUtils.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/DrawText.h"
@@ -480,6 +482,97 @@ TEST_F(TextEditingTest, ADroppedFieldWithItsCaptionGivesTwoMemosOneAboveTheOther
     band = Report.FindObject("MasterData1");
     ASSERT_NE(band, nullptr);
     EXPECT_EQ(band->Objects().size(), before) << "one undo did not take back the drop";
+  });
+}
+
+// At 200% a yellow memo opens in an editor laid over it on yellow with the
+// font doubled; three typed lines make the editor taller, a click inside
+// the editor ends the editing, the memo grows by as much and one undo takes
+// the text back.
+TEST_F(TextEditingTest, LinesTypedAtTwiceTheSizeGrowTheMemoAndAClickInTheEditorEndsIt) {
+  auto* memo2 = dynamic_cast<TktxMemoView*>(Report.FindObject("Memo2"));
+  memo2->Color = clYellow;
+  memo2->SetText(u"Итого\r\n");
+  Design([&](TktxDesignerForm* form) {
+    TDesignerWorkspace* surface = form->Workspace();
+    form->SetScale(2);
+    Application->ProcessMessages();
+    ChooseTextTool(form);
+    const Integer left = Integer(Round(memo2->AbsLeft() * 2)),
+                  top = Integer(Round(memo2->AbsTop() * 2));
+    UserClick(surface, left + 20, top + 10);
+    TInplaceMemo* inplace = surface->InplaceMemo();
+    ASSERT_TRUE(inplace->Visible()) << "the text tool opened no editor";
+    EXPECT_TRUE(IsWindowVisible(inplace->Handle()));
+    EXPECT_EQ(GetWideText(inplace), u"Итого");
+    EXPECT_EQ(inplace->Left(), left);
+    EXPECT_EQ(inplace->Top(), top);
+    EXPECT_EQ(inplace->Width(), 201);
+    EXPECT_EQ(inplace->Height(), 41);
+    EXPECT_EQ(inplace->Color(), clYellow);
+    EXPECT_EQ(inplace->Font()->Height(), 2 * memo2->Font()->Height());
+    EXPECT_EQ(inplace->SelLength(), 5) << "the text is not selected";
+
+    UserTypeText(QStringLiteral("Итого"));
+    UserKey(Qt::Key_Return);
+    UserTypeText(QStringLiteral("за год"));
+    UserKey(Qt::Key_Return);
+    UserTypeText(QStringLiteral("всего"));
+    ASSERT_TRUE(inplace->Visible()) << "Enter ended the editing";
+    const Integer h = inplace->Font()->Height();
+    const Integer height = inplace->Height();
+    EXPECT_EQ(height, 3 * (3 - h) + 4);
+    EXPECT_GT(height, 41) << "three lines did not make the editor taller";
+    const Integer width = inplace->Width();
+
+    UserClick(inplace, 5, 5);
+    EXPECT_FALSE(inplace->Visible()) << "a click in the editor did not end the editing";
+    EXPECT_EQ(memo2->Text(), u"Итого\r\nза год\r\nвсего\r\n");
+    EXPECT_DOUBLE_EQ(double(memo2->Height()), (height + 5) / 2.0);
+    EXPECT_DOUBLE_EQ(double(memo2->Width()), width == 201 ? 100.0 : (width + 5) / 2.0);
+    EXPECT_TRUE(form->Modified);
+
+    UserKey(Qt::Key_Z, Qt::ControlModifier);
+    TktxComponent* back = Report.FindObject("Memo2");
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(dynamic_cast<TktxMemoView*>(back)->Text(), u"Итого\r\n") << "one undo";
+    EXPECT_DOUBLE_EQ(double(back->Height()), 20);
+
+    // Typed again and left with Escape: the memo keeps its text and size.
+    ChooseTextTool(form);
+    UserClick(surface, left + 20, top + 10);
+    ASSERT_TRUE(inplace->Visible());
+    UserTypeText(QStringLiteral("Остаток"));
+    UserKey(Qt::Key_Return);
+    UserTypeText(QStringLiteral("на конец месяца и года"));
+    UserKey(Qt::Key_Escape);
+    EXPECT_FALSE(inplace->Visible());
+    EXPECT_EQ(dynamic_cast<TktxMemoView*>(back)->Text(), u"Итого\r\n");
+    EXPECT_DOUBLE_EQ(double(back->Height()), 20);
+    EXPECT_DOUBLE_EQ(double(back->Width()), 100);
+  });
+}
+
+// Two lines typed into the editor over a one-line memo: the editor grows
+// and shows both lines, the first one too.
+TEST_F(TextEditingTest, TheInplaceEditorShowsTheFirstLineAfterALineBreak) {
+  Design([&](TktxDesignerForm* form) {
+    ChooseTextTool(form);
+    TInplaceMemo* inplace = EditInPlace(form, Report.FindObject("Memo2"));
+    UserTypeText(QStringLiteral("Итого"));
+    UserKey(Qt::Key_Return);
+    UserTypeText(QStringLiteral("за год"));
+    Application->ProcessMessages();
+    const QImage shown = Shown(inplace);
+    const int half = shown.height() / 2;
+    Integer top = 0, bottom = 0;
+    for (int py = 0; py < shown.height(); ++py)
+      for (int px = 0; px < shown.width(); ++px)
+        if (qGray(shown.pixel(px, py)) < 128)
+          ++(py < half ? top : bottom);
+    EXPECT_GT(top, 20) << "nothing in the editor's upper half";
+    EXPECT_GT(bottom, 20) << "the first line is scrolled out of the editor";
+    UserKey(Qt::Key_Escape);
   });
 }
 
