@@ -562,6 +562,10 @@ void TktxSyntaxMemo::WordRight() {
 
 void TktxSyntaxMemo::SelectWordAtCaret() {
   WordLeft();
+  SelectWordFromCaret();
+}
+
+void TktxSyntaxMemo::SelectWordFromCaret() {
   FSelStart = GetPos();
   while (IsIdentChar(CharAt(FCaretX, FCaretY)))
     ++FCaretX;
@@ -983,16 +987,10 @@ void TktxSyntaxMemo::DblClick() {
   FDragging = false;
   // On a word's first letter the word clicked is that one: a move a word
   // left from there would select the word before it.
-  if (!IsIdentChar(CharAt(FCaretX, FCaretY)) || IsIdentChar(CharAt(FCaretX - 1, FCaretY))) {
+  if (!IsIdentChar(CharAt(FCaretX, FCaretY)) || IsIdentChar(CharAt(FCaretX - 1, FCaretY)))
     SelectWordAtCaret();
-    return;
-  }
-  FSelStart = GetPos();
-  while (IsIdentChar(CharAt(FCaretX, FCaretY)))
-    ++FCaretX;
-  FSelEnd = GetPos();
-  SetPos(FCaretX, FCaretY);
-  Invalidate();
+  else
+    SelectWordFromCaret();
 }
 
 // ---------------------------------------------------------------------------

@@ -168,6 +168,8 @@ class TktxSyntaxMemo : public TCustomControl {
   void WordLeft();
   void WordRight();
   void SelectWordAtCaret();
+  // The word that starts at the caret.
+  void SelectWordFromCaret();
   void SelectForCtrlDelete();
   void SplitLine();
   void DeleteChar();

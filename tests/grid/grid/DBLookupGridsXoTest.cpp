@@ -596,9 +596,15 @@ TEST_F(LookupGridTest, LeftAndRightStepWhileNoHorizontalBarShows) {
   Grid->SetKeyValue(2);
   Application->ProcessMessages();
   ASSERT_FALSE(Grid->WindowHandle()->ScrollBarShown(SB_HORZ));
-  Grid->Perform(WM_KEYDOWN, VK_RIGHT, 0);
+  Grid->SetFocus();
+  const auto press = [this](int key) {
+    SystemKeyEvent(Grid->Handle(), QTest::Press, key, Qt::NoModifier, "");
+    SystemKeyEvent(Grid->Handle(), QTest::Release, key, Qt::NoModifier, "");
+    Application->ProcessMessages();
+  };
+  press(Qt::Key_Right);
   EXPECT_EQ(VarToStr(Grid->KeyValue()), "3");
-  Grid->Perform(WM_KEYDOWN, VK_LEFT, 0);
+  press(Qt::Key_Left);
   EXPECT_EQ(VarToStr(Grid->KeyValue()), "2");
 }
 
