@@ -970,6 +970,10 @@ void TPNGObject::ReadChunks(TStream* stream) {
     const AnsiString name(reinterpret_cast<const char*>(head + 4), 4);
     if (count == 1 && name != "IHDR")
       throw EPNGIHDRNotFirst(PngText::IHDRNotFirst);
+    // One header describes the image; a second would leave the held image
+    // and the header written back disagreeing.
+    if (count > 1 && name == "IHDR")
+      throw EPngInvalidIHDR(PngText::InvalidIHDR);
     if (name == "cHRM" || (name == "IDAT" && hasImageData)) {
       stream->Seek(Int64(Cardinal(length)) + 4, soFromCurrent);
       continue;

@@ -341,6 +341,9 @@ TktxDialogPage::TktxDialogPage(TComponent* owner) : TktxPage(owner) {
   FForm->SetColor(FColor);
   Font()->SetName("Tahoma");
   Font()->SetSize(8);
+  // The page states the window's first bounds, so that a template saved now
+  // gives the same window when read back.
+  CopyBoundsFromWindow();
 }
 
 TktxDialogPage::~TktxDialogPage() {

@@ -169,10 +169,18 @@ void TktxPictureView::GetData() {
     AnsiString name = FileLink;
     if (name.find('[') != AnsiString::npos)
       ExpandTagExpressions(name);
-    if (FileExists(name))
-      FPicture->LoadFromFile(name);
-    else
+    if (!FileExists(name)) {
       FPicture->SetGraphic(nullptr);
+      return;
+    }
+    // A damaged file shows as no picture, as damaged blob data does.
+    try {
+      FPicture->LoadFromFile(name);
+    } catch (const Exception& e) {
+      FPicture->SetGraphic(nullptr);
+      if (TktxReport* report = Report())
+        report->Errors->Add(Name() + ": " + e.Message());
+    }
     return;
   }
   if (HasDataBinding() && DataSet()->IsBlobField(DataField)) {

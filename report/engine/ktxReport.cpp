@@ -467,8 +467,14 @@ bool TktxReport::ReadTemplateStream(TStream* stream, const AnsiString& fileName)
   try {
     LoadTemplate(stream);
   } catch (const TktxInvalidXMLException& e) {
-    // Text that is not XML after a decryption means a wrong key.
-    Errors->Add(decrypted ? AnsiString("Invalid password") : e.Message());
+    // Text that is not XML after a decryption means a wrong key. The user
+    // learns which file failed: a program loads several templates.
+    if (decrypted)
+      Errors->Add("Invalid password");
+    else if (!fileName.empty())
+      Errors->Add("Файл \""_a + fileName + "\" не читается как шаблон отчёта: "_a + e.Message());
+    else
+      Errors->Add(e.Message());
     read = false;
   } catch (const Exception& e) {
     Errors->Add(e.Message());

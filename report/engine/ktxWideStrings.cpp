@@ -1,5 +1,11 @@
 #include "report/engine/ktxWideStrings.h"
 
+#include <iconv.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -71,6 +77,60 @@ AnsiString EncodedOrQuestionMarks(QStringEncoder& encoder, QStringDecoder decode
     i += length - 1;
   }
   return result;
+}
+
+// Johab (code page 1361) is not among Qt's converters; the C library's
+// iconv holds it.
+constexpr Integer kJohabCodePage = 1361;
+
+// Converts Input between two iconv encodings. A unit of Input the target
+// cannot take (or that is not valid in the source) gives Substitute in its
+// place; UnitSize is the width of one input unit (a UTF-16 surrogate pair
+// goes as one character).
+std::string IconvConvert(const char* to, const char* from, std::string input, size_t unitSize,
+                         const std::string& substitute) {
+  iconv_t converter = iconv_open(to, from);
+  if (converter == iconv_t(-1))
+    return std::string();
+  std::string result;
+  char* in = input.data();
+  size_t inLeft = input.size();
+  char buffer[256];
+  while (inLeft > 0) {
+    char* out = buffer;
+    size_t outLeft = sizeof buffer;
+    const size_t done = iconv(converter, &in, &inLeft, &out, &outLeft);
+    result.append(buffer, size_t(out - buffer));
+    if (done != size_t(-1) || errno == E2BIG)
+      continue;
+    // A unit that does not convert: its substitute, then the next unit.
+    size_t skip = std::min(unitSize, inLeft);
+    if (unitSize == 2 && inLeft >= 4 && (Byte(in[1]) & 0xFC) == 0xD8)
+      skip = 4;
+    result += substitute;
+    in += skip;
+    inLeft -= skip;
+    iconv(converter, nullptr, nullptr, nullptr, nullptr);
+  }
+  iconv_close(converter);
+  return result;
+}
+
+WideString JohabToWide(const AnsiString& s) {
+  const std::string bytes = IconvConvert("UTF-16LE", "JOHAB", s, 1, std::string("\xFD\xFF", 2));
+  WideString w;
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+    w += char16_t(Byte(bytes[i]) | Byte(bytes[i + 1]) << 8);
+  return w;
+}
+
+AnsiString WideToJohab(const WideString& w) {
+  std::string bytes;
+  for (char16_t c : w) {
+    bytes += char(c & 0xFF);
+    bytes += char(c >> 8);
+  }
+  return IconvConvert("JOHAB", "UTF-16LE", bytes, 2, "?");
 }
 
 }  // namespace
@@ -351,6 +411,8 @@ WideString AnsiToWideByCharset(const AnsiString& s, Byte charset, Integer codePa
       w += Cp866ToUnicode(Byte(c));
     return w;
   }
+  if (page == kJohabCodePage)
+    return JohabToWide(s);
   // Other code pages through Qt's converters; one byte per character where
   // Qt does not know the code page.
   QStringDecoder decoder(QtCodecName(page).constData());
@@ -373,6 +435,8 @@ AnsiString WideToAnsiByCharset(const WideString& w, Byte charset, Integer codePa
     }
     return s;
   }
+  if (page == kJohabCodePage)
+    return WideToJohab(w);
   const QString text = QString::fromStdU16String(w);
   QStringEncoder encoder(QtCodecName(page).constData());
   if (!encoder.isValid()) {

@@ -50,8 +50,11 @@ TEST_F(DamagedTemplateTest, APreviewOfADamagedTemplateShowsNothingOfTheBookBefor
   damaged.remove();
   ASSERT_EQ(1, watcher.Count());
   EXPECT_EQ(0, PendingDialogAnswers()) << "the damage was not told";
+  // The user learns which file could not be read.
   EXPECT_EQ(AnsiToUtf8(LastShownDialog().Text),
-            "Были обнаружены следующие ошибки:\r\nInvalid file format\r\n");
+            "Были обнаружены следующие ошибки:\r\nФайл \"" +
+                folder->File("reports/pr_orvek_x.kt3") +
+                "\" не читается как шаблон отчёта: Invalid file format\r\n");
   ClearDialogAnswers();
   EXPECT_EQ(AnsiString::npos, shown.find("Ромашка"_a))
       << "the preview shows the book shown before: " << AnsiToUtf8(shown);

@@ -319,6 +319,8 @@ TEST(PngCodec, EveryErrorHasItsText) {
       {"bad signature", loading("\x89PNG\r\n\x1b\n" + ihdr), PngText::InvalidFileHeader},
       {"IHDR not first", loading(file(Chunk("gAMA", Be32(45455)) + ihdr)),
        PngText::IHDRNotFirst},
+      {"second IHDR", loading(file(ihdr + Chunk("IHDR", Header(4, 4, 8, 0)) + idat + iend)),
+       PngText::InvalidIHDR},
       {"ends before IEND", loading(file(ihdr + idat)), PngText::UnexpectedEnd},
       {"bad CRC", loading(file(Chunk("IHDR", Header(2, 2, 8, 0), true))), PngText::InvalidCRC},
       {"short IHDR", loading(file(Chunk("IHDR", "\0\0\0\2"))), PngText::InvalidIHDR},

@@ -548,7 +548,10 @@ TEST(ReportObject, ATemplateFileThatIsNotOneLeavesTheReportAsItWas) {
     file.write(c.bytes);
     file.close();
     EXPECT_FALSE(report.LoadFromFile(name.toStdString())) << c.name << ": not read, yet a success";
-    EXPECT_EQ("Invalid file format", report.Errors->Text().substr(0, 19)) << c.name;
+    EXPECT_EQ("Файл \""_a + name.toStdString() +
+                  "\" не читается как шаблон отчёта: Invalid file format\r\n"_a,
+              report.Errors->Text())
+        << c.name;
     EXPECT_EQ(good, report.FileName) << c.name;
     EXPECT_EQ(before, SaveText(report)) << c.name;
   }
@@ -1080,7 +1083,7 @@ TEST(ReportObject, ATemplateSaveThatFailsLeavesTheFileSavedBefore) {
 
 // The program shows the load errors of its printed forms' templates to its
 // user: an empty template, or one cut inside an element, is named in them.
-TEST(ReportObject, DISABLED_ATemplateThatCannotBeReadIsNamedInTheError) {
+TEST(ReportObject, ATemplateThatCannotBeReadIsNamedInTheError) {
   QTemporaryDir folder;
   const struct {
     const char* name;

@@ -208,9 +208,8 @@ TEST(ReportObjects, EveryStoredPropertyOfEachClassReadsBack) {
 }
 
 // A dialog page inserted and saved at its first size keeps that size when
-// read back. Fails: the page saved reads Width 0 and Height 0 beside its
-// client size 115 x 59, and the page read back has a client of 107 x 32.
-TEST(ReportObjects, DISABLED_ADialogPageKeepsItsFirstSizeThroughATemplate) {
+// read back: its Width and Height are the window's, not 0.
+TEST(ReportObjects, ADialogPageKeepsItsFirstSizeThroughATemplate) {
   RegisterContainers();
   TktxReport report(nullptr);
   auto* dialog = new TktxDialogPage(&report);
@@ -222,5 +221,10 @@ TEST(ReportObjects, DISABLED_ADialogPageKeepsItsFirstSizeThroughATemplate) {
   ASSERT_NE(nullptr, page);
   EXPECT_EQ(115, page->ClientWidth());
   EXPECT_EQ(59, page->ClientHeight());
-  EXPECT_EQ(saved, SaveObject(&read));
+  // A loaded report gains its data page; the dialog page is written as before.
+  const auto dialogElement = [](const std::string& text) {
+    const size_t start = text.find("<TktxDialogPage");
+    return text.substr(start, text.find("/>", start) - start);
+  };
+  EXPECT_EQ(dialogElement(saved), dialogElement(SaveObject(&read)));
 }

@@ -233,6 +233,19 @@ TEST(PictureViews, FileLinksAndBlobsFillThePicture) {
   view->FileLink = folder + "/нет такого.bmp"_a;
   view->GetData();
   EXPECT_EQ(0, view->Picture()->Width());
+  // A damaged file shows no picture and the run names the object and why.
+  view->SetName("Logo1");
+  {
+    TFileStream file(folder + "/damaged.png", fmCreate);
+    const std::string data = PictureBytes("png").substr(0, 30);
+    file.WriteBuffer(data.data(), Integer(data.size()));
+  }
+  view->FileLink = folder + "/logo.bmp";
+  view->GetData();
+  view->FileLink = folder + "/damaged.png";
+  EXPECT_NO_THROW(view->GetData());
+  EXPECT_EQ(0, view->Picture()->Width());
+  EXPECT_EQ(0u, report.Errors->Text().find("Logo1: ")) << report.Errors->Text();
 
   auto* data = new TBlobDataSet(&report);
   const std::string png = PictureBytes("png", 12, 6);

@@ -66,7 +66,8 @@ TEST(TemplateUse, ADamagedTemplateIsToldInTheErrorBox) {
     std::string lines;  // the error lines after the heading
     const char* kept;   // an object the load keeps, or nullptr
   } cases[] = {
-      {"cut short", good.left(good.indexOf("<TktxMemoView") + 20), "Invalid file format", nullptr},
+      {"cut short", good.left(good.indexOf("<TktxMemoView") + 20),
+       "Файл \"%s\" не читается как шаблон отчёта: Invalid file format", nullptr},
       {"an unknown class",
        QByteArray(good).replace("TktxMemoView", "TktxNoSuchView").replace("</TktxNoSuchView>", ""),
        "Не удалось найти класс TktxNoSuchView", "Page1"},

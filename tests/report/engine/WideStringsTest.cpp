@@ -197,9 +197,13 @@ TEST(WideStrings, OtherCharsetsConvertBothWays) {
   }
 }
 
-// Fails: the Johab code page (1361) is unknown to the converters, so its
-// bytes are taken one per character and Hangul text becomes "?".
-TEST(WideStrings, DISABLED_JohabTextConvertsBothWays) {
+// Johab (code page 1361) text converts both ways, and a character Johab
+// cannot hold becomes "?".
+TEST(WideStrings, JohabTextConvertsBothWays) {
   EXPECT_EQ(u"가", AnsiToWideByCharset("\x88\x61", JOHAB_CHARSET, 0));
   EXPECT_EQ("\x88\x61", WideToAnsiByCharset(u"가", JOHAB_CHARSET, 0));
+  EXPECT_EQ("A\x88\x61?B", WideToAnsiByCharset(u"A가\u0e01B", JOHAB_CHARSET, 0));
+  EXPECT_EQ(u"A가B", AnsiToWideByCharset("A\x88\x61"
+                                         "B",
+                                         JOHAB_CHARSET, 0));
 }

@@ -376,7 +376,7 @@ TEST(XMLDocument, NestingBeyondTheLimitIsRefusedInEveryKindOfFile) {
   report.EngineOptions()->NewSilentMode = simSilent;
   EXPECT_FALSE(report.LoadFromFile(write("deep.kt3", nested("TktxReport", 100000))))
       << "a refused template loaded";
-  EXPECT_EQ(AnsiToUtf8(refusal), AnsiToUtf8(report.Errors->Text().substr(0, refusal.size())))
+  EXPECT_NE(AnsiString::npos, report.Errors->Text().find(refusal))
       << "the template's errors: " << AnsiToUtf8(report.Errors->Text());
 
   TktxPreviewPages store(&report);
