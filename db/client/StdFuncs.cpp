@@ -59,6 +59,23 @@ Integer BcdDigit(const TBcd& bcd, Integer index) {
 
 }  // namespace
 
+bool ReadFieldBuffer(TField* field, bool useOldValue, void* buffer) {
+  TDataSet* dataSet = field->DataSet();
+  return useOldValue ? dataSet->GetStateFieldData(dsOldValue, field, buffer)
+                     : dataSet->GetFieldData(field, buffer);
+}
+
+Variant GetBcdFieldAsVariant(TField* field, bool useOldValue, bool dotDecimal) {
+  TBcd bcd;
+  if (!ReadFieldBuffer(field, useOldValue, &bcd))
+    return Null();
+  return dotDecimal ? BcdToDotText(bcd) : BcdToStr(bcd);
+}
+
+Variant BcdFieldToVariant(TField* field, bool useOldValue, bool dotDecimal) {
+  return GetBcdFieldAsVariant(field, useOldValue, dotDecimal);
+}
+
 Integer VariantArrayToStream(const Variant& v, TStream* stream) {
   if (!stream || !VarIsArray(v) || VarArrayDimCount(v) != 1)
     return 0;

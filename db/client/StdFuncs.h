@@ -3,6 +3,7 @@
 // error texts, and random digits.
 #pragma once
 
+#include "platform/data/DB.h"
 #include "platform/runtime/Classes.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/FmtBcd.h"
@@ -18,6 +19,15 @@ inline constexpr const char* LibraryVersionText = "1.0.0 Release";
 // size bytes) becomes the stream's whole content; returns the stream size.
 // 0 when v is no array, the stream is missing or the array is empty.
 Integer VariantArrayToStream(const Variant& v, TStream* stream);
+
+// The field's stored data read through its dataset into buffer (the field's
+// native format); with useOldValue the dataset is in its old-value state for
+// the call. False when the field has no data.
+bool ReadFieldBuffer(TField* field, bool useOldValue, void* buffer);
+// A BCD field's value as text with every stored digit: the locale's decimal
+// separator, or "." with dotDecimal; Null when the field has no data.
+Variant GetBcdFieldAsVariant(TField* field, bool useOldValue, bool dotDecimal = false);
+Variant BcdFieldToVariant(TField* field, bool useOldValue, bool dotDecimal = false);
 
 // The decimal text of a BCD with "." as separator whatever the locale.
 AnsiString BcdToDotText(const TBcd& bcd);

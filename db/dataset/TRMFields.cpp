@@ -622,7 +622,9 @@ bool TTRMBCDField::ValueChanged() const {
 void TTRMBCDField::Assign(TPersistent* source) {
   auto* field = dynamic_cast<TBCDField*>(source);
   if (field && !Calculated()) {
-    SetAsString(field->AsString());
+    // Through the stored digits: a plain BCD field's text goes through
+    // Currency and would keep only four decimals.
+    SetAsString(VarToStr(GetBcdFieldAsVariant(field, false)));
     return;
   }
   TBCDField::Assign(source);

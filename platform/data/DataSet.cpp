@@ -1044,6 +1044,14 @@ Variant TDataSet::GetStateFieldValue(TDataSetState state, TField* field) {
   return result;
 }
 
+bool TDataSet::GetStateFieldData(TDataSetState state, TField* field, void* buffer) {
+  TDataSetState saved;
+  SetTempState(state, saved);
+  bool read = false;
+  TryFinally([&] { read = GetFieldData(field, buffer); }, [&] { RestoreState(saved); });
+  return read;
+}
+
 void TDataSet::SetStateFieldValue(TDataSetState state, TField* field, const Variant& value) {
   TDataSetState saved;
   SetTempState(state, saved);

@@ -170,6 +170,9 @@ class TDataSet : public TComponent {
   virtual TStream* CreateBlobStream(TField*, TBlobStreamMode) { return nullptr; }
   virtual Variant GetStateFieldValue(TDataSetState state, TField* field);
   virtual void SetStateFieldValue(TDataSetState state, TField* field, const Variant& value);
+  // The field's native data as the record stands in the given state (the old
+  // value, the new one, ...); false when it has none.
+  bool GetStateFieldData(TDataSetState state, TField* field, void* buffer);
   // Runs the calculated and lookup fields of buffer in dsCalcFields.
   virtual void GetCalcFields(TRecordBuffer buffer);
   virtual void ClearCalcFields(TRecordBuffer) {}

@@ -176,6 +176,42 @@ TEST_F(DataSetTest, FieldDefinitionsFollowTheColumnTypes) {
   EXPECT_EQ(ds->FieldDefs()->Find("B")->DataType(), ftLargeint);
 }
 
+// A BCD field's value as text keeps every stored digit, as the record holds
+// it now or held it before the edit; one BCD field takes another's value
+// without losing decimals.
+TEST_F(DataSetTest, BcdFieldTextKeepsEveryDigitNowAndBeforeTheEdit) {
+  Exec("insert into ALLTYPES (NMR, M6) values (9101, 123456789012.123456)");
+  Exec("insert into ALLTYPES (NMR, M6) values (9102, null)");
+  ds->SetPrepareOptions(ds->PrepareOptions() + TpPrepareOptions{psSQLINT64ToBCD});
+  ds->UpdateSQL()->SetText("update ALLTYPES set M6 = :M6 where NMR = :OLD_NMR");
+  OpenWith("select NMR, M6 from ALLTYPES where NMR > 9100 order by NMR");
+  TField* m6 = ds->FieldByName("M6");
+  ASSERT_TRUE(m6->InheritsFrom(TBCDField::StaticClass()));
+  ds->Edit();
+  m6->SetAsString("-0,5");
+  EXPECT_EQ("123456789012.123456", VarToStr(GetBcdFieldAsVariant(m6, true, true)));
+  EXPECT_EQ("123456789012,123456", VarToStr(BcdFieldToVariant(m6, true)));
+  EXPECT_EQ("-0.5", VarToStr(GetBcdFieldAsVariant(m6, false, true)));
+  TBcd held;
+  EXPECT_TRUE(ReadFieldBuffer(m6, true, &held));
+  EXPECT_EQ(dsEdit, ds->State()) << "the old-value read left its state behind";
+  ds->Cancel();
+
+  // Another dataset's BCD field is copied into the record.
+  auto other = std::make_unique<TTRMDataSet>();
+  other->SetDatabase(db.get());
+  other->SetTransaction(tr.get());
+  other->SetPrepareOptions(other->PrepareOptions() + TpPrepareOptions{psSQLINT64ToBCD});
+  other->SelectSQL()->SetText("select NMR, M6 from ALLTYPES where NMR = 9101");
+  other->Open();
+  ds->Next();
+  ds->Edit();
+  m6->Assign(other->FieldByName("M6"));
+  EXPECT_EQ("123456789012.123456", VarToStr(GetBcdFieldAsVariant(m6, false, true)));
+  EXPECT_TRUE(VarIsNull(GetBcdFieldAsVariant(m6, true)));
+  ds->Cancel();
+}
+
 TEST_F(DataSetTest, FieldClassesByType) {
   OpenWith("select NMR, S, B, M, SC, DT, TS, TM, V, T from ALLTYPES");
   EXPECT_TRUE(ds->FieldByName("NMR")->InheritsFrom(TTRMIntegerField::StaticClass()));
