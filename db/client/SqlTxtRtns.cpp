@@ -1299,6 +1299,12 @@ AnsiString StripSQLComments(const AnsiString& text) {
   AnsiString result;
   result.reserve(text.size());
   const std::size_t n = text.size();
+  auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  // A comment separates the words around it: "a/*x*/b" reads "a b", not "ab".
+  auto separate = [&](std::size_t next) {
+    if (!result.empty() && !isBlank(result.back()) && next < n && !isBlank(text[next]))
+      result += ' ';
+  };
   for (std::size_t i = 0; i < n; ++i) {
     const char c = text[i];
     if (c == '"' || c == '\'') {
@@ -1312,9 +1318,11 @@ AnsiString StripSQLComments(const AnsiString& text) {
       if (end != AnsiString::npos && text[end] == '\r' && end + 1 < n && text[end + 1] == '\n')
         ++end;
       i = end == AnsiString::npos ? n : end;
+      separate(i + 1);
     } else if (c == '/' && i + 1 < n && text[i + 1] == '*') {
       const std::size_t close = text.find("*/", i + 2);
       i = close == AnsiString::npos ? n : close + 1;
+      separate(i + 1);
     } else {
       result += c;
     }

@@ -403,7 +403,9 @@ TEST(SqlTables, ParamsMacrosCommentsCharsets) {
   EXPECT_EQ(defaultValue, "keep");
 
   EXPECT_EQ(StripSQLComments("a -- c\r\nb /* x */c 'it''s -- no' \"/*q*/\"\nd--e\nf"),
-            "a b c 'it''s -- no' \"/*q*/\"\ndf");
+            "a b c 'it''s -- no' \"/*q*/\"\nd f");
+  // A comment with no blank around it still separates the words.
+  EXPECT_EQ(StripSQLComments("select a/*x*/from T--y\nwhere"), "select a from T where");
 
   EXPECT_EQ(CharacterSetName(52), "WIN1251");
   EXPECT_EQ(CharacterSetName(0), "NONE");
