@@ -32,6 +32,14 @@ namespace {
 // The system menu's minimise command.
 constexpr WPARAM SC_MINIMIZE = 0xF020;
 
+// The first form among the form's owners.
+TCustomForm* OwnerFormOf(const TCustomForm* form) {
+  for (TComponent* owner = form->Owner(); owner; owner = owner->Owner())
+    if (auto* ownerForm = dynamic_cast<TCustomForm*>(owner))
+      return ownerForm;
+  return nullptr;
+}
+
 // The form whose window the program last asked the window system to
 // activate, until the system answers, and the form of the request before it
 // when that one was still unanswered. Two forms shown back to back make two
@@ -287,6 +295,12 @@ void TCustomForm::CreateParams(TCreateParams& params) {
     return;
   params.Style &= ~(WS_CHILD | WS_GROUP | WS_TABSTOP);
   params.WndParent = ParentWindow();
+  // A form floating out of a dock site belongs to its owner's form, as the
+  // window a floating toolbar stands in does: the window system counts it
+  // part of that form's window, so it takes input while that form is modal.
+  if (!params.WndParent && DragKind() == dkDock)
+    if (TCustomForm* owner = OwnerFormOf(this))
+      params.WndParent = owner->Handle();
   switch (FBorderStyle) {
     case bsNone:
       params.Style |= WS_POPUP;
@@ -335,6 +349,11 @@ void TCustomForm::CreateWindowHandle(const TCreateParams& params) {
   const bool fixed = FBorderStyle != bsSizeable && FBorderStyle != bsSizeToolWin;
   if (fixed)
     handle->setFixedSize(handle->size());
+  // A form with no position of its own is placed by the window manager when
+  // its window first shows (a dialog over the program's window), unless the
+  // program moves it before.
+  if (!FPlaced && (FPosition == poDefault || FPosition == poDefaultPosOnly))
+    handle->setAttribute(Qt::WA_Moved, false);
   // A modal form's window made anew (a new border) stays modal: without it
   // the window would sink below the windows its modal loop holds disabled.
   if (FFormState.Contains(fsModal))
