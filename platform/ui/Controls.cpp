@@ -1190,8 +1190,8 @@ void TWinControl::UpdateBridgeGeometryNow() {
     // not against the program.
     if (FHandle->minimumSize() == FHandle->maximumSize())
       FHandle->setFixedSize(size);
-    // A window left for the window manager to place (a form with no position
-    // of its own) keeps to its size until the program moves it.
+    // A window left for the window manager to place (a dialog given no
+    // place) keeps to its size until the program moves it.
     const QPoint at(Left() + f.Left, Top() + f.Top);
     if (!FHandle->testAttribute(Qt::WA_Moved) && FHandle->geometry().topLeft() == at) {
       FHandle->resize(size);

@@ -349,11 +349,6 @@ void TCustomForm::CreateWindowHandle(const TCreateParams& params) {
   const bool fixed = FBorderStyle != bsSizeable && FBorderStyle != bsSizeToolWin;
   if (fixed)
     handle->setFixedSize(handle->size());
-  // A form with no position of its own is placed by the window manager when
-  // its window first shows (a dialog over the program's window), unless the
-  // program moves it before.
-  if (!FPlaced && (FPosition == poDefault || FPosition == poDefaultPosOnly))
-    handle->setAttribute(Qt::WA_Moved, false);
   // A modal form's window made anew (a new border) stays modal: without it
   // the window would sink below the windows its modal loop holds disabled.
   if (FFormState.Contains(fsModal))
@@ -659,6 +654,12 @@ class TModalScope {
     form->FFormState.Include(fsModal);
     form->HandleNeeded();
     form->WindowHandle()->setWindowModality(Qt::ApplicationModal);
+    // A dialog the program gives no place (no position of its own, left at
+    // the screen's corner) is placed by the window manager when it first
+    // shows, over the program's window.
+    if (!form->FPlaced && (form->FPosition == poDefault || form->FPosition == poDefaultPosOnly) &&
+        form->Left() == 0 && form->Top() == 0)
+      form->WindowHandle()->setAttribute(Qt::WA_Moved, false);
   }
   ~TModalScope() {
     FForm->FFormState.Exclude(fsModal);
