@@ -1190,7 +1190,14 @@ void TWinControl::UpdateBridgeGeometryNow() {
     // not against the program.
     if (FHandle->minimumSize() == FHandle->maximumSize())
       FHandle->setFixedSize(size);
-    FHandle->setGeometry(Left() + f.Left, Top() + f.Top, size.width(), size.height());
+    // A window left for the window manager to place (a dialog given no
+    // place) keeps to its size until the program moves it.
+    const QPoint at(Left() + f.Left, Top() + f.Top);
+    if (!FHandle->testAttribute(Qt::WA_Moved) && FHandle->geometry().topLeft() == at) {
+      FHandle->resize(size);
+      return;
+    }
+    FHandle->setGeometry(at.x(), at.y(), size.width(), size.height());
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QColorDialog>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFontDialog>
@@ -12,10 +13,14 @@
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QTimer>
+#include <QTranslator>
 #include <QVBoxLayout>
 
+#include <cstring>
 #include <deque>
 #include <functional>
+#include <map>
+#include <string_view>
 #include <vector>
 
 #include "platform/runtime/CodePages.h"
@@ -370,6 +375,40 @@ bool SelectDirectory(const AnsiString& caption, const AnsiString& root, AnsiStri
 // ---------------------------------------------------------------------------
 // Colour and font dialogs
 
+namespace {
+
+// The colour dialog's own words in Russian, as the rest of the program
+// speaks; the window system's toolkit brings only its English ones.
+class TColorDialogWords : public QTranslator {
+ public:
+  bool isEmpty() const override { return false; }
+  QString translate(const char* context, const char* source, const char* /*disambiguation*/,
+                    int /*n*/) const override {
+    if (std::strcmp(context, "QColorDialog") != 0)
+      return QString();
+    static const std::map<std::string_view, const char*> words = {
+        {"Hu&e:", "&Тон:"},
+        {"&Sat:", "&Насыщенность:"},
+        {"&Val:", "&Яркость:"},
+        {"&Red:", "&Красный:"},
+        {"&Green:", "&Зелёный:"},
+        {"Bl&ue:", "&Синий:"},
+        {"A&lpha channel:", "&Альфа-канал:"},
+        {"&HTML:", "&HTML:"},
+        {"&Basic colors", "&Основные цвета"},
+        {"&Custom colors", "&Дополнительные цвета"},
+        {"&Add to Custom Colors", "Добавить в до&полнительные"},
+        {"&Pick Screen Color", "&Взять цвет с экрана"},
+        {"Select Color", "Цвет"},
+        {"Cursor at %1, %2\nPress ESC to cancel", "Указатель в точке %1, %2\nEsc - отмена"},
+    };
+    const auto found = words.find(source);
+    return found == words.end() ? QString() : QString::fromUtf8(found->second);
+  }
+};
+
+}  // namespace
+
 TColorDialog::TColorDialog(TComponent* owner)
     : TCommonDialog(owner), FCustomColors(std::make_unique<TStringList>()) {}
 
@@ -382,9 +421,18 @@ bool TColorDialog::Execute() {
     if (!value.empty())
       QColorDialog::setCustomColor(i, ColorToQColor(TColor(StrToIntDef("$" + value, 0))));
   }
+  // Taken on by the program once, for every colour dialog from then on.
+  static TColorDialogWords words;
+  [[maybe_unused]] static const bool spoken = QCoreApplication::installTranslator(&words);
   QColorDialog dialog(ColorToQColor(FColor), DialogParent());
   dialog.setOption(QColorDialog::DontUseNativeDialog);
   dialog.setWindowTitle(QString::fromUtf8("Цвет"));
+  if (auto* buttons = dialog.findChild<QDialogButtonBox*>()) {
+    if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok))
+      ok->setText(QString::fromUtf8("ОК"));
+    if (QPushButton* cancel = buttons->button(QDialogButtonBox::Cancel))
+      cancel->setText(QString::fromUtf8("Отмена"));
+  }
   Shown().Text = AnsiString();
   Shown().Buttons = {"ОК"_a, "Отмена"_a};
   const int result = RunDialog(&dialog, [&](const TDialogAnswer& answer) {

@@ -32,6 +32,14 @@ namespace {
 // The system menu's minimise command.
 constexpr WPARAM SC_MINIMIZE = 0xF020;
 
+// The first form among the form's owners.
+TCustomForm* OwnerFormOf(const TCustomForm* form) {
+  for (TComponent* owner = form->Owner(); owner; owner = owner->Owner())
+    if (auto* ownerForm = dynamic_cast<TCustomForm*>(owner))
+      return ownerForm;
+  return nullptr;
+}
+
 // The form whose window the program last asked the window system to
 // activate, until the system answers, and the form of the request before it
 // when that one was still unanswered. Two forms shown back to back make two
@@ -287,6 +295,12 @@ void TCustomForm::CreateParams(TCreateParams& params) {
     return;
   params.Style &= ~(WS_CHILD | WS_GROUP | WS_TABSTOP);
   params.WndParent = ParentWindow();
+  // A form floating out of a dock site belongs to its owner's form, as the
+  // window a floating toolbar stands in does: the window system counts it
+  // part of that form's window, so it takes input while that form is modal.
+  if (!params.WndParent && DragKind() == dkDock)
+    if (TCustomForm* owner = OwnerFormOf(this))
+      params.WndParent = owner->Handle();
   switch (FBorderStyle) {
     case bsNone:
       params.Style |= WS_POPUP;
@@ -640,6 +654,12 @@ class TModalScope {
     form->FFormState.Include(fsModal);
     form->HandleNeeded();
     form->WindowHandle()->setWindowModality(Qt::ApplicationModal);
+    // A dialog the program gives no place (no position of its own, left at
+    // the screen's corner) is placed by the window manager when it first
+    // shows, over the program's window.
+    if (!form->FPlaced && (form->FPosition == poDefault || form->FPosition == poDefaultPosOnly) &&
+        form->Left() == 0 && form->Top() == 0)
+      form->WindowHandle()->setAttribute(Qt::WA_Moved, false);
   }
   ~TModalScope() {
     FForm->FFormState.Exclude(fsModal);

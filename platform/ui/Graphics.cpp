@@ -1430,10 +1430,18 @@ void TCanvas::OutputText(QPointF origin, Cardinal options, const TRect* rect, co
       pos += a;
     }
     run.setPositions(positions);
-    run.setUnderline(FFont->Style().Contains(fsUnderline));
-    run.setStrikeOut(FFont->Style().Contains(fsStrikeOut));
     p.setPen(ColorToQColor(FTextColor));
     p.drawGlyphRun(QPointF(x, baseline), run);
+    // The lines of an underlined or struck-out font run under the whole
+    // text; a glyph run's own lines do not land at the run's position.
+    const double thickness = std::max(1.0, std::round(cache.Raw.lineThickness()));
+    if (FFont->Style().Contains(fsUnderline)) {
+      const double below = std::max(1.0, std::round(cache.Raw.underlinePosition()));
+      p.fillRect(QRectF(x, baseline + below, width, thickness), ColorToQColor(FTextColor));
+    }
+    if (FFont->Style().Contains(fsStrikeOut))
+      p.fillRect(QRectF(x, baseline - std::round(cache.Raw.xHeight() / 2), width, thickness),
+                 ColorToQColor(FTextColor));
   }
 
   if (FTextAlign & TA_UPDATECP) {

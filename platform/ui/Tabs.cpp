@@ -71,6 +71,13 @@ void TTabSet::SetBackgroundColor(TColor value) {
   Invalidate();
 }
 
+void TTabSet::SetShrinkToFit(bool value) {
+  FShrinkToFit = value;
+  if (value)
+    FFirstIndex = 0;
+  Invalidate();
+}
+
 void TTabSet::SelectNext(bool direction) {
   const Integer count = FTabs->Count();
   if (count < 2)
@@ -78,13 +85,29 @@ void TTabSet::SelectNext(bool direction) {
   SetTabIndex((std::max(FTabIndex, 0) + (direction ? 1 : count - 1)) % count);
 }
 
-Integer TTabSet::TabWidthOf(Integer index) const {
+Integer TTabSet::NaturalTabWidth(Integer index) const {
   TCanvas* canvas = MeasureCanvas();
   canvas->Font()->Assign(Font());
   return canvas->TextWidth(FTabs->Strings(index)) + 2 * kSlant + 8;
 }
 
+Integer TTabSet::TabWidthOf(Integer index) const {
+  const Integer natural = NaturalTabWidth(index);
+  if (!FShrinkToFit)
+    return natural;
+  // Neighbouring tabs overlap by their sloping edges.
+  Integer total = 0;
+  for (Integer i = 0; i < FTabs->Count(); ++i)
+    total += NaturalTabWidth(i);
+  const Integer room = Width() - FStartMargin + (FTabs->Count() - 1) * kSlant;
+  if (total <= room)
+    return natural;
+  return std::max(2 * kSlant + 1, natural * std::max(0, room) / total);
+}
+
 bool TTabSet::NeedsScroller() const {
+  if (FShrinkToFit)
+    return false;
   Integer x = FStartMargin;
   for (Integer i = 0; i < FTabs->Count(); ++i)
     x += TabWidthOf(i) - kSlant;
@@ -145,7 +168,8 @@ void TTabSet::Paint() {
     }
     canvas->Brush()->SetStyle(bsClear);
     TRect text = Rect(r.Left + kSlant, r.Top, r.Right - kSlant, r.Bottom);
-    DrawText(canvas, FTabs->Strings(i), -1, text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    DrawText(canvas, FTabs->Strings(i), -1, text,
+             DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
   };
   canvas->Pen()->SetColor(clBlack);
   canvas->MoveTo(0, 0);

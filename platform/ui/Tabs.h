@@ -1,5 +1,5 @@
 // The tab set: a strip of tabs hanging from a line (below a page, as in a
-// workbook), with scroll buttons when they do not fit.
+// workbook), with scroll buttons when they do not fit, or shrunk to fit.
 #pragma once
 
 #include <memory>
@@ -32,6 +32,10 @@ class TTabSet : public TCustomControl {
   void SetUnselectedColor(TColor value);
   TColor BackgroundColor() const { return FBackgroundColor; }
   void SetBackgroundColor(TColor value);
+  // Tabs too wide for the row all narrow in proportion, instead of the row
+  // scrolling.
+  bool ShrinkToFit() const { return FShrinkToFit; }
+  void SetShrinkToFit(bool value);
   // Moves to the next (or previous) tab, wrapping around.
   void SelectNext(bool direction);
   // The tab at a client point, or -1.
@@ -45,6 +49,8 @@ class TTabSet : public TCustomControl {
   void MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y) override;
 
  private:
+  // The width the tab's caption asks for, and the one it takes.
+  Integer NaturalTabWidth(Integer index) const;
   Integer TabWidthOf(Integer index) const;
   // The room for tabs left of the scroll buttons.
   Integer TabsRight() const;
@@ -57,4 +63,5 @@ class TTabSet : public TCustomControl {
   TColor FSelectedColor = clBtnFace;
   TColor FUnselectedColor = clWindow;
   TColor FBackgroundColor = clBtnFace;
+  bool FShrinkToFit = false;
 };

@@ -81,6 +81,7 @@ TktxDataTreeForm::TktxDataTreeForm(TComponent* owner)
 
   FTabs = new TTabSet(this);
   FTabs->SetParent(this);
+  FTabs->SetShrinkToFit(true);
   DataPn = MakeTab(GetResourceString(2101), DataTree);
   VariablesPn = MakeTab(GetResourceString(2102), VariablesTree);
   FunctionsPn = MakeTab(GetResourceString(2103), FunctionsTree);

@@ -127,6 +127,7 @@ void TktxObjectInspector::CreateControls() {
 
   Tabs = new TTabSet(this);
   Tabs->SetParent(this);
+  Tabs->SetShrinkToFit(true);
   Tabs->Tabs()->Add(GetResources()->Get("oiProp"));
   Tabs->Tabs()->Add(GetResources()->Get("oiEvent"));
   Tabs->SetTabIndex(0);

@@ -71,6 +71,19 @@ QString XWindowTitle(QWindow* window) {
                            xcb_get_property_value_length(reply.get()));
 }
 
+QPoint XWindowOrigin(QWindow* window) {
+  const auto id = xcb_window_t(window->winId());
+  std::unique_ptr<xcb_get_geometry_reply_t, decltype(&free)> geometry(
+      xcb_get_geometry_reply(Connection(), xcb_get_geometry(Connection(), id), nullptr), &free);
+  if (!geometry)
+    return QPoint();
+  std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&free)> at(
+      xcb_translate_coordinates_reply(
+          Connection(), xcb_translate_coordinates(Connection(), id, geometry->root, 0, 0), nullptr),
+      &free);
+  return at ? QPoint(at->dst_x, at->dst_y) : QPoint();
+}
+
 QStringList XAllowedActions(QWindow* window) {
   const TReply reply =
       Property(xcb_window_t(window->winId()), "_NET_WM_ALLOWED_ACTIONS", XCB_ATOM_ATOM);

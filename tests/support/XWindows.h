@@ -31,6 +31,10 @@ inline constexpr quint32 kMotifAll = 1, kMotifMinimizeFunction = 8, kMotifMaximi
                          kMotifTitleDecoration = 8, kMotifMinimizeDecoration = 32,
                          kMotifMaximizeDecoration = 64;
 
+// The top left corner of the window's client area on the screen, as the X
+// server has it once the window manager has placed the window.
+QPoint XWindowOrigin(QWindow* window);
+
 // Whether the window manager stacks upper above lower (both managed
 // windows; false when either is not in the manager's list).
 bool XStackedAbove(QWindow* upper, QWindow* lower);

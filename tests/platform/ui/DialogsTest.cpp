@@ -1,6 +1,11 @@
+#include <QAbstractButton>
 #include <QApplication>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -165,6 +170,35 @@ TEST_F(DialogsTest, FolderColourFontAndPrintDialogsTakeTheirAnswers) {
   TPrintDialog print(nullptr);
   AnswerNextDialog(Answer(mrCancel));
   EXPECT_FALSE(print.Execute());
+}
+
+// The colour dialog speaks Russian: its title, labels and buttons carry no
+// English word (the colour's hexadecimal box keeps its "HTML").
+TEST_F(DialogsTest, TheColourDialogSpeaksRussian) {
+  QStringList texts;
+  QTimer::singleShot(0, [&texts] {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      auto* dialog = qobject_cast<QColorDialog*>(window);
+      if (!dialog || !dialog->isVisible())
+        continue;
+      texts << dialog->windowTitle();
+      for (QLabel* label : dialog->findChildren<QLabel*>())
+        texts << label->text();
+      for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+        texts << button->text();
+    }
+  });
+  TColorDialog colors(nullptr);
+  AnswerNextDialog(Answer(mrCancel));
+  EXPECT_FALSE(colors.Execute());
+  ASSERT_FALSE(texts.isEmpty()) << "no colour dialog was shown";
+  EXPECT_TRUE(texts.contains(QStringLiteral("&Основные цвета")));
+  EXPECT_TRUE(texts.contains(QStringLiteral("Отмена")));
+  for (QString text : texts) {
+    text.remove(QStringLiteral("HTML"));
+    EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))))
+        << text.toStdString();
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <QCoreApplication>
 #include <QPainter>
 #include <QThread>
+#include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -11,7 +13,11 @@
 #include "UiTestControls.h"
 #include "platform/ui/Edits.h"
 #include "platform/ui/ExtCtrls.h"
+#include "tests/platform/ui/WindowSystemInput.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/WaitUntil.h"
+#include "tests/support/XInput.h"
+#include "tests/support/XWindows.h"
 
 namespace {
 
@@ -165,6 +171,71 @@ TEST(FormsTest, PositionPlacesTheForm) {
   placed->Show();
   EXPECT_EQ(placed->BoundsRect(), Rect(33, 44, 233, 144));
   EXPECT_EQ(placed->ClientWidth(), 200 - 2 * GetSystemMetrics(SM_CXFRAME));
+}
+
+// A dialog shown modally lands where its position asks, as the window
+// manager shows it: at its own place, in the middle of the screen or of its
+// owner. With no position of its own the window manager places it, not at
+// the screen's corner. The window manager is asked for no minimise or
+// maximise button or function, and offers no maximising (it offers
+// minimising on every window, whatever it is asked).
+TEST(FormsTest, ADialogLandsWhereItsPositionAsksWithNoMinimiseOrMaximise) {
+  if (!XInputActive())
+    GTEST_SKIP() << "needs the X server with its window manager";
+  std::unique_ptr<TForm> owner(TCustomForm::Create<TForm>(nullptr));
+  owner->SetPosition(poDesigned);
+  owner->SetBounds(300, 200, 800, 600);
+  owner->Show();
+  ASSERT_TRUE(XInputWindowShown(SystemWindowOf(owner->Handle())));
+  const TRect work = Screen->WorkAreaRect();
+  const struct {
+    TPosition position;
+    TPoint at;  // the frame's top left; none: anywhere but the corner
+  } cases[] = {
+      {poDesigned, {120, 90}},
+      {poScreenCenter,
+       {work.Left + (work.Width() - 300) / 2, work.Top + (work.Height() - 200) / 2}},
+      {poOwnerFormCenter, {300 + (800 - 300) / 2, 200 + (600 - 200) / 2}},
+      {poDefaultPosOnly, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.position));
+    std::unique_ptr<TForm> dialog(TCustomForm::Create<TForm>(owner.get()));
+    dialog->SetBorderStyle(bsDialog);
+    dialog->SetPosition(c.position);
+    dialog->SetBounds(c.position == poDesigned ? 120 : 0, c.position == poDesigned ? 90 : 0, 300,
+                      200);
+    QPoint shownAt;
+    QStringList actions;
+    std::vector<quint32> hints;
+    QTimer::singleShot(0, [&] {
+      QWindow* window = SystemWindowOf(dialog->Handle());
+      EXPECT_TRUE(WaitUntil("the window manager's actions on the dialog", [&] {
+        actions = XAllowedActions(window);
+        return actions.contains("_NET_WM_ACTION_CLOSE");
+      }));
+      XInputSettle();
+      shownAt = XWindowOrigin(window);
+      hints = XMotifHints(window);
+      dialog->SetModalResult(mrOk);
+    });
+    dialog->ShowModal();
+    const TRect frame = dialog->WindowManagerFrame();
+    const QPoint corner = shownAt - QPoint(frame.Left, frame.Top);
+    if (c.at == TPoint{}) {
+      EXPECT_NE(corner, QPoint(work.Left, work.Top));
+      EXPECT_TRUE(QRect(work.Left, work.Top, work.Width(), work.Height())
+                      .contains(QRect(corner, QSize(300, 200))))
+          << corner.x() << "," << corner.y();
+    } else {
+      EXPECT_EQ(corner, QPoint(c.at.X, c.at.Y));
+    }
+    EXPECT_FALSE(actions.contains("_NET_WM_ACTION_MAXIMIZE_HORZ"));
+    EXPECT_FALSE(actions.contains("_NET_WM_ACTION_MAXIMIZE_VERT"));
+    ASSERT_GE(hints.size(), 3u);
+    EXPECT_EQ(hints[1] & (kMotifAll | kMotifMinimizeFunction | kMotifMaximizeFunction), 0u);
+    EXPECT_EQ(hints[2] & (kMotifMinimizeDecoration | kMotifMaximizeDecoration), 0u);
+  }
 }
 
 TEST(FormsTest, ExceptionsReachOnExceptionAndApplicationEvents) {

@@ -306,6 +306,46 @@ TEST(GraphicsCanvas, BlockTransfersApplyRasterOperations) {
   EXPECT_EQ(wide->Canvas()->Pixels(4, 1), clBlack);
 }
 
+// The longest run of inked pixels in a row of the image.
+int LongestInkedRun(const QImage& image, int y) {
+  int longest = 0, run = 0;
+  for (int x = 0; x < image.width(); ++x) {
+    run = (image.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF ? 0 : run + 1;
+    longest = std::max(longest, run);
+  }
+  return longest;
+}
+
+// An underlined font draws a line under the whole text, below its baseline;
+// a struck-out one through it, above the baseline. Text with no such line
+// has no row inked along most of its width.
+TEST(GraphicsCanvas, UnderlinedAndStruckOutTextDrawTheirLines) {
+  const struct {
+    TFontStyles style;
+    bool under, through;
+  } cases[] = {{{}, false, false}, {{fsUnderline}, true, false}, {{fsStrikeOut}, false, true}};
+  for (const auto& c : cases) {
+    auto bitmap = WhiteBitmap(200, 40);
+    TCanvas* canvas = bitmap->Canvas();
+    canvas->Font()->SetName("Arial");
+    canvas->Font()->SetHeight(-16);
+    canvas->Font()->SetStyle(c.style);
+    canvas->Brush()->SetStyle(bsClear);
+    const AnsiString text = "ии ии ии"_a;
+    const Integer width = canvas->TextWidth(text);
+    canvas->TextOut(10, 5, text);
+    const int baseline = 5 + canvas->Font()->TextMetric().tmAscent;
+    const QImage image = Snapshot(*bitmap);
+    bool under = false, through = false;
+    for (int y = 0; y < image.height(); ++y) {
+      const bool line = LongestInkedRun(image, y) >= width * 9 / 10;
+      (y >= baseline ? under : through) |= line;
+    }
+    EXPECT_EQ(under, c.under) << c.style.Contains(fsUnderline);
+    EXPECT_EQ(through, c.through) << c.style.Contains(fsStrikeOut);
+  }
+}
+
 TEST(GraphicsCanvas, EdgesUseTheSystemColours) {
   auto bitmap = WhiteBitmap(10, 10);
   TRect r = Rect(0, 0, 10, 10);

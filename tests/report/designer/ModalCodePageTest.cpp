@@ -255,19 +255,16 @@ TEST_F(CodePageUseTest, DataTreeItemsDraggedOntoTheCodeGoInAtTheCaret) {
   }
 }
 
-// The data tree's "Функции" tab clicked, once the arrows at the right end
-// of the narrow tab row have brought it into sight: the functions are
-// grouped under their categories' Russian names.
+// The data tree's "Функции" tab clicked in the narrow tab row: the
+// functions are grouped under their categories' Russian names.
 TEST_F(CodePageUseTest, TheFunctionsTabNamesItsCategoriesInRussian) {
   Design([&](TktxDesignerForm* form) {
     TktxDataTreeForm* tree = form->DataTree();
     TTabSet* tabs = tree->Tabs();
     ASSERT_EQ(tabs->Tabs()->Strings(2), "Функции"_a);
     ASSERT_TRUE(tabs->Showing()) << "the data tree's tabs are not in sight";
-    for (int click = 0; click < 3 && tabs->FirstIndex() < 2; ++click)
-      UserClick(tabs, tabs->Width() - 4, tabs->TabHeight() / 2);
-    ASSERT_EQ(tabs->FirstIndex(), 2) << "the arrows did not bring the tab into sight";
     const TRect tab = tabs->ItemRect(2);
+    ASSERT_LE(tab.Right, tabs->Width()) << "the tab is out of sight";
     UserClick(tabs, (tab.Left + tab.Right) / 2, (tab.Top + tab.Bottom) / 2);
     ASSERT_EQ(tree->ActiveTab(), 2);
     ASSERT_TRUE(tree->FunctionsTree->Showing()) << "the functions are not in sight";

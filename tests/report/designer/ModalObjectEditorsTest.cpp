@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QWindow>
 
 #include <algorithm>
 #include <string>
@@ -38,6 +39,9 @@
 #include "tests/app/ModalWatcher.h"
 #include "tests/app/UserInput.h"
 #include "tests/report/designer/ModalDesigner.h"
+#include "tests/support/WaitUntil.h"
+#include "tests/support/XInput.h"
+#include "tests/support/XWindows.h"
 
 namespace {
 
@@ -166,6 +170,39 @@ TEST_F(ObjectEditorsTest, TheHighlightCancelledConfirmedAndEditedAgain) {
       EXPECT_EQ(form->Modified, round != TEditorRound::Cancel);
       EXPECT_EQ(form->ModalResult(), mrNone);
     }
+  });
+}
+
+// The highlight editor, a dialog with no place of its own, is placed by the
+// window manager over the designer, not in the screen's corner, and its
+// frame offers no maximising.
+TEST_F(ObjectEditorsTest, TheHighlightEditorIsPlacedOverTheDesignerWithNoMaximising) {
+  if (!XInputActive())
+    GTEST_SKIP() << "needs the X server with its window manager";
+  Design([&](TktxDesignerForm* form) {
+    QPoint origin;
+    QStringList actions;
+    TRect frame;
+    ModalWatcher<TktxHighlightEditorForm> watcher([&](TktxHighlightEditorForm* dialog) {
+      QWindow* window = dialog->Handle()->windowHandle();
+      EXPECT_TRUE(WaitUntil("the window manager's actions on the dialog", [&] {
+        actions = XAllowedActions(window);
+        return actions.contains("_NET_WM_ACTION_CLOSE");
+      }));
+      origin = XWindowOrigin(window);
+      frame = dialog->WindowManagerFrame();
+      UserKey(Qt::Key_Escape);
+    });
+    ClickDialogButton(form->Inspector(), "Highlight");
+    ASSERT_EQ(watcher.Count(), 1);
+    const QPoint corner = origin - QPoint(frame.Left, frame.Top);
+    const TRect work = Screen->WorkAreaRect();
+    EXPECT_NE(corner, QPoint(work.Left, work.Top)) << "the dialog stands in the screen's corner";
+    EXPECT_TRUE(QRect(form->Left(), form->Top(), form->Width(), form->Height()).contains(corner))
+        << corner.x() << "," << corner.y();
+    EXPECT_FALSE(actions.contains("_NET_WM_ACTION_MAXIMIZE_HORZ"));
+    EXPECT_FALSE(actions.contains("_NET_WM_ACTION_MAXIMIZE_VERT"));
+    EXPECT_EQ(form->ModalResult(), mrNone);
   });
 }
 

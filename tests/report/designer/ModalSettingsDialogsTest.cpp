@@ -518,8 +518,7 @@ bool DrawnUnderlined(const QImage& shown, TLabel* label) {
 }
 
 // The about box's links are shown underlined.
-// Disabled: an underlined font's text is drawn without its underline.
-TEST_F(SettingsDialogsTest, DISABLED_TheAboutBoxsLinksAreShownUnderlined) {
+TEST_F(SettingsDialogsTest, TheAboutBoxsLinksAreShownUnderlined) {
   Design([&](TktxDesignerForm* form) {
     std::vector<bool> underlined;
     ModalWatcher<TktxAboutForm> watcher([&](TktxAboutForm* dialog) {

@@ -4,6 +4,9 @@
 // box and deleted; expressions evaluated from Ctrl+F7 on the code page.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QWindow>
+
 #include <string>
 #include <vector>
 
@@ -19,6 +22,7 @@
 #include "tests/app/UserInput.h"
 #include "tests/platform/ui/WindowSystemEvents.h"
 #include "tests/report/designer/ModalDesigner.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/support/XInput.h"
 
 namespace {
@@ -169,8 +173,7 @@ TEST_F(WatchEvaluateTest, TheSpaceKeySwitchesAWatchOff) {
 // The watch window floated out of its dock site in the designer shown
 // modally, as the program shows it: the close button of its title bar and
 // Alt+F4 leave it on the screen, and its buttons take the clicks.
-// Fails: in the modal designer a floating tool window takes no clicks.
-TEST_F(WatchEvaluateTest, DISABLED_AFloatingWatchWindowStaysOpenAndTakesClicks) {
+TEST_F(WatchEvaluateTest, AFloatingWatchWindowStaysOpenAndTakesClicks) {
   Design([&](TktxDesignerForm* form) {
     UserClick(form->Workspace());
     UserKey(Qt::Key_E, Qt::ControlModifier);
@@ -194,10 +197,37 @@ TEST_F(WatchEvaluateTest, DISABLED_AFloatingWatchWindowStaysOpenAndTakesClicks) 
     EXPECT_EQ(prompt.Count(), 1) << "the click on the floating window's button was lost";
     EXPECT_EQ(Shown(watches), (std::vector<std::string>{"Итог: not accessible"}));
 
+    // The user clicks the watch and closes the window with the keys.
+    ClickEntryText(watches->WatchLB, 0);
+    ASSERT_TRUE(WaitUntil("the floating window to have the keys",
+                          [window] { return QGuiApplication::focusWindow() == window; }));
     UserKey(Qt::Key_F4, Qt::AltModifier);
     Application->ProcessMessages();
     EXPECT_TRUE(watches->Visible());
     EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(form->ModalResult(), mrNone);
+  });
+}
+
+// The prompt opened from the floating watch window gives the keys back to
+// that window when it closes.
+// Fails: the window manager gives them to the designer instead.
+TEST_F(WatchEvaluateTest, DISABLED_APromptGivesTheKeysBackToTheFloatingWatchWindow) {
+  Design([&](TktxDesignerForm* form) {
+    UserClick(form->Workspace());
+    UserKey(Qt::Key_E, Qt::ControlModifier);
+    TktxWatchForm* watches = form->WatchForm();
+    ASSERT_TRUE(ManualFloat(watches, TRect{500, 400, 911, 558}));
+    Application->ProcessMessages();
+    QWindow* window = watches->Handle()->windowHandle();
+    ASSERT_NE(window, nullptr) << "the watch window did not float";
+    ASSERT_TRUE(XInputWindowShown(window));
+    ModalWatcher<TktxEvaluateForm> prompt([&](TktxEvaluateForm*) { UserKey(Qt::Key_Escape); });
+    UserClick(watches->AddB);
+    ASSERT_EQ(prompt.Count(), 1);
+    EXPECT_TRUE(WaitUntil("the floating window to have the keys again",
+                          [window] { return QGuiApplication::focusWindow() == window; }));
+    EXPECT_EQ(Screen->ActiveForm(), watches);
     EXPECT_EQ(form->ModalResult(), mrNone);
   });
 }

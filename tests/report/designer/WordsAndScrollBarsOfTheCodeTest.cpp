@@ -195,10 +195,9 @@ TEST_F(CodeWordsTest, ASystemVariableDraggedFromTheVariablesTabIsInsertedAtTheCa
   });
 }
 
-// Fails: the tab row scrolls instead of shrinking its tabs to fit, so in
-// the designer's narrow data tree only the first two of the four tabs are in
-// sight and the functions and classes tabs need the scroll buttons.
-TEST_F(CodeWordsTest, DISABLED_TheDataTreeShowsAllFourTabsInItsRow) {
+// The tab row shrinks its tabs to fit: in the designer's narrow data tree
+// all four tabs are in sight, with no scrolling.
+TEST_F(CodeWordsTest, TheDataTreeShowsAllFourTabsInItsRow) {
   Design([&](TktxDesignerForm* form) {
     TTabSet* tabs = form->DataTree()->Tabs();
     ASSERT_EQ(tabs->Tabs()->Count(), 4);
