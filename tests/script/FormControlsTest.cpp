@@ -3,6 +3,9 @@
 // script and by a click, a list box with several lines selected, a click
 // with Shift held, a size the script's handler limits, and key handlers in
 // each language.
+#include <functional>
+
+#include "platform/ui/Buttons.h"
 #include "platform/ui/ComboBoxes.h"
 #include "platform/ui/Edits.h"
 #include "platform/ui/Forms.h"
@@ -245,36 +248,57 @@ TEST_F(FormControls, EveryLanguageChangesATypedKey) {
 }
 
 // The constants and enumerations declared for controls and forms go into
-// the published properties of those types, and read back.
-// Fails: none of these properties is published to scripts ("Undeclared identifier").
-TEST_F(FormControls, DISABLED_DeclaredEnumerationsReachTheirProperties) {
-  const char* const cases[] = {
-      "b.Cursor := crHourGlass; ok := b.Cursor = crHourGlass",
-      "b.Anchors := akLeft or akBottom; ok := b.Anchors = akLeft or akBottom",
-      "c.Style := csDropDownList; ok := c.Style = csDropDownList",
-      "k.AllowGrayed := True; k.State := cbGrayed; ok := k.State = cbGrayed",
-      "e.CharCase := ecUpperCase; ok := e.CharCase = ecUpperCase",
-      "t.Alignment := taCenter; ok := t.Alignment = taCenter",
-      "t.Layout := tlCenter; ok := t.Layout = tlCenter",
-      "l.Style := lbOwnerDrawFixed; ok := l.Style = lbOwnerDrawFixed",
-      "m.ScrollBars := ssVertical; ok := m.ScrollBars = ssVertical",
-      "f.FormStyle := fsStayOnTop; ok := f.FormStyle = fsStayOnTop",
-      "f.BorderIcons := biSystemMenu; ok := f.BorderIcons = biSystemMenu",
-      "f.WindowState := wsMinimized; ok := f.WindowState = wsMinimized",
+// the published properties of those types: the control takes the value, and
+// the script reads it back.
+TEST_F(FormControls, DeclaredEnumerationsReachTheirProperties) {
+  using TReached = std::function<bool(TmvScript&)>;
+  const std::pair<const char*, TReached> cases[] = {
+      {"b.Cursor := crHourGlass; ok := b.Cursor = crHourGlass",
+       [this](TmvScript& s) { return Object<TButton>(s, "b")->Cursor() == crHourGlass; }},
+      {"b.Anchors := akLeft or akBottom; ok := b.Anchors = akLeft or akBottom",
+       [this](TmvScript& s) {
+         return Object<TButton>(s, "b")->Anchors() == TAnchors{akLeft, akBottom};
+       }},
+      {"c.Style := csDropDownList; ok := c.Style = csDropDownList",
+       [this](TmvScript& s) { return Object<TComboBox>(s, "c")->Style() == csDropDownList; }},
+      {"k.AllowGrayed := True; k.State := cbGrayed; ok := k.State = cbGrayed",
+       [this](TmvScript& s) {
+         auto* box = Object<TCheckBox>(s, "k");
+         return box->AllowGrayed() && box->State() == cbGrayed;
+       }},
+      {"e.CharCase := ecUpperCase; ok := e.CharCase = ecUpperCase",
+       [this](TmvScript& s) { return Object<TEdit>(s, "e")->CharCase() == ecUpperCase; }},
+      {"t.Alignment := taCenter; ok := t.Alignment = taCenter",
+       [this](TmvScript& s) { return Object<TLabel>(s, "t")->Alignment() == taCenter; }},
+      {"t.Layout := tlCenter; ok := t.Layout = tlCenter",
+       [this](TmvScript& s) { return Object<TLabel>(s, "t")->Layout() == tlCenter; }},
+      {"l.Style := lbOwnerDrawFixed; ok := l.Style = lbOwnerDrawFixed",
+       [this](TmvScript& s) { return Object<TListBox>(s, "l")->Style() == lbOwnerDrawFixed; }},
+      {"m.ScrollBars := ssVertical; ok := m.ScrollBars = ssVertical",
+       [this](TmvScript& s) { return Object<TMemo>(s, "m")->ScrollBars() == ssVertical; }},
+      {"f.FormStyle := fsStayOnTop; ok := f.FormStyle = fsStayOnTop",
+       [this](TmvScript& s) { return Object<TForm>(s, "f")->FormStyle() == fsStayOnTop; }},
+      {"f.BorderIcons := biSystemMenu; ok := f.BorderIcons = biSystemMenu",
+       [this](TmvScript& s) {
+         return Object<TForm>(s, "f")->BorderIcons() == TBorderIcons{biSystemMenu};
+       }},
+      {"f.WindowState := wsMinimized; ok := f.WindowState = wsMinimized",
+       [this](TmvScript& s) { return Object<TForm>(s, "f")->WindowState() == wsMinimized; }},
   };
-  for (const char* statement : cases) {
+  for (const auto& [statement, reached] : cases) {
     auto script = HostModulesTest::Compiled(
         "PascalScript",
         Source({"var f: TForm; b: TButton; c: TComboBox; k: TCheckBox; e: TEdit; t: TLabel;",
                 "  l: TListBox; m: TMemo; ok: Boolean;", "begin",
                 "  f := TForm.Create(nil); b := TButton.Create(f); c := TComboBox.Create(f);",
                 "  k := TCheckBox.Create(f); e := TEdit.Create(f); t := TLabel.Create(f);",
-                "  l := TListBox.Create(f); m := TMemo.Create(f);", statement, ";", "  f.Free",
-                "end."}));
-    if (script->LastError.empty()) {
-      EXPECT_NO_THROW(script->Execute()) << statement;
-      EXPECT_TRUE(VarSameValue(ValueOf(*script, "ok"), true)) << statement;
-    }
+                "  l := TListBox.Create(f); m := TMemo.Create(f);", statement, "end."}));
+    if (!script->LastError.empty())
+      continue;
+    EXPECT_NO_THROW(script->Execute()) << statement;
+    EXPECT_TRUE(VarSameValue(ValueOf(*script, "ok"), true)) << statement;
+    EXPECT_TRUE(reached(*script)) << statement;
+    delete Object<TForm>(*script, "f");
   }
 }
 
