@@ -55,9 +55,9 @@ class FormControls : public HostModulesTest {
 };
 
 // The script drops the list down and closes it again; the user's click on
-// the box does the same; the script's handlers hear both.
-// Fails: the list never shows; DroppedDown is False again and a stray window stays at 10,10.
-TEST_F(FormControls, DISABLED_AComboBoxListDroppedByTheScriptAndByTheUser) {
+// the box does the same; the script's handlers hear both. The host calls
+// the script's procedure by name, as it calls event handlers.
+TEST_F(FormControls, AComboBoxListDroppedByTheScriptAndByTheUser) {
   auto script =
       Start("PascalScript", Source({
                                 "var f: TForm; c: TComboBox; log: String; shown: Boolean;",
@@ -65,6 +65,8 @@ TEST_F(FormControls, DISABLED_AComboBoxListDroppedByTheScriptAndByTheUser) {
                                 "begin log := log + 'открыт;' end;",
                                 "procedure Closed(Sender: TObject);",
                                 "begin log := log + 'закрыт;' end;",
+                                "procedure Drop(Down: Boolean);",
+                                "begin c.DroppedDown := Down; shown := c.DroppedDown end;",
                                 "begin",
                                 "  f := TForm.Create(Host); f.SetBounds(40, 40, 300, 200);",
                                 "  c := TComboBox.Create(f); c.Parent := f;",
@@ -80,32 +82,28 @@ TEST_F(FormControls, DISABLED_AComboBoxListDroppedByTheScriptAndByTheUser) {
   ASSERT_TRUE(form && combo);
   ASSERT_TRUE(!XInputActive() || XInputWindowFocused(SystemWindowOf(form->Handle())));
 
-  script->Lines()->SetText(
-      Source({"begin", "  c.DroppedDown := True;", "  shown := c.DroppedDown", "end."}));
-  ASSERT_TRUE(script->Compile()) << script->LastError;
-  script->Execute();
+  script->CallFunction("Drop", VarArrayOf({true}));
   EXPECT_TRUE(VarSameValue(ValueOf(*script, "shown"), true));
   EXPECT_TRUE(WaitUntil(
       "the dropped list on screen", [&] { return ListShown(combo); },
       std::chrono::milliseconds(5000)))
       << ListState(combo);
-  script->Lines()->SetText(
-      Source({"begin", "  c.DroppedDown := False;", "  shown := c.DroppedDown", "end."}));
-  ASSERT_TRUE(script->Compile()) << script->LastError;
-  script->Execute();
+  script->CallFunction("Drop", VarArrayOf({false}));
   EXPECT_TRUE(VarSameValue(ValueOf(*script, "shown"), false));
   EXPECT_TRUE(WaitUntil(
       "the list gone", [&] { return !ListShown(combo); }, std::chrono::milliseconds(5000)))
       << ListState(combo);
 
-  UserClick(combo);
+  // On the box's button: a click on its edit only places the caret.
+  UserClick(combo, combo->ClientWidth() - 4);
   EXPECT_TRUE(WaitUntil(
       "the list the user opened", [&] { return ListShown(combo); },
       std::chrono::milliseconds(5000)))
       << ListState(combo);
   UserKey(Qt::Key_Escape);
   EXPECT_TRUE(WaitUntil("the list the user closed", [&] { return !combo->DroppedDown(); }));
-  EXPECT_TRUE(VarSameValue(ValueOf(*script, "log"), "открыт;закрыт;открыт;закрыт;"_a));
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "log"), "открыт;закрыт;открыт;закрыт;"_a))
+      << AnsiToUtf8(VarToStr(ValueOf(*script, "log")));
   delete form;
 }
 
@@ -115,6 +113,13 @@ TEST_F(FormControls, AListBoxWithSeveralLinesSelected) {
   auto script = Start("PascalScript",
                       Source({
                           "var f: TForm; l: TListBox; n: Integer;",
+                          "procedure SelectLast;",
+                          "begin",
+                          "  l.Selected[2] := True;",
+                          "  n := l.SelCount * 100;",
+                          "  if l.Selected[0] then n := n + 10;",
+                          "  if l.Selected[2] then n := n + 1",
+                          "end;",
                           "begin",
                           "  f := TForm.Create(Host); f.SetBounds(40, 40, 300, 200);",
                           "  l := TListBox.Create(f); l.Parent := f;",
@@ -132,13 +137,10 @@ TEST_F(FormControls, AListBoxWithSeveralLinesSelected) {
   EXPECT_TRUE(VarSameValue(ValueOf(*script, "n"), 1));
   EXPECT_TRUE(list->Selected(0));
 
-  script->Lines()->SetText(Source({"begin", "  l.Selected[2] := True;", "  n := l.SelCount * 100;",
-                                   "  if l.Selected[0] then n := n + 10;",
-                                   "  if l.Selected[2] then n := n + 1", "end."}));
-  ASSERT_TRUE(script->Compile()) << script->LastError;
-  script->Execute();
+  script->CallFunction("SelectLast", Null());
   EXPECT_TRUE(VarSameValue(ValueOf(*script, "n"), 211))
       << AnsiToUtf8(VarToStr(ValueOf(*script, "n")));
+  EXPECT_TRUE(list->Selected(2));
   delete form;
 }
 
