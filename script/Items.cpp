@@ -87,6 +87,8 @@ static TVarType StoredType(TmvVarType varTyp) {
       return varDouble;
     case fvtString:
       return varString;
+    case fvtInt64:
+      return varInt64;
     default:
       return varEmpty;
   }
@@ -112,6 +114,9 @@ void TmvVariable::SetValue(const Variant& value) {
       break;
     case fvtString:
       Value = static_cast<AnsiString>(value);
+      break;
+    case fvtInt64:
+      Value = static_cast<Int64>(value);
       break;
     default:
       Value = value;
