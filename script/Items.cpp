@@ -621,7 +621,10 @@ Variant mvObjectToVariant(TObject* object) {
   TKnownObjects& known = KnownObjects();
   const std::lock_guard<std::mutex> guard(known.Lock);
   TKnownObjects::TEntry& entry = known.Objects[object];
-  if (!entry.Alive) {
+  // A component still listed lives (its freeing would have been heard); an
+  // object that is none may have been freed unheard and its address taken
+  // by a component since.
+  if (!entry.Alive || !entry.Component) {
     entry.Alive = true;
     entry.Component = dynamic_cast<TComponent*>(object);
     if (entry.Component)
