@@ -442,10 +442,11 @@ Integer OperatorPriority(TmvOperatorKind kind) {
 
 bool mvTypesCompatible(TmvVarType left, const AnsiString& leftName, TmvVarType right,
                        const AnsiString& rightName, const TmvScript* script) {
-  if (right == fvtVariant && left != fvtConstructor && left != fvtInt64)
+  if (right == fvtVariant && left != fvtConstructor)
     return true;
   switch (left) {
     case fvtInt:
+    case fvtInt64:
       return right == fvtInt || right == fvtFloat || right == fvtEnum || right == fvtInt64;
     case fvtBool:
       return right == fvtBool;

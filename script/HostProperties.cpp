@@ -43,6 +43,20 @@ RUNTIME_ENUM_TYPE(TPrintRange, prAllPages, prSelection, prPageNums)
 RUNTIME_ENUM_TYPE(TPrintDialogOption, poPrintToFile, poPageNums, poSelection, poWarning, poHelp,
                   poDisablePrintToFile)
 RUNTIME_SET_TYPE(TPrintDialogOptions, TPrintDialogOption)
+RUNTIME_ENUM_TYPE(TAnchorKind, akLeft, akTop, akRight, akBottom)
+RUNTIME_SET_TYPE(TAnchors, TAnchorKind)
+RUNTIME_ENUM_TYPE(TComboBoxStyle, csDropDown, csSimple, csDropDownList, csOwnerDrawFixed,
+                  csOwnerDrawVariable)
+RUNTIME_ENUM_TYPE(TCheckBoxState, cbUnchecked, cbChecked, cbGrayed)
+RUNTIME_ENUM_TYPE(TEditCharCase, ecNormal, ecUpperCase, ecLowerCase)
+RUNTIME_ENUM_TYPE(TScrollStyle, ssNone, ssHorizontal, ssVertical, ssBoth)
+RUNTIME_ENUM_TYPE(TTextLayout, tlTop, tlCenter, tlBottom)
+RUNTIME_ENUM_TYPE(TListBoxStyle, lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable, lbVirtual,
+                  lbVirtualOwnerDraw)
+RUNTIME_ENUM_TYPE(TWindowState, wsNormal, wsMinimized, wsMaximized)
+RUNTIME_ENUM_TYPE(TFormStyle, fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop)
+RUNTIME_ENUM_TYPE(TBorderIcon, biSystemMenu, biMinimize, biMaximize, biHelp)
+RUNTIME_SET_TYPE(TBorderIcons, TBorderIcon)
 
 namespace {
 
@@ -72,7 +86,12 @@ void PublishControls() {
       Property("Width", &TControl::Width, &TControl::SetWidth),
       Property("Height", &TControl::Height, &TControl::SetHeight),
       Property("Align", &TControl::Align, &TControl::SetAlign).Default(alNone),
+      Property("Anchors", &TControl::Anchors, &TControl::SetAnchors)
+          .Default(TAnchors{akLeft, akTop}),
       Property("Color", &TControl::Color, &TControl::SetColor).TypeName("TColor"),
+      Property("Cursor", &TControl::Cursor, &TControl::SetCursor)
+          .TypeName("TCursor")
+          .Default(crDefault),
       Property("Enabled", &TControl::Enabled, &TControl::SetEnabled).Default(true),
       Property("Font", &TControl::Font, &TControl::SetFont),
       Property("Hint", &TControl::Hint, &TControl::SetHint),
@@ -114,34 +133,52 @@ void PublishStandardControls() {
       Property("ModalResult", &TButton::ModalResult, &TButton::SetModalResult).Default(0));
   RegisterProperties<TButtonControl>(
       Property("Checked", &TButtonControl::Checked, &TButtonControl::SetChecked).Default(false));
+  RegisterProperties<TCheckBox>(
+      Property("AllowGrayed", &TCheckBox::AllowGrayed, &TCheckBox::SetAllowGrayed).Default(false),
+      Property("State", &TCheckBox::State, &TCheckBox::SetState).Default(cbUnchecked));
+  RegisterProperties<TCustomLabel>(
+      Property("Alignment", &TCustomLabel::Alignment, &TCustomLabel::SetAlignment)
+          .Default(taLeftJustify),
+      Property("Layout", &TCustomLabel::Layout, &TCustomLabel::SetLayout).Default(tlTop));
   RegisterProperties<TCustomEdit>(
       Property("Text", &TControl::Text, &TControl::SetText).TypeName("TCaption"),
+      Property("CharCase", &TCustomEdit::CharCase, &TCustomEdit::SetCharCase).Default(ecNormal),
       Property("MaxLength", &TCustomEdit::MaxLength, &TCustomEdit::SetMaxLength).Default(0),
       Property("ReadOnly", &TCustomEdit::ReadOnly, &TCustomEdit::SetReadOnly).Default(false),
       Property("OnChange", &TCustomEdit::OnChange, &TCustomEdit::OnChange));
-  RegisterProperties<TCustomMemo>(Property("Lines", &TCustomMemo::Lines, &TCustomMemo::SetLines));
+  RegisterProperties<TCustomMemo>(
+      Property("Lines", &TCustomMemo::Lines, &TCustomMemo::SetLines),
+      Property("ScrollBars", &TCustomMemo::ScrollBars, &TCustomMemo::SetScrollBars)
+          .Default(ssNone));
   RegisterProperties<TCustomComboBox>(
       Property("Text", &TControl::Text, &TControl::SetText).TypeName("TCaption"),
       Property("Items", &TCustomComboBox::Items, &TCustomComboBox::SetItems),
+      Property("Style", &TCustomComboBox::Style, &TCustomComboBox::SetStyle).Default(csDropDown),
       Property("OnChange", &TCustomComboBox::OnChange, &TCustomComboBox::OnChange),
       Property("OnCloseUp", &TCustomComboBox::OnCloseUp, &TCustomComboBox::OnCloseUp),
       Property("OnDropDown", &TCustomComboBox::OnDropDown, &TCustomComboBox::OnDropDown));
   RegisterProperties<TCustomListBox>(
       Property("Items", &TCustomListBox::Items, &TCustomListBox::SetItems),
       Property("MultiSelect", &TCustomListBox::MultiSelect, &TCustomListBox::SetMultiSelect)
-          .Default(false));
+          .Default(false),
+      Property("Style", &TCustomListBox::Style, &TCustomListBox::SetStyle).Default(lbStandard));
 }
 
 void PublishForms() {
   RegisterProperties<TCustomForm>(
       Property("ActiveControl", &TCustomForm::ActiveControl, &TCustomForm::SetActiveControl),
+      Property("BorderIcons", &TCustomForm::BorderIcons, &TCustomForm::SetBorderIcons)
+          .Default(TBorderIcons{biSystemMenu, biMinimize, biMaximize}),
       Property("BorderStyle", &TCustomForm::BorderStyle, &TCustomForm::SetBorderStyle)
           .Default(bsSizeable),
       Property("ClientHeight", &TControl::ClientHeight, &TControl::SetClientHeight),
       Property("ClientWidth", &TControl::ClientWidth, &TControl::SetClientWidth),
+      Property("FormStyle", &TCustomForm::FormStyle, &TCustomForm::SetFormStyle).Default(fsNormal),
       Property("KeyPreview", &TCustomForm::KeyPreview, &TCustomForm::SetKeyPreview).Default(false),
       Property("Position", &TCustomForm::Position, &TCustomForm::SetPosition)
           .Default(poDefaultPosOnly),
+      Property("WindowState", &TCustomForm::WindowState, &TCustomForm::SetWindowState)
+          .Default(wsNormal),
       Property("OnActivate", &TCustomForm::OnActivate, &TCustomForm::OnActivate),
       Property("OnClose", &TCustomForm::OnClose, &TCustomForm::OnClose),
       Property("OnCloseQuery", &TCustomForm::OnCloseQuery, &TCustomForm::OnCloseQuery),

@@ -117,6 +117,8 @@ void TmvILParser::ApplyParserSettings() {
       FParser->StringQuote = value[0];
     else if (key == "hexsequence")
       FParser->HexSequence = value;
+    else if (key == "hexsequence2")
+      FParser->HexSequence2 = value;
     else if (key == "specstrchar" && value == "1")
       FParser->SpecStrChar = true;
     else if (key == "declarevars" && value == "0")

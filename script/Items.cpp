@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <typeinfo>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "platform/runtime/SysUtils.h"
 #include "platform/runtime/TypInfo.h"
@@ -87,6 +87,8 @@ static TVarType StoredType(TmvVarType varTyp) {
       return varDouble;
     case fvtString:
       return varString;
+    case fvtInt64:
+      return varInt64;
     default:
       return varEmpty;
   }
@@ -112,6 +114,9 @@ void TmvVariable::SetValue(const Variant& value) {
       break;
     case fvtString:
       Value = static_cast<AnsiString>(value);
+      break;
+    case fvtInt64:
+      Value = static_cast<Int64>(value);
       break;
     default:
       Value = value;
@@ -569,14 +574,43 @@ void TmvMethodHelper::SetValue(const Variant& value) {
 
 namespace {
 
+// Hears from the components handed to scripts when they are freed, by the
+// script or along with their owner.
+class TFreedComponentWatch : public TComponent {
+  RUNTIME_CLASS(TFreedComponentWatch, TComponent)
+
+ protected:
+  void Notification(TComponent* component, TOperation operation) override;
+};
+
 struct TKnownObjects {
   std::mutex Lock;
-  std::unordered_set<const TObject*> Objects;
+  struct TEntry {
+    bool Alive = false;
+    // The object as a component, whose free notification the watch receives.
+    TComponent* Component = nullptr;
+  };
+  // Every object handed out. A freed one stays, no longer alive, until its
+  // address is handed out again, so that a script still holding it is told
+  // it is gone; the entries are bounded by the addresses ever used.
+  std::unordered_map<const TObject*, TEntry> Objects;
+  // Never deleted: components freed at the program's end still tell it.
+  TFreedComponentWatch* Watch = new TFreedComponentWatch();
 };
 
 TKnownObjects& KnownObjects() {
   static TKnownObjects known;
   return known;
+}
+
+void TFreedComponentWatch::Notification(TComponent* component, TOperation operation) {
+  if (operation == TOperation::opRemove && component) {
+    TKnownObjects& known = KnownObjects();
+    const std::lock_guard<std::mutex> guard(known.Lock);
+    if (auto it = known.Objects.find(component); it != known.Objects.end())
+      it->second.Alive = false;
+  }
+  TComponent::Notification(component, operation);
 }
 
 }  // namespace
@@ -586,7 +620,16 @@ Variant mvObjectToVariant(TObject* object) {
     return 0;
   TKnownObjects& known = KnownObjects();
   const std::lock_guard<std::mutex> guard(known.Lock);
-  known.Objects.insert(object);
+  TKnownObjects::TEntry& entry = known.Objects[object];
+  // A component still listed lives (its freeing would have been heard); an
+  // object that is none may have been freed unheard and its address taken
+  // by a component since.
+  if (!entry.Alive || !entry.Component) {
+    entry.Alive = true;
+    entry.Component = dynamic_cast<TComponent*>(object);
+    if (entry.Component)
+      entry.Component->FreeNotification(known.Watch);
+  }
   return static_cast<long long>(reinterpret_cast<std::intptr_t>(object));
 }
 
@@ -599,15 +642,23 @@ TObject* mvVariantToObject(const Variant& value) {
   auto* object = reinterpret_cast<TObject*>(address);
   TKnownObjects& known = KnownObjects();
   const std::lock_guard<std::mutex> guard(known.Lock);
-  if (!known.Objects.count(object))
+  const auto it = known.Objects.find(object);
+  if (it == known.Objects.end())
     throw Exception("Число "_a + std::to_string(address) + " не является ссылкой на объект"_a);
+  if (!it->second.Alive)
+    throw Exception("Объект уже освобожден"_a);
   return object;
 }
 
 void mvForgetObject(TObject* object) {
   TKnownObjects& known = KnownObjects();
   const std::lock_guard<std::mutex> guard(known.Lock);
-  known.Objects.erase(object);
+  const auto it = known.Objects.find(object);
+  if (it == known.Objects.end() || !it->second.Alive)
+    return;
+  it->second.Alive = false;
+  if (it->second.Component)
+    it->second.Component->RemoveFreeNotification(known.Watch);
 }
 
 // --- TmvPropertyHelper -------------------------------------------------------------------

@@ -184,17 +184,24 @@ void TmvWhileStmt::Execute() {
 }
 
 void TmvForStmt::Execute() {
-  const auto from = static_cast<Integer>(FromValue->GetValue());
-  const auto to = static_cast<Integer>(ToValue->GetValue());
+  // A 64-bit variable counts over 64-bit bounds; any other over 32-bit ones.
+  const bool wide = LoopVariable->VarTyp == fvtInt64;
+  const auto bound = [wide](const Variant& value) {
+    return wide ? static_cast<Int64>(value) : static_cast<Int64>(static_cast<Integer>(value));
+  };
+  const Int64 from = bound(FromValue->GetValue());
+  const Int64 to = bound(ToValue->GetValue());
   if (!Notify())
     return;
   // The counter goes into the variable's value directly: no conversion, no
   // read-only check, no hook.
   const Int64 step = Downward ? -1 : 1;
   for (Int64 counter = from; Downward ? counter >= to : counter <= to; counter += step) {
-    LoopVariable->Value = static_cast<Integer>(counter);
+    LoopVariable->Value = wide ? Variant(counter) : Variant(static_cast<Integer>(counter));
     TmvStatement::Execute();
-    if (LoopEnds())
+    // Ends at the bound without stepping past it: a bound at the end of the
+    // 64-bit range has no value behind it.
+    if (LoopEnds() || counter == to)
       break;
   }
   Program->BreakPending = false;

@@ -215,9 +215,19 @@ AnsiString TmvParser::GetPunctuation() {
   return AnsiString(1, static_cast<char>(c));
 }
 
+Integer TmvParser::HexPrefixAt(Integer position) const {
+  if (BeginsWith(position, HexSequence))
+    return static_cast<Integer>(HexSequence.size());
+  const auto size = static_cast<Integer>(HexSequence2.size());
+  if (size > 0 && position >= 1 && position + size - 1 <= Size() &&
+      SameText(FText.substr(position - 1, size), HexSequence2))
+    return size;
+  return 0;
+}
+
 bool TmvParser::ReadIntegerForm() {
-  if (BeginsWith(FPosition, HexSequence)) {
-    const Integer start = FPosition + static_cast<Integer>(HexSequence.size());
+  if (const Integer prefix = HexPrefixAt(FPosition)) {
+    const Integer start = FPosition + prefix;
     if (IsHexDigit(CharAt(start))) {
       FPosition = start;
       while (IsHexDigit(CharAt(FPosition)))
@@ -269,11 +279,8 @@ AnsiString TmvParser::GetNumber() {
     }
   }
   AnsiString result = FText.substr(FTokenStart - 1, FPosition - FTokenStart);
-  if (HexSequence != "$" && !HexSequence.empty()) {
-    for (std::size_t at = result.find(HexSequence); at != AnsiString::npos;
-         at = result.find(HexSequence, at + 1))
-      result.replace(at, HexSequence.size(), "$");
-  }
+  if (const Integer prefix = HexPrefixAt(start); prefix > 0 && start >= FTokenStart)
+    result.replace(start - FTokenStart, prefix, "$");
   return result;
 }
 
@@ -340,9 +347,9 @@ bool TmvParser::ReadCharCodePart(AnsiString& text) {
   }
   AnsiString digits = FText.substr(digitsStart - 1, FPosition - digitsStart);
   Integer value = 0;
-  const bool hex = BeginsWith(digitsStart, HexSequence);
-  for (std::size_t i = hex ? HexSequence.size() : 0; i < digits.size(); ++i)
-    value = (value * (hex ? 16 : 10) + HexValue(digits[i])) & 0xFFFF;
+  const Integer prefix = HexPrefixAt(digitsStart);
+  for (std::size_t i = prefix; i < digits.size(); ++i)
+    value = (value * (prefix > 0 ? 16 : 10) + HexValue(digits[i])) & 0xFFFF;
   text += static_cast<char>(value & 0xFF);
   return true;
 }

@@ -35,6 +35,9 @@ class TmvParser {
   AnsiString CommentBlock2Close = "*)";
   char StringQuote = '\'';
   AnsiString HexSequence = "$";
+  // A second prefix of hexadecimal numbers, read in either case ("&H"): empty
+  // for none.
+  AnsiString HexSequence2;
   bool SpecStrChar = false;
   bool SkipEOL = true;
   // 0: none.
@@ -81,6 +84,8 @@ class TmvParser {
   bool BeginsWith(Integer position, const AnsiString& s) const;
   bool IsBlank(char c) const;
   bool SkipComment();
+  // The length of the hexadecimal prefix at the position; 0 for none.
+  Integer HexPrefixAt(Integer position) const;
   bool ReadIntegerForm();
   bool ReadRealForm();
   bool ReadQuotedPart(AnsiString& text);

@@ -610,7 +610,7 @@ Int64 ToOrdinal(const Variant& v, TVarType target) {
         return RoundChecked(number, kMin, kMax);
       if (TextToBooleanWord(text, word))
         return word ? 1 : 0;
-      RaiseCast(varString, varBoolean);
+      RaiseCast(varString, target);
     }
     default:
       RaiseCast(v.VType(), target);

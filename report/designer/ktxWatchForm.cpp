@@ -77,9 +77,15 @@ void TktxWatchForm::SetWatchEnabled(Integer index, bool value) {
 }
 
 AnsiString TktxWatchForm::WatchValue(const AnsiString& expression) const {
-  if (Script && DebugActive)
+  if (!Script || !DebugActive)
+    return "not accessible";
+  // The list is refreshed while the report's script waits at a line: an
+  // expression that raises shows its error and leaves the run going on.
+  try {
     return ktxDebugValueText(Script->Evaluate(expression));
-  return "not accessible";
+  } catch (const Exception& e) {
+    return e.Message();
+  }
 }
 
 void TktxWatchForm::UpdateList() {

@@ -175,16 +175,20 @@ TEST_F(ClassesModule, XMLDocumentsRoundTripThroughAFile) {
 }
 
 // A component that its owner frees is no object for the script any more:
-// reaching it raises an error the script can catch.
-// Disabled: the freed component stays in the table of known objects, and
-// reading its Name reads freed memory (the test process dies of SIGSEGV).
-TEST_F(ClassesModule, DISABLED_AComponentFreedWithItsOwnerIsNoLongerReached) {
-  auto script =
-      Run("PascalScript",
-          Source({"var o, c: TComponent; m: String;", "begin", "  o := TComponent.Create(nil);",
-                  "  c := TComponent.Create(o);", "  c.Name := 'Child';", "  o.Free;",
-                  "  try m := c.Name except m := 'caught' end", "end."}));
-  EXPECT_TRUE(VarSameValue(ValueOf(*script, "m"), "caught"));
+// reaching it raises an error the script can catch, as does reaching an
+// object the script freed itself.
+TEST_F(ClassesModule, AComponentFreedWithItsOwnerIsNoLongerReached) {
+  auto script = Run(
+      "PascalScript",
+      Source({"var o, c: TComponent; l: TStringList; m, n: String;", "begin",
+              "  o := TComponent.Create(nil);", "  c := TComponent.Create(o);",
+              "  c.Name := 'Child';", "  o.Free;",
+              "  try m := c.Name except m := ExceptionMessage end;", "  l := TStringList.Create;",
+              "  l.Free;", "  try l.Add('x') except n := ExceptionMessage end", "end."}));
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "m"), "Объект уже освобожден"_a))
+      << AnsiToUtf8(VarToStr(ValueOf(*script, "m")));
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "n"), "Объект уже освобожден"_a))
+      << AnsiToUtf8(VarToStr(ValueOf(*script, "n")));
 }
 
 }  // namespace

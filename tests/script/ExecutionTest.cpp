@@ -187,6 +187,29 @@ TEST(Execution, LoopsRunTheirBodiesTheRightNumberOfTimes) {
   EXPECT_TRUE(VarSameValue(ValueOf(*doWhile, "r"), 5));
 }
 
+// A 64-bit counter runs past the 32-bit range upwards and downwards in a
+// Pascal and a Basic loop, and the variable keeps its 64-bit kind.
+TEST(Execution, SixtyFourBitVariablesCountLoops) {
+  const SameProgram programs[] = {
+      {"PascalScript",
+       Lines({"var i, s, d: Int64; n: Integer;", "begin", "  n := 0;",
+              "  for i := 4999999999 to 5000000001 do s := s + i;",
+              "  for i := 2147483648 downto 2147483646 do n := n + 1;", "  d := n;", "end."})},
+      {"BasicScript",
+       Lines({"dim i as Int64, s as Int64, d as Int64, n as Integer", "n = 0",
+              "for i = 4999999999 to 5000000001", "  s = s + i", "next",
+              "for i = 2147483648 to 2147483646 step -1", "  n = n + 1", "next", "d = n"})},
+  };
+  for (const SameProgram& p : programs) {
+    auto script = Compiled(p.language, p.text);
+    script->Execute();
+    EXPECT_TRUE(VarSameValue(ValueOf(*script, "s"), static_cast<Int64>(15000000000)))
+        << p.language << ": " << VarToStr(ValueOf(*script, "s"));
+    EXPECT_TRUE(VarSameValue(ValueOf(*script, "n"), 3)) << p.language;
+    EXPECT_EQ(VarType(ValueOf(*script, "d")), varInt64) << p.language;
+  }
+}
+
 TEST(Execution, ExitAndFinallyLeaveRoutinesInOrder) {
   auto script = Compiled("PascalScript", Lines({"var r: String; k: Integer;",
                                                 "procedure P(var a: String; b: String = '!');",
@@ -387,6 +410,9 @@ TEST(Execution, RunTimeErrorsReachTheHostWithTheirPosition) {
        "Division by zero", "4:3"},
       {"BasicScript", Lines({"s = \"abc\"", "i = 1", "i = i + s"}),
        "Could not convert variant of type (String) into type (Double)", "3:1"},
+      {"PascalScript",
+       Lines({"var i: Integer; v: Variant;", "begin", "  v := 'abc';", "  i := v", "end."}),
+       "Could not convert variant of type (String) into type (Integer)", "4:3"},
       {"JScript", Lines({"function F(a) { return a / 0; }", "x = 1;", "y = F(x);"}),
        "Floating point division by zero", "1:17"},
   };

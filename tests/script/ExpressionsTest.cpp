@@ -149,6 +149,7 @@ TEST(Expressions, OperatorsBindByPriorityInEveryLanguage) {
       {"3 <= 2", "3 <= 2", "3 <= 2", varBoolean, false},
       {"3 <> 2", "3 != 2", "3 <> 2", varBoolean, true},
       {"$10 + 1", "0x10 + 1", "0x10 + 1", varInteger, 17},
+      {"$FF - $f", "0xFF - 0xf", "&HFF - &hf", varInteger, 240},
   };
   for (const ValueCase& c : cases) {
     const char* texts[] = {c.pascal, c.cpp, c.basic, c.cpp};

@@ -3,6 +3,9 @@
 // script and by a click, a list box with several lines selected, a click
 // with Shift held, a size the script's handler limits, and key handlers in
 // each language.
+#include <functional>
+
+#include "platform/ui/Buttons.h"
 #include "platform/ui/ComboBoxes.h"
 #include "platform/ui/Edits.h"
 #include "platform/ui/Forms.h"
@@ -52,9 +55,9 @@ class FormControls : public HostModulesTest {
 };
 
 // The script drops the list down and closes it again; the user's click on
-// the box does the same; the script's handlers hear both.
-// Fails: the list never shows; DroppedDown is False again and a stray window stays at 10,10.
-TEST_F(FormControls, DISABLED_AComboBoxListDroppedByTheScriptAndByTheUser) {
+// the box does the same; the script's handlers hear both. The host calls
+// the script's procedure by name, as it calls event handlers.
+TEST_F(FormControls, AComboBoxListDroppedByTheScriptAndByTheUser) {
   auto script =
       Start("PascalScript", Source({
                                 "var f: TForm; c: TComboBox; log: String; shown: Boolean;",
@@ -62,6 +65,8 @@ TEST_F(FormControls, DISABLED_AComboBoxListDroppedByTheScriptAndByTheUser) {
                                 "begin log := log + 'открыт;' end;",
                                 "procedure Closed(Sender: TObject);",
                                 "begin log := log + 'закрыт;' end;",
+                                "procedure Drop(Down: Boolean);",
+                                "begin c.DroppedDown := Down; shown := c.DroppedDown end;",
                                 "begin",
                                 "  f := TForm.Create(Host); f.SetBounds(40, 40, 300, 200);",
                                 "  c := TComboBox.Create(f); c.Parent := f;",
@@ -77,32 +82,28 @@ TEST_F(FormControls, DISABLED_AComboBoxListDroppedByTheScriptAndByTheUser) {
   ASSERT_TRUE(form && combo);
   ASSERT_TRUE(!XInputActive() || XInputWindowFocused(SystemWindowOf(form->Handle())));
 
-  script->Lines()->SetText(
-      Source({"begin", "  c.DroppedDown := True;", "  shown := c.DroppedDown", "end."}));
-  ASSERT_TRUE(script->Compile()) << script->LastError;
-  script->Execute();
+  script->CallFunction("Drop", VarArrayOf({true}));
   EXPECT_TRUE(VarSameValue(ValueOf(*script, "shown"), true));
   EXPECT_TRUE(WaitUntil(
       "the dropped list on screen", [&] { return ListShown(combo); },
       std::chrono::milliseconds(5000)))
       << ListState(combo);
-  script->Lines()->SetText(
-      Source({"begin", "  c.DroppedDown := False;", "  shown := c.DroppedDown", "end."}));
-  ASSERT_TRUE(script->Compile()) << script->LastError;
-  script->Execute();
+  script->CallFunction("Drop", VarArrayOf({false}));
   EXPECT_TRUE(VarSameValue(ValueOf(*script, "shown"), false));
   EXPECT_TRUE(WaitUntil(
       "the list gone", [&] { return !ListShown(combo); }, std::chrono::milliseconds(5000)))
       << ListState(combo);
 
-  UserClick(combo);
+  // On the box's button: a click on its edit only places the caret.
+  UserClick(combo, combo->ClientWidth() - 4);
   EXPECT_TRUE(WaitUntil(
       "the list the user opened", [&] { return ListShown(combo); },
       std::chrono::milliseconds(5000)))
       << ListState(combo);
   UserKey(Qt::Key_Escape);
   EXPECT_TRUE(WaitUntil("the list the user closed", [&] { return !combo->DroppedDown(); }));
-  EXPECT_TRUE(VarSameValue(ValueOf(*script, "log"), "открыт;закрыт;открыт;закрыт;"_a));
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "log"), "открыт;закрыт;открыт;закрыт;"_a))
+      << AnsiToUtf8(VarToStr(ValueOf(*script, "log")));
   delete form;
 }
 
@@ -112,6 +113,13 @@ TEST_F(FormControls, AListBoxWithSeveralLinesSelected) {
   auto script = Start("PascalScript",
                       Source({
                           "var f: TForm; l: TListBox; n: Integer;",
+                          "procedure SelectLast;",
+                          "begin",
+                          "  l.Selected[2] := True;",
+                          "  n := l.SelCount * 100;",
+                          "  if l.Selected[0] then n := n + 10;",
+                          "  if l.Selected[2] then n := n + 1",
+                          "end;",
                           "begin",
                           "  f := TForm.Create(Host); f.SetBounds(40, 40, 300, 200);",
                           "  l := TListBox.Create(f); l.Parent := f;",
@@ -129,13 +137,10 @@ TEST_F(FormControls, AListBoxWithSeveralLinesSelected) {
   EXPECT_TRUE(VarSameValue(ValueOf(*script, "n"), 1));
   EXPECT_TRUE(list->Selected(0));
 
-  script->Lines()->SetText(Source({"begin", "  l.Selected[2] := True;", "  n := l.SelCount * 100;",
-                                   "  if l.Selected[0] then n := n + 10;",
-                                   "  if l.Selected[2] then n := n + 1", "end."}));
-  ASSERT_TRUE(script->Compile()) << script->LastError;
-  script->Execute();
+  script->CallFunction("SelectLast", Null());
   EXPECT_TRUE(VarSameValue(ValueOf(*script, "n"), 211))
       << AnsiToUtf8(VarToStr(ValueOf(*script, "n")));
+  EXPECT_TRUE(list->Selected(2));
   delete form;
 }
 
@@ -245,36 +250,57 @@ TEST_F(FormControls, EveryLanguageChangesATypedKey) {
 }
 
 // The constants and enumerations declared for controls and forms go into
-// the published properties of those types, and read back.
-// Fails: none of these properties is published to scripts ("Undeclared identifier").
-TEST_F(FormControls, DISABLED_DeclaredEnumerationsReachTheirProperties) {
-  const char* const cases[] = {
-      "b.Cursor := crHourGlass; ok := b.Cursor = crHourGlass",
-      "b.Anchors := akLeft or akBottom; ok := b.Anchors = akLeft or akBottom",
-      "c.Style := csDropDownList; ok := c.Style = csDropDownList",
-      "k.AllowGrayed := True; k.State := cbGrayed; ok := k.State = cbGrayed",
-      "e.CharCase := ecUpperCase; ok := e.CharCase = ecUpperCase",
-      "t.Alignment := taCenter; ok := t.Alignment = taCenter",
-      "t.Layout := tlCenter; ok := t.Layout = tlCenter",
-      "l.Style := lbOwnerDrawFixed; ok := l.Style = lbOwnerDrawFixed",
-      "m.ScrollBars := ssVertical; ok := m.ScrollBars = ssVertical",
-      "f.FormStyle := fsStayOnTop; ok := f.FormStyle = fsStayOnTop",
-      "f.BorderIcons := biSystemMenu; ok := f.BorderIcons = biSystemMenu",
-      "f.WindowState := wsMinimized; ok := f.WindowState = wsMinimized",
+// the published properties of those types: the control takes the value, and
+// the script reads it back.
+TEST_F(FormControls, DeclaredEnumerationsReachTheirProperties) {
+  using TReached = std::function<bool(TmvScript&)>;
+  const std::pair<const char*, TReached> cases[] = {
+      {"b.Cursor := crHourGlass; ok := b.Cursor = crHourGlass",
+       [this](TmvScript& s) { return Object<TButton>(s, "b")->Cursor() == crHourGlass; }},
+      {"b.Anchors := akLeft or akBottom; ok := b.Anchors = akLeft or akBottom",
+       [this](TmvScript& s) {
+         return Object<TButton>(s, "b")->Anchors() == TAnchors{akLeft, akBottom};
+       }},
+      {"c.Style := csDropDownList; ok := c.Style = csDropDownList",
+       [this](TmvScript& s) { return Object<TComboBox>(s, "c")->Style() == csDropDownList; }},
+      {"k.AllowGrayed := True; k.State := cbGrayed; ok := k.State = cbGrayed",
+       [this](TmvScript& s) {
+         auto* box = Object<TCheckBox>(s, "k");
+         return box->AllowGrayed() && box->State() == cbGrayed;
+       }},
+      {"e.CharCase := ecUpperCase; ok := e.CharCase = ecUpperCase",
+       [this](TmvScript& s) { return Object<TEdit>(s, "e")->CharCase() == ecUpperCase; }},
+      {"t.Alignment := taCenter; ok := t.Alignment = taCenter",
+       [this](TmvScript& s) { return Object<TLabel>(s, "t")->Alignment() == taCenter; }},
+      {"t.Layout := tlCenter; ok := t.Layout = tlCenter",
+       [this](TmvScript& s) { return Object<TLabel>(s, "t")->Layout() == tlCenter; }},
+      {"l.Style := lbOwnerDrawFixed; ok := l.Style = lbOwnerDrawFixed",
+       [this](TmvScript& s) { return Object<TListBox>(s, "l")->Style() == lbOwnerDrawFixed; }},
+      {"m.ScrollBars := ssVertical; ok := m.ScrollBars = ssVertical",
+       [this](TmvScript& s) { return Object<TMemo>(s, "m")->ScrollBars() == ssVertical; }},
+      {"f.FormStyle := fsStayOnTop; ok := f.FormStyle = fsStayOnTop",
+       [this](TmvScript& s) { return Object<TForm>(s, "f")->FormStyle() == fsStayOnTop; }},
+      {"f.BorderIcons := biSystemMenu; ok := f.BorderIcons = biSystemMenu",
+       [this](TmvScript& s) {
+         return Object<TForm>(s, "f")->BorderIcons() == TBorderIcons{biSystemMenu};
+       }},
+      {"f.WindowState := wsMinimized; ok := f.WindowState = wsMinimized",
+       [this](TmvScript& s) { return Object<TForm>(s, "f")->WindowState() == wsMinimized; }},
   };
-  for (const char* statement : cases) {
+  for (const auto& [statement, reached] : cases) {
     auto script = HostModulesTest::Compiled(
         "PascalScript",
         Source({"var f: TForm; b: TButton; c: TComboBox; k: TCheckBox; e: TEdit; t: TLabel;",
                 "  l: TListBox; m: TMemo; ok: Boolean;", "begin",
                 "  f := TForm.Create(nil); b := TButton.Create(f); c := TComboBox.Create(f);",
                 "  k := TCheckBox.Create(f); e := TEdit.Create(f); t := TLabel.Create(f);",
-                "  l := TListBox.Create(f); m := TMemo.Create(f);", statement, ";", "  f.Free",
-                "end."}));
-    if (script->LastError.empty()) {
-      EXPECT_NO_THROW(script->Execute()) << statement;
-      EXPECT_TRUE(VarSameValue(ValueOf(*script, "ok"), true)) << statement;
-    }
+                "  l := TListBox.Create(f); m := TMemo.Create(f);", statement, "end."}));
+    if (!script->LastError.empty())
+      continue;
+    EXPECT_NO_THROW(script->Execute()) << statement;
+    EXPECT_TRUE(VarSameValue(ValueOf(*script, "ok"), true)) << statement;
+    EXPECT_TRUE(reached(*script)) << statement;
+    delete Object<TForm>(*script, "f");
   }
 }
 

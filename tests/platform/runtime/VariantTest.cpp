@@ -101,7 +101,7 @@ TEST_F(VariantTest, FailedConversionsRaiseTheRuntimeMessages) {
             "Could not convert variant of type (Null) into type (Integer)");
   EXPECT_EQ(
       VariantMessageOf<EVariantTypeCastError>([] { (void)static_cast<Integer>(Variant("abc")); }),
-      "Could not convert variant of type (String) into type (Boolean)");
+      "Could not convert variant of type (String) into type (Integer)");
   EXPECT_EQ(
       VariantMessageOf<EVariantTypeCastError>([] { (void)static_cast<double>(Variant("abc")); }),
       "Could not convert variant of type (String) into type (Double)");

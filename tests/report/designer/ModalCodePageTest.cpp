@@ -378,6 +378,45 @@ TEST_F(CodePageUseTest, FailingWatchesLeaveTheReportsErrorsAsTheyWere) {
   });
 }
 
+// A watch that raises while the run waits shows its error in the list, and
+// shows its value again at the next stop; the run goes on to its end.
+TEST_F(CodePageUseTest, AWatchThatRaisesShowsItsErrorAndTheRunGoesOn) {
+  PrepareCountingRun();
+  Design([&](TktxDesignerForm* form) {
+    TktxSyntaxMemo* code = ShowCode(form);
+    ModalWatcher<TktxEvaluateForm> prompt([](TktxEvaluateForm* f) {
+      UserClick(f->ExpressionE);
+      UserType("10 div (i - 1)");
+      UserKey(Qt::Key_Return);
+    });
+    UserClick(form->WatchForm()->AddB);
+    ASSERT_EQ(prompt.Count(), 1);
+    CaretTo(code, 1, 4);
+    UserKey(Qt::Key_F5);
+    std::vector<AnsiString> watches;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+      if (!form->Debugger()->Paused() || watches.size() == 2)
+        return;
+      watches.push_back(form->WatchForm()->WatchLB->Items()->Strings(0));
+      UserKey(watches.size() == 1 ? Qt::Key_F7 : Qt::Key_F9);
+    });
+    // An error box after the run takes this answer.
+    AnswerNextDialog(Answer(mrOk));
+    driver.start(0);
+    UserKey(Qt::Key_F9);
+    driver.stop();
+    EXPECT_EQ(PendingDialogAnswers(), 1)
+        << "the run ended with an error box: " << AnsiToUtf8(LastShownDialog().Text);
+    ClearDialogAnswers();
+    EXPECT_EQ(watches,
+              (std::vector<AnsiString>{"10 div (i - 1): Division by zero", "10 div (i - 1): 10"}));
+    EXPECT_FALSE(form->Debugger()->Running());
+    EXPECT_EQ(Report.Errors->Text(), "");
+    EXPECT_FALSE(Report.Terminated());
+  });
+}
+
 // Ctrl+Space after a dotted name lists the members of what the name comes
 // to: after "Memo1.Font." those of the font, not of the text object.
 TEST_F(CodePageUseTest, CompletionAfterADottedNameListsTheMembersOfItsLastPart) {
