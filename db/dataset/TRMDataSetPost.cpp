@@ -290,6 +290,11 @@ void TTRMCustomDataSet::InternalPost() {
       RefreshRecord(FRefreshQuery, buffer, orderMayChange);
     return;
   } else {
+    // A read-committed cursor still open would meet the new row again
+    // further on and list it twice: the rows ahead are read first.
+    if (inserting && !FUniDirectional && FSelectQuery->Open())
+      while (FetchOneRow()) {
+      }
     if (inserting)
       FRecordsCache->InsertRecord(SlotOf(index));
     try {
