@@ -586,9 +586,7 @@ void TTRMCustomDataSet::SetQueryParams(TTRMQuery* query, TRecordBuffer buffer) {
           length = std::min(ReadValue<Integer>(value), static_cast<Integer>(descr.Size));
           chars = value + 4;
         } else if (!descr.IsDBKey) {
-          const void* zero = std::memchr(chars, 0, descr.Size);
-          if (zero)
-            length = static_cast<Integer>(static_cast<const char*>(zero) - chars);
+          length = InlineTextLength(descr, chars);
         }
         const AnsiString bytes(chars, static_cast<std::size_t>(std::max(length, 0)));
         // A Unicode column's value is held as UTF-8: encoded again as 8-bit
