@@ -259,6 +259,12 @@ void TTRMCustomDataSet::InternalPost() {
   bool orderMayChange =
       inserting || SortFieldsChanged() || (FCachedUpdates && SortFieldsDifferFromCache(index));
   ProcessBlobStreams(buffer, 0);
+  // A read-committed cursor still open would meet the new row again
+  // further on and list it twice: the rows ahead are read before it is
+  // written.
+  if (inserting && !FCachedUpdates && !LimitedCache() && !FUniDirectional && FSelectQuery->Open())
+    while (FetchOneRow()) {
+    }
 
   // A record given only NULLs (or nothing) is not counted as a change yet:
   // its post counts it, so that deleting another record cannot leave it
@@ -290,11 +296,6 @@ void TTRMCustomDataSet::InternalPost() {
       RefreshRecord(FRefreshQuery, buffer, orderMayChange);
     return;
   } else {
-    // A read-committed cursor still open would meet the new row again
-    // further on and list it twice: the rows ahead are read first.
-    if (inserting && !FUniDirectional && FSelectQuery->Open())
-      while (FetchOneRow()) {
-      }
     if (inserting)
       FRecordsCache->InsertRecord(SlotOf(index));
     try {
