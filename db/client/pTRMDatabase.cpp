@@ -223,7 +223,17 @@ void TpTRMDatabase::OpenConnection(bool raiseErrors) {
   TTRMDatabase::OpenConnection(raiseErrors);
   if (!Connected())
     return;
-  LoadCacheFile();
+  // An open that raises leaves no connection behind: a cache file that
+  // cannot be read closes it again, without saving the caches over the file.
+  try {
+    LoadCacheFile();
+  } catch (...) {
+    try {
+      TTRMDatabase::CloseConnection(true);
+    } catch (...) {
+    }
+    throw;
+  }
   if (SaveAliasParamsAfterConnect && !FAliasName.empty())
     SaveAliasParams();
 }

@@ -59,19 +59,35 @@ AnsiString PageParamName(const AnsiString& prefix, const AnsiString& fieldName) 
   return IsExactIdentifierQuotingNeeded(name) ? "\"" + name + "\"" : name;
 }
 
+namespace {
+
+// The rows on one side of the given value: a comparison with a NULL on
+// either side leaves the NULLs to the order's end where it puts them.
+AnsiString PageSide(const TPageOrderItem& item, const AnsiString& comparison, bool nullsThere) {
+  const AnsiString compared = item.Column + comparison + "?" + item.Param;
+  if (!item.Nullable)
+    return "(" + compared + ")";
+  return "(coalesce(" + compared + ", " + item.Column + (nullsThere ? " is null" : " is not null") +
+         " and " + item.Column + " is distinct from ?" + item.Param + "))";
+}
+
+}  // namespace
+
 TPageConditions BuildPageConditions(const std::vector<TPageOrderItem>& items) {
   TPageConditions result;
   for (auto item = items.rbegin(); item != items.rend(); ++item) {
     const AnsiString greater = item->Ascending ? ">" : "<";
     const AnsiString less = item->Ascending ? "<" : ">";
-    const AnsiString after = "(" + item->Column + greater + "?" + item->Param + ")";
-    const AnsiString before = "(" + item->Column + less + "?" + item->Param + ")";
+    const AnsiString after = PageSide(*item, greater, !item->NullsFirst);
+    const AnsiString before = PageSide(*item, less, item->NullsFirst);
     if (item == items.rbegin()) {
       result.After = after;
       result.Before = before;
       continue;
     }
-    const AnsiString equal = " and (" + item->Column + "=?" + item->Param + ")";
+    const AnsiString equal = " and (" + item->Column +
+                             (item->Nullable ? " is not distinct from ?" : "=?") + item->Param +
+                             ")";
     result.After = "((" + result.After + equal + ") or " + after + ")";
     result.Before = "((" + result.Before + equal + ") or " + before + ")";
   }
@@ -119,8 +135,12 @@ void TTRMCustomDataSet::BuildLimitedCacheQueries() {
     TField* field = FindField(info.FieldName);
     if (!field)
       continue;
+    const TTRMFieldDescr* descr = DescriptionOf(field);
+    // The server puts NULLs first going up and last going down, unless
+    // the item says where.
     items.push_back({QualifiedFieldName(TableAliasOfField(info.FieldName), FieldSQLName(field)),
-                     PageParamName("NEW_", field->FieldName()), info.Ascending});
+                     PageParamName("NEW_", field->FieldName()), info.Ascending,
+                     descr && descr->Nullable, info.NullsFirst || info.Ascending});
   }
   const TPageConditions conditions = BuildPageConditions(items);
   const AnsiString select = SelectSQL()->Text();

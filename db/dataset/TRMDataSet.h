@@ -48,6 +48,15 @@ struct TCachedFieldValue {
   bool IsStringCell = false;
   std::string_view Chars;
 };
+
+// A column of binary text (character set OCTETS) other than a row key: its
+// values may hold zero bytes.
+bool IsBinaryText(const TTRMFieldDescr& descr);
+// The length of a text value held in a record rather than in the string
+// store: it ends at its first zero byte, except that a fixed binary text
+// (CHAR of OCTETS, padded with zero bytes) ends before its padding.
+Integer InlineTextLength(const TTRMFieldDescr& descr, const char* chars);
+
 class TTRMBlobField;
 class TTRMMemoField;
 class TTRMStringField;

@@ -1037,6 +1037,23 @@ void TTRMCustomDataSet::ReadField(const TTRMFieldDescr& descr, TField* field, co
   }
 }
 
+bool IsBinaryText(const TTRMFieldDescr& descr) {
+  constexpr Integer kOctets = 1;
+  return (descr.SQLType == SQL_TEXT || descr.SQLType == SQL_VARYING) &&
+         (descr.CharSet & 0xFF) == kOctets && !descr.IsDBKey;
+}
+
+Integer InlineTextLength(const TTRMFieldDescr& descr, const char* chars) {
+  if (descr.SQLType == SQL_TEXT && IsBinaryText(descr)) {
+    Integer length = descr.Size;
+    while (length > 0 && chars[length - 1] == '\0')
+      --length;
+    return length;
+  }
+  const void* zero = std::memchr(chars, 0, descr.Size);
+  return zero ? static_cast<Integer>(static_cast<const char*>(zero) - chars) : descr.Size;
+}
+
 // The characters of a text value at value (its place in a record buffer),
 // trimmed as the options say. A value outside the string store ends at its
 // first NUL.
@@ -1052,11 +1069,8 @@ std::string_view TTRMCustomDataSet::TextChars(const TTRMFieldDescr& descr, TFiel
   } else {
     chars = value;
     length = descr.Size;
-    if (field->DataType() != ftGuid && !descr.IsDBKey) {
-      const void* zero = std::memchr(chars, 0, descr.Size);
-      if (zero)
-        length = static_cast<Integer>(static_cast<const char*>(zero) - chars);
-    }
+    if (field->DataType() != ftGuid && !descr.IsDBKey)
+      length = InlineTextLength(descr, chars);
   }
   bool trim = FOptions.Contains(poTrimCharFields) && field->DataType() != ftGuid && !descr.IsDBKey;
   while (trim && length > 0 && chars[length - 1] == ' ')

@@ -524,9 +524,7 @@ class TTRMCustomDataSet::TLocateSearch {
       if (FDataSet->FRecordsCache->StringCell(FDataSet->SlotOf(index), descr.StringColumn, chars))
         text = AnsiString(chars.substr(0, descr.Size));
     } else {
-      const void* zero = std::memchr(value, 0, descr.Size);
-      std::size_t length = zero ? static_cast<const char*>(zero) - value : descr.Size;
-      text.assign(value, length);
+      text.assign(value, static_cast<std::size_t>(InlineTextLength(descr, value)));
     }
     if (FDataSet->Options().Contains(poTrimCharFields))
       while (!text.empty() && static_cast<Byte>(text.back()) < 33)

@@ -259,6 +259,12 @@ void TTRMCustomDataSet::InternalPost() {
   bool orderMayChange =
       inserting || SortFieldsChanged() || (FCachedUpdates && SortFieldsDifferFromCache(index));
   ProcessBlobStreams(buffer, 0);
+  // A read-committed cursor still open would meet the new row again
+  // further on and list it twice: the rows ahead are read before it is
+  // written.
+  if (inserting && !FCachedUpdates && !LimitedCache() && !FUniDirectional && FSelectQuery->Open())
+    while (FetchOneRow()) {
+    }
 
   // A record given only NULLs (or nothing) is not counted as a change yet:
   // its post counts it, so that deleting another record cannot leave it
@@ -581,9 +587,7 @@ void TTRMCustomDataSet::SetQueryParams(TTRMQuery* query, TRecordBuffer buffer) {
           length = std::min(ReadValue<Integer>(value), static_cast<Integer>(descr.Size));
           chars = value + 4;
         } else if (!descr.IsDBKey) {
-          const void* zero = std::memchr(chars, 0, descr.Size);
-          if (zero)
-            length = static_cast<Integer>(static_cast<const char*>(zero) - chars);
+          length = InlineTextLength(descr, chars);
         }
         const AnsiString bytes(chars, static_cast<std::size_t>(std::max(length, 0)));
         // A Unicode column's value is held as UTF-8: encoded again as 8-bit

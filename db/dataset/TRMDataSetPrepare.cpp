@@ -77,7 +77,10 @@ void TTRMCustomDataSet::Prepare() {
     for (TModifyKind kind : {mkModify, mkInsert, mkDelete, mkRefresh})
       PrepareModifyQuery(kind);
   FPrepared = true;
-  InternalInitFieldDefs();
+  // An open dataset whose statement lost its handle with the connection
+  // keeps the definitions its fields were made from.
+  if (!Active())
+    InternalInitFieldDefs();
 }
 
 void TTRMCustomDataSet::PrepareModifyQuery(TModifyKind kind) {

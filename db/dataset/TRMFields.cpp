@@ -1,5 +1,6 @@
 #include "db/dataset/TRMFields.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -126,9 +127,19 @@ bool TTRMStringField::ReadGeneral(AnsiString& value) const {
   if (FValueBuffer.size() < room)
     FValueBuffer.resize(room);
   FValueBuffer[0] = '\0';
+  TTRMFieldDescr* descr = FTRMDataSet ? FTRMDataSet->DescriptionOf(this) : nullptr;
+  // A fixed binary text may hold zero bytes: its end is found from the
+  // padding, which needs a cleared buffer.
+  const bool fixedBinary = descr && descr->SQLType == SQL_TEXT && IsBinaryText(*descr);
+  if (fixedBinary)
+    std::fill(FValueBuffer.begin(), FValueBuffer.end(), '\0');
   if (!GetData(FValueBuffer.data()))
     return false;
-  TTRMFieldDescr* descr = FTRMDataSet ? FTRMDataSet->DescriptionOf(this) : nullptr;
+  if (fixedBinary) {
+    value.assign(FValueBuffer.data(),
+                 static_cast<std::size_t>(InlineTextLength(*descr, FValueBuffer.data())));
+    return true;
+  }
   if (descr && descr->IsDBKey) {
     // Row keys: four bytes at a time, each group as its little-endian value.
     value.clear();

@@ -480,6 +480,9 @@ AnsiString TpTRMDataSet::FieldLiteral(TField* field) {
         unicode = memo->StoresUtf8();
       } else {
         TTRMFieldDescr* descr = DescriptionOf(field);
+        // Bytes of any value, zero bytes too, go in as they are.
+        if (descr && IsBinaryText(*descr))
+          return BinaryLiteral(field->AsString());
         // The high byte holds the column's collation.
         unicode = descr && Database() && Database()->IsUnicodeColumnCharset(descr->CharSet & 0xFF);
       }

@@ -342,6 +342,8 @@ TEST_F(BufferTest, ARefusedBufferDeleteTakesItsBookRowBackAndAcceptingAgainBooks
         Dm->qBUF_ORVEK->Close();
         Dm->qBUF_ORVEK->Open();
         OpenBook();
+        // Every row of the book, as a grid scrolled to its end shows them.
+        Dm->qORVEK->FetchAll();
         before = Dm->qORVEK->RecordCount();
         {
           DialogAnswerer answerer;

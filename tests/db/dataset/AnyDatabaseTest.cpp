@@ -975,24 +975,33 @@ TEST_P(AnyDatabaseTest, ABatchWritesGuidsAndBytesBackUnchanged) {
   editor.writer.RollBack();
 }
 
-// Fails: a binary text column whose value starts with a zero byte is read as
-// empty, so that an edit of another column writes zeros over it.
-TEST_P(AnyDatabaseTest, DISABLED_BinaryTextStartingWithAZeroByteSurvivesAnEdit) {
-  TDocsUser editor(file, GetParam());
-  editor.writer.StartTransaction();
-  editor.writer.ExecSQLImmediate(
-      AnsiToWide("insert into \"Tags\" (\"Id\", \"Tag\", \"Raw\") values (1, 'a', x'00275C01')"));
-  TpTRMDataSet& tags = editor.docs;
-  tags.SetTransaction(&editor.writer);
-  tags.SelectSQL()->SetText("select \"Id\", \"Tag\", \"Raw\" from \"Tags\"");
-  tags.AutoUpdateOptions()->SetUpdateTableName("\"Tags\"");
-  tags.AutoUpdateOptions()->SetKeyFields("Id");
-  tags.Open();
-  EXPECT_EQ(tags.FieldByName("Raw")->AsString(), AnsiString("\0'\\\x01", 4));
-  tags.Edit();
-  tags.FieldByName("Tag")->SetAsString("b");
-  tags.Post();
-  EXPECT_EQ(editor.Sees("select count(*) from \"Tags\" where \"Raw\" = x'00275C01'"), "1");
-  tags.Close();
-  editor.writer.RollBack();
+// A binary text column whose value starts with a zero byte is read whole,
+// and an edit of another column writes it back unchanged, posted at once or
+// in a batch.
+TEST_P(AnyDatabaseTest, BinaryTextStartingWithAZeroByteSurvivesAnEdit) {
+  for (const bool batch : {false, true}) {
+    SCOPED_TRACE(batch ? "batch" : "post");
+    TDocsUser editor(file, GetParam());
+    editor.writer.StartTransaction();
+    editor.writer.ExecSQLImmediate(
+        AnsiToWide("insert into \"Tags\" (\"Id\", \"Tag\", \"Raw\") values (1, 'a', x'00275C01')"));
+    TpTRMDataSet& tags = editor.docs;
+    tags.SetTransaction(&editor.writer);
+    tags.SelectSQL()->SetText("select \"Id\", \"Tag\", \"Raw\" from \"Tags\"");
+    tags.AutoUpdateOptions()->SetUpdateTableName("\"Tags\"");
+    tags.AutoUpdateOptions()->SetKeyFields("Id");
+    tags.SetCachedUpdates(batch);
+    tags.AutoUpdateOptions()->UseExecuteBlock = batch;
+    tags.Open();
+    EXPECT_EQ(tags.FieldByName("Raw")->AsString(), AnsiString("\0'\\\x01", 4));
+    tags.Edit();
+    tags.FieldByName("Tag")->SetAsString("b");
+    tags.Post();
+    if (batch)
+      tags.ApplyCachedUpdates(false);
+    EXPECT_EQ(editor.Sees("select \"Tag\" from \"Tags\""), "b");
+    EXPECT_EQ(editor.Sees("select count(*) from \"Tags\" where \"Raw\" = x'00275C01'"), "1");
+    tags.Close();
+    editor.writer.RollBack();
+  }
 }

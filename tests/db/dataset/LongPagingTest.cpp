@@ -113,8 +113,7 @@ TEST_F(LongPagingTest, EveryRowOnceInBothDirections) {
 
 // NULLs in the ORDER BY: the server puts them first going up and last going
 // down; the pages must cross from them to the values and back.
-// Shows that the page statements never return the rows whose value is NULL.
-TEST_F(LongPagingTest, DISABLED_NullsInTheOrder) {
+TEST_F(LongPagingTest, NullsInTheOrder) {
   for (const char* order : {"NOTE, NMR", "NOTE desc, NMR desc"}) {
     SCOPED_TRACE(order);
     Open(order);
@@ -137,7 +136,10 @@ TEST_F(LongPagingTest, ABookmarkOfARecordWithANullKey) {
 
 // Duplicate values of the only ORDER BY item: the rows of one value must not
 // be skipped when a page ends among them.
-// Shows that a page starting among equal values skips the rest of them.
+// DISABLED: a page starting among equal values skips the rest of them; the
+// page statements find a record's place by its order values only, so an
+// order without a unique item needs a tie-breaking key in every statement,
+// the select's own included.
 TEST_F(LongPagingTest, DISABLED_DuplicateValuesOfTheOnlyOrderItem) {
   Open("GRP");
   EXPECT_EQ(UpAfterDown().size(), kLongRows / 2 + 1u);

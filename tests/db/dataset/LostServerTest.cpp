@@ -195,10 +195,9 @@ TEST_F(LostServerTest, AProtectedEditOnALostConnectionIsRefused) {
   EXPECT_EQ(ds.State(), dsBrowse);
 }
 
-// Fails: once the connection is back, the first edit of the dataset left
-// open re-prepares it whole to learn a text field's character set, which an
-// open dataset refuses ("Cannot perform this operation on an open dataset").
-TEST_F(LostServerTest, DISABLED_AnOpenDataSetTakesEditsOnceTheConnectionIsBack) {
+// Once the connection is back, the dataset left open takes edits: the first
+// one learns a text field's character set from the statement prepared again.
+TEST_F(LostServerTest, AnOpenDataSetTakesEditsOnceTheConnectionIsBack) {
   OpenProtected();
   server->Kill();
   EXPECT_THROW(ds.Edit(), ETRMError);

@@ -177,9 +177,8 @@ TEST_F(NavigationModelTest, RandomWalksStandOnTheExpectedRecords) {
 
 // The program's way: a read transaction and a write one, both read
 // committed, each post committed at once. The select's cursor, not yet at
-// its end, meets the committed row again when it reaches its place.
-// DISABLED: shows the inserted record listed twice once all rows are fetched.
-TEST_F(NavigationModelTest, DISABLED_ARecordInsertedAheadOfTheFetchIsListedOnce) {
+// its end, would meet the committed row again when it reached its place.
+TEST_F(NavigationModelTest, ARecordInsertedAheadOfTheFetchIsListedOnce) {
   TpTRMDatabase database;
   TTRMTransaction reader, writer;
   OpenTestConnection(database, file, "WIN1251");

@@ -466,9 +466,9 @@ TEST_F(SchemaCacheFilesTest, ASaveLeavesTheFileAnotherProgramReads) {
   EXPECT_EQ(ReadBytes(cacheFile), before);
 }
 
-// DISABLED: fails, the connection's Open raises the cache file's read error
-// but stays connected.
-TEST_F(SchemaCacheFilesTest, DISABLED_AnUnreadableCacheFileLeavesTheConnectionInOneState) {
+// A cache file that cannot be read: the connection's Open either raises and
+// is not connected, or is connected without raising.
+TEST_F(SchemaCacheFilesTest, AnUnreadableCacheFileLeavesTheConnectionInOneState) {
   auto connect = [&] {
     TpTRMDatabase extended;
     SetTestLogin(extended);
