@@ -469,7 +469,8 @@ void TktxSyntaxMemo::InsertCompletion(Integer index) {
   Integer from = FCaretX;
   while (from > 1 && size_t(from - 2) < line.size() && IsIdentChar(line[size_t(from - 2)]))
     --from;
-  const AnsiString typed = line.substr(size_t(from - 1), size_t(FCaretX - from));
+  const AnsiString typed =
+      from < FCaretX ? line.substr(size_t(from - 1), size_t(FCaretX - from)) : AnsiString();
   if (!HasSelection() && !typed.empty() && SameText(word.substr(0, typed.size()), typed)) {
     FSelStart = TPoint{from, FCaretY};
     FSelEnd = GetPos();

@@ -426,6 +426,11 @@ TEST_F(CodeEditor, CompletionNameAndInsertion) {
   Memo->InsertCompletion(1);
   EXPECT_EQ(Line(1), "x := Sp.Count");
   EXPECT_EQ(Memo->GetPos().X, 14);
+  // With the caret past the end of the line nothing typed is completed.
+  Memo->SetPos(17, 1);
+  PressKey(VK_SPACE, {ssCtrl});
+  Memo->InsertCompletion(1);
+  EXPECT_EQ(Line(1), "x := Sp.Count   Count");
 }
 
 // An input method's composition as the window system delivers it to the
