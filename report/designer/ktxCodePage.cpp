@@ -78,23 +78,23 @@ std::pair<AnsiString, TktxCompletionKind> CompletionEntry(const AnsiString& text
 }  // namespace
 
 void ktxGetCodeCompletionList(TktxReport* report, const AnsiString& text, TStrings* list) {
-  if (Trim(text).empty()) {
+  // The last part is the start of the name being typed: the entries are
+  // those that begin with it.
+  const std::vector<AnsiString> parts = SplitDotted(text);
+  const AnsiString& typed = parts.back();
+  auto begins = [&typed](const AnsiString& entry) {
+    return SameText(entry.substr(0, typed.size()), typed);
+  };
+  if (parts.size() == 1) {
     list->Clear();
     for (TktxComponent* obj : report->AllObjects())
-      list->Add(obj->Name() + " : " + obj->ClassName());
+      if (begins(obj->Name()))
+        list->Add(obj->Name() + " : " + obj->ClassName());
     return;
   }
   TmvScript* script = report->Script();
-  const std::vector<AnsiString> parts = SplitDotted(text);
   AnsiString type = StartType(report, parts[0]);
-  // The editor gives the name without the character before the caret, so
-  // "Memo1.Font." arrives as "Memo1.Font": each part is walked. An empty
-  // last part (a dot before the caret in the middle of a line) names
-  // nothing yet.
-  size_t walked = parts.size();
-  if (walked > 1 && parts.back().empty())
-    --walked;
-  for (size_t i = 1; i < walked && !type.empty(); ++i) {
+  for (size_t i = 1; i + 1 < parts.size() && !type.empty(); ++i) {
     TmvClassVariable* cls = script->FindClass(type);
     TmvCustomVariable* member = cls ? cls->Find(parts[i]) : nullptr;
     type = member ? member->TypeName : AnsiString();
@@ -109,7 +109,8 @@ void ktxGetCodeCompletionList(TktxReport* report, const AnsiString& text, TStrin
   sorted.SetDuplicates(dupIgnore);
   for (Integer i = 0; i < members.Count(); ++i) {
     const auto [entry, kind] = CompletionEntry(members.Items(i)->Prop("text"));
-    sorted.AddObject(entry, reinterpret_cast<TObject*>(intptr_t(kind)));
+    if (begins(entry))
+      sorted.AddObject(entry, reinterpret_cast<TObject*>(intptr_t(kind)));
   }
   list->Assign(&sorted);
 }

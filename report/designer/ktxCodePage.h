@@ -21,7 +21,8 @@ struct TktxScriptFileSettings {
 TktxScriptFileSettings ktxScriptFileSettings(const AnsiString& language);
 
 // The completion proposals for the dotted expression text before the
-// caret; list is left alone when nothing is known of it.
+// caret, those that begin with its last part; list is left alone when
+// nothing is known of the parts before.
 void ktxGetCodeCompletionList(TktxReport* report, const AnsiString& text, TStrings* list);
 
 // The command that starts or continues a run.

@@ -2,7 +2,9 @@
 
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/runtime/Exceptions.h"
+#include "platform/runtime/NestedProperties.h"
 #include "platform/runtime/SysUtils.h"
+#include "platform/runtime/TypInfo.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/Messages.h"
 #include "report/designer/ktxCodePage.h"
@@ -16,6 +18,7 @@
 #include "report/designer/ktxSyntaxMemo.h"
 #include "report/designer/ktxUndoBuffer.h"
 #include "report/designer/ktxWatchForm.h"
+#include "report/engine/ktxPage.h"
 #include "report/engine/ktxReport.h"
 #include "report/engine/ktxRes.h"
 #include "report/engine/ktxUtils.h"
@@ -36,6 +39,75 @@ bool SaveOnClosing(TktxDesignerForm* form) {
   }
 }
 
+// The default font as the settings component starts with it.
+void SetDesignerFont(TFont* font) {
+  font->SetName("Arial");
+  font->SetSize(10);
+}
+
+bool SameFont(const TFont& a, const TFont& b) {
+  return a.Name() == b.Name() && a.Height() == b.Height() && a.Style() == b.Style() &&
+         a.Color() == b.Color() && a.Charset() == b.Charset() && a.Pitch() == b.Pitch();
+}
+
+// A value the writer would store whatever it is: stored only when it is
+// not the one the constructor sets.
+template <typename T>
+TPropInfo StoredUnless(T TktxDesigner::*field, const AnsiString& name, T byDefault) {
+  TPropInfo info = Property(name, field, field);
+  info.StoredProc = [field, byDefault](const TObject* obj) {
+    return static_cast<const TktxDesigner*>(obj)->*field != byDefault;
+  };
+  return info;
+}
+
+TPropInfo DefaultFontProperty() {
+  TPropInfo info =
+      Property("DefaultFont", &TktxDesigner::DefaultFont, &TktxDesigner::SetDefaultFont);
+  info.StoredProc = [](const TObject* obj) {
+    TFont initial;
+    SetDesignerFont(&initial);
+    return !SameFont(*static_cast<const TktxDesigner*>(obj)->DefaultFont(), initial);
+  };
+  return info;
+}
+
+using D = TktxDesigner;
+
+[[maybe_unused]] const bool kTktxDesignerProperties = RegisterProperties<D>(
+    Property("CloseQuery", &D::CloseQuery, &D::CloseQuery).Default(true),
+    StoredUnless(&D::DefaultScriptLanguage, "DefaultScriptLanguage", AnsiString("PascalScript")),
+    DefaultFontProperty(), StoredUnless(&D::DefaultLeftMargin, "DefaultLeftMargin", Extended(10)),
+    StoredUnless(&D::DefaultRightMargin, "DefaultRightMargin", Extended(10)),
+    StoredUnless(&D::DefaultTopMargin, "DefaultTopMargin", Extended(10)),
+    StoredUnless(&D::DefaultBottomMargin, "DefaultBottomMargin", Extended(10)),
+    Property("DefaultPaperSize", &D::DefaultPaperSize, &D::DefaultPaperSize).Default(9),
+    Property("DefaultOrientation", &D::DefaultOrientation, &D::DefaultOrientation)
+        .Default(poPortrait),
+    Property("Gradient", &D::Gradient, &D::Gradient).Default(false),
+    Property("GradientEnd", &D::GradientEnd, &D::GradientEnd)
+        .TypeName("TColor")
+        .Default(TColor(11982554)),
+    Property("GradientStart", &D::GradientStart, &D::GradientStart)
+        .TypeName("TColor")
+        .Default(clWindow),
+    StoredUnless(&D::OpenDir, "OpenDir", AnsiString()),
+    StoredUnless(&D::SaveDir, "SaveDir", AnsiString()),
+    StoredUnless(&D::TemplatesExt, "TemplatesExt", AnsiString("kt3")),
+    StoredUnless(&D::TemplateDir, "TemplateDir", AnsiString()),
+    Property("Standalone", &D::Standalone, &D::Standalone).Default(false),
+    Property("Restrictions", &D::Restrictions, &D::Restrictions)
+        .Default(TktxDesignerRestrictions{}),
+    Property("RTLLanguage", &D::RTLLanguage, &D::RTLLanguage).Default(false),
+    Property("MemoParentFont", &D::MemoParentFont, &D::MemoParentFont).Default(false),
+    Property("OnLoadReport", &D::OnLoadReport, &D::OnLoadReport),
+    Property("OnLoadRecentReport", &D::OnLoadRecentReport, &D::OnLoadRecentReport),
+    Property("OnSaveReport", &D::OnSaveReport, &D::OnSaveReport),
+    Property("OnShow", &D::OnShow, &D::OnShow),
+    Property("OnInsertObject", &D::OnInsertObject, &D::OnInsertObject),
+    Property("OnGetTemplateList", &D::OnGetTemplateList, &D::OnGetTemplateList),
+    Property("OnShowStartupScreen", &D::OnShowStartupScreen, &D::OnShowStartupScreen));
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -43,14 +115,18 @@ bool SaveOnClosing(TktxDesignerForm* form) {
 
 TktxDesigner::TktxDesigner(TComponent* owner)
     : TComponent(owner), FDefaultFont(std::make_unique<TFont>()) {
-  FDefaultFont->SetName("Arial");
-  FDefaultFont->SetSize(10);
+  SetDesignerFont(FDefaultFont.get());
   gDesignerComp = this;
 }
 
 TktxDesigner::~TktxDesigner() {
   if (gDesignerComp == this)
     gDesignerComp = nullptr;
+}
+
+void TktxDesigner::DefineProperties(TFiler* filer) {
+  TComponent::DefineProperties(filer);
+  DefinePublishedObjects(filer, this);
 }
 
 TktxDesigner* ktxDesignerComp() {

@@ -66,7 +66,13 @@ enum class TktxDesignerRestriction {
   drDontEditInternalDatasets
 };
 using enum TktxDesignerRestriction;
+RUNTIME_ENUM_TYPE(TktxDesignerRestriction, drDontInsertObject, drDontDeletePage, drDontCreatePage,
+                  drDontChangePageOptions, drDontCreateReport, drDontLoadReport, drDontSaveReport,
+                  drDontPreviewReport, drDontEditVariables, drDontChangeReportOptions,
+                  drDontEditReportData, drDontShowRecentFiles, drDontEditReportScript,
+                  drDontEditInternalDatasets)
 using TktxDesignerRestrictions = TSet<TktxDesignerRestriction, 16>;
+RUNTIME_SET_TYPE(TktxDesignerRestrictions, TktxDesignerRestriction)
 
 // The restrictions of a designer editing one prepared page: deleting and
 // creating pages, creating, loading and previewing reports, editing
@@ -78,6 +84,10 @@ using TktxLoadRecentReportEvent =
     std::function<bool(TktxReport* report, const AnsiString& fileName)>;
 using TktxSaveReportEvent = std::function<bool(TktxReport* report, bool saveAs)>;
 using TktxGetTemplateListEvent = std::function<void(TStrings* list)>;
+RUNTIME_METHOD_TYPE(TktxLoadReportEvent)
+RUNTIME_METHOD_TYPE(TktxLoadRecentReportEvent)
+RUNTIME_METHOD_TYPE(TktxSaveReportEvent)
+RUNTIME_METHOD_TYPE(TktxGetTemplateListEvent)
 
 // The designer's settings; the one created last is the current one.
 class TktxDesigner : public TComponent {
@@ -113,6 +123,10 @@ class TktxDesigner : public TComponent {
   TNotifyEvent OnInsertObject;
   TktxGetTemplateListEvent OnGetTemplateList;
   TNotifyEvent OnShowStartupScreen;
+
+ protected:
+  // The default font goes into component streams by its values.
+  void DefineProperties(TFiler* filer) override;
 
  private:
   std::unique_ptr<TFont> FDefaultFont;
@@ -428,6 +442,9 @@ class TktxDesignerForm : public TktxCustomDesigner, public TDesignerWorkspaceHos
   // inspector's value), else nullptr: the edit commands and their keys act
   // on its text then.
   TCustomEdit* TypingEdit() const;
+  // The edit box whose own undo Ctrl+Z and Edit > Undo reach: the typing
+  // edit, but the inspector's value only with something typed into it.
+  TCustomEdit* UndoingEdit() const;
   // The edit part of a toolbar box (zoom, font, size, frame width) the user
   // is typing in, else nullptr: the edit keys are the box's own then.
   TInnerEdit* TypingBox() const;

@@ -37,6 +37,15 @@ TCustomEdit* TktxDesignerForm::TypingEdit() const {
   return nullptr;
 }
 
+// A value the inspector has just placed (a row picked, a dialog confirmed)
+// has no typing to take back: the undo is the report's then.
+TCustomEdit* TktxDesignerForm::UndoingEdit() const {
+  TCustomEdit* edit = TypingEdit();
+  if (edit == FInspector->Edit1 && !edit->Modified())
+    return nullptr;
+  return edit;
+}
+
 TInnerEdit* TktxDesignerForm::TypingBox() const {
   auto* box = dynamic_cast<TCustomComboBox*>(ActiveControl());
   TInnerEdit* edit = box ? box->EditPart() : nullptr;

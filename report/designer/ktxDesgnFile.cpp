@@ -89,6 +89,8 @@ void TktxDesignerForm::NewReportCmdExecute(TObject*) {
   memo->SetText(u"[Page#]");
   ReloadPages(-2);
   UpdateCaption();
+  // The report left behind is not one step back from the new one.
+  FUndoBuffer->ClearUndo();
   SetModified(false);
 }
 

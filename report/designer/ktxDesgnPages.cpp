@@ -337,7 +337,7 @@ void TktxDesignerForm::UndoCmdExecute(TObject*) {
   // A toolbar box has no undo; the page's would change what it is typed for.
   if (TypingBox())
     return;
-  if (TCustomEdit* edit = TypingEdit()) {
+  if (TCustomEdit* edit = UndoingEdit()) {
     edit->Undo();
     return;
   }
@@ -379,7 +379,7 @@ void TktxDesignerForm::UndoCmdExecute(TObject*) {
 
 void TktxDesignerForm::RedoCmdExecute(TObject*) {
   // An edit box has no redo; the report's would drop the text being typed.
-  if (FUndoBuffer->RedoCount() == 0 || !Page || TypingEdit() || TypingBox())
+  if (FUndoBuffer->RedoCount() == 0 || !Page || UndoingEdit() || TypingBox())
     return;
   Lock();
   Integer h = FScrollBox->HorzScrollBar()->Position();

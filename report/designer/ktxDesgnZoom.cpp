@@ -264,12 +264,12 @@ void TktxDesignerForm::CreateRulers() {
   FTopRuler->SetName("TopRuler");
   FTopRuler->SetParent(FScrollBoxPanel);
   FTopRuler->SetAlign(alTop);
-  FTopRuler->SetHeight(20);
+  FTopRuler->SetHeight(22);
   FLeftRuler = new TktxRuler(this);
   FLeftRuler->SetName("LeftRuler");
   FLeftRuler->SetParent(FScrollBoxPanel);
   FLeftRuler->SetAlign(alLeft);
-  FLeftRuler->SetWidth(20);
+  FLeftRuler->SetWidth(21);
   for (TktxRuler* ruler : {FTopRuler, FLeftRuler}) {
     // A guide is dragged out of a ruler onto the page.
     ruler->SetDragMode(dmAutomatic);

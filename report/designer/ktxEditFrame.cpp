@@ -106,6 +106,17 @@ void TktxFrameEditorForm::CreateControls() {
   OkB->SetCaption(GetResourceString(1));
   OkB->SetModalResult(mrOk);
   OkB->SetDefault(true);
+  // A width that is no number is told, and the dialog stays open. With
+  // all lines edited, the refresh gives the typed width to all four.
+  OkB->OnClick = [this](TObject*) {
+    try {
+      TakeTypedWidths();
+      RefreshControls();
+    } catch (...) {
+      SetModalResult(mrNone);
+      Application->HandleException(this);
+    }
+  };
   CancelB = new TButton(this);
   CancelB->SetParent(this);
   CancelB->SetBounds(243, 140, 75, 25);
@@ -119,7 +130,11 @@ void TktxFrameEditorForm::FormShow(TObject*) {
 }
 
 TktxFrameLine* TktxFrameEditorForm::EditedLine() const {
-  switch (FrameLineCB->ItemIndex()) {
+  return LineAt(FrameLineCB->ItemIndex());
+}
+
+TktxFrameLine* TktxFrameEditorForm::LineAt(Integer entry) const {
+  switch (entry) {
     case 2:
       return Frame->RightLine();
     case 3:
@@ -137,8 +152,11 @@ void TktxFrameEditorForm::RefreshControls() {
   FrameTopB->SetDown(Frame->Typ.Contains(TktxFrameType::ftTop));
   FrameBottomB->SetDown(Frame->Typ.Contains(TktxFrameType::ftBottom));
   ShadowB->SetDown(Frame->DropShadow);
-  FrameWidthCB->SetText(NumberText(EditedLine()->Width));
-  ShadowWidthCB->SetText(NumberText(Frame->ShadowWidth));
+  FShownLine = FrameLineCB->ItemIndex();
+  FShownWidth = NumberText(EditedLine()->Width);
+  FShownShadowWidth = NumberText(Frame->ShadowWidth);
+  FrameWidthCB->SetText(FShownWidth);
+  ShadowWidthCB->SetText(FShownShadowWidth);
   if (FrameLineCB->ItemIndex() == 0) {
     TktxFrameLine* left = Frame->LeftLine();
     Frame->SetStyle(left->Style);
@@ -147,10 +165,26 @@ void TktxFrameEditorForm::RefreshControls() {
   }
 }
 
+// The width boxes take typed text as well as picks from their lists. A typed
+// width belongs to the line shown when it was typed; it is taken before the
+// next click of the dialog and on OK, so that the refresh after a click does
+// not overwrite it.
+void TktxFrameEditorForm::TakeTypedWidths() {
+  if (FrameWidthCB->Text() != FShownWidth) {
+    LineAt(FShownLine)->Width = ktxPropTextToFloat(FrameWidthCB->Text());
+    FShownWidth = FrameWidthCB->Text();
+  }
+  if (ShadowWidthCB->Text() != FShownShadowWidth) {
+    Frame->ShadowWidth = ktxPropTextToFloat(ShadowWidthCB->Text());
+    FShownShadowWidth = ShadowWidthCB->Text();
+  }
+}
+
 void TktxFrameEditorForm::BClick(TObject* sender) {
   auto* component = dynamic_cast<TComponent*>(sender);
   if (!component)
     return;
+  TakeTypedWidths();
   auto side = [this](TToolButton* button, TktxFrameType type) {
     if (button->Down())
       Frame->Typ.Include(type);

@@ -73,5 +73,11 @@ class TktxFrameEditorForm : public TForm {
  private:
   void CreateControls();
   void RefreshControls();
+  TktxFrameLine* LineAt(Integer entry) const;
+  void TakeTypedWidths();
   void OpenColorPopup(TControl* anchor, Integer tag);
+
+  // The line entry and the widths the last refresh showed.
+  Integer FShownLine = 1;
+  AnsiString FShownWidth, FShownShadowWidth;
 };

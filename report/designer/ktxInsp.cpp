@@ -532,6 +532,17 @@ void TktxObjectInspector::CommitValue(Integer index, const AnsiString& text, TRe
     }
     Edit1->SetText(item->Editor->GetValue());
     Edit1->SetModified(false);
+    PB->Invalidate();
+    return;
+  }
+  // The box shows the value as stored ("crIBeam" for "CRIBEAM" typed), as
+  // the other rows do.
+  if (index == FSelectedRow) {
+    const AnsiString stored = RowValue(index);
+    if (Edit1->Text() != stored) {
+      Edit1->SetText(stored);
+      Edit1->SetModified(false);
+    }
   }
   PB->Invalidate();
 }

@@ -127,7 +127,8 @@ class TktxSyntaxMemo : public TCustomControl {
   TListBox* CompletionList() const { return FCompletionList; }
   // Opens code completion at the caret (Ctrl+Space).
   void ShowCompletion();
-  // Inserts the completion entry at index.
+  // Inserts the completion entry at index, in place of its start typed
+  // before the caret.
   void InsertCompletion(Integer index);
   // The identifier chain before the caret that completion completes.
   AnsiString CompletionName() const;

@@ -369,12 +369,15 @@ void TktxSyntaxMemo::Paint() {
 // ---------------------------------------------------------------------------
 // Code completion
 
+// The text before the caret, at the end of a line as in its middle: the
+// start of a name typed there is part of it.
 AnsiString TktxSyntaxMemo::CompletionName() const {
-  const AnsiString line = Trim(LineText(FCaretY).substr(0, size_t(std::max<Integer>(FCaretX, 0))));
+  const AnsiString line =
+      Trim(LineText(FCaretY).substr(0, size_t(std::max<Integer>(FCaretX - 1, 0))));
   AnsiString name;
   bool inSingle = false, inDouble = false;
   Integer round = 0, square = 0;
-  for (Integer i = Integer(line.size()) - 2; i >= 0; --i) {
+  for (Integer i = Integer(line.size()) - 1; i >= 0; --i) {
     const char c = line[size_t(i)];
     if (c == '\'' && !inDouble) {
       inSingle = !inSingle;
@@ -461,6 +464,17 @@ void TktxSyntaxMemo::InsertCompletion(Integer index) {
   const bool routine = end < entry.size() && entry[end] == '(';
   if (routine)
     word += "()";
+  // The start of the name typed before the caret is completed, not repeated.
+  const AnsiString line = LineText(FCaretY);
+  Integer from = FCaretX;
+  while (from > 1 && size_t(from - 2) < line.size() && IsIdentChar(line[size_t(from - 2)]))
+    --from;
+  const AnsiString typed =
+      from < FCaretX ? line.substr(size_t(from - 1), size_t(FCaretX - from)) : AnsiString();
+  if (!HasSelection() && !typed.empty() && SameText(word.substr(0, typed.size()), typed)) {
+    FSelStart = TPoint{from, FCaretY};
+    FSelEnd = GetPos();
+  }
   SetSelText(word);
   if (routine)
     SetPos(FCaretX - 1, FCaretY);

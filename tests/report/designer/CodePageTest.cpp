@@ -2,6 +2,7 @@
 
 #include <QTimer>
 
+#include "platform/runtime/SysUtils.h"
 #include "platform/ui/Forms.h"
 #include "report/designer/ktxCodePage.h"
 #include "report/designer/ktxSyntaxMemo.h"
@@ -146,6 +147,14 @@ TEST(CodePage, ScriptFileSettingsAndCompletion) {
     if (list.Strings(i).rfind("Left", 0) == 0)
       hasProperty = reinterpret_cast<intptr_t>(list.Objects(i)) == intptr_t(ckProperty);
   EXPECT_TRUE(hasProperty);
+  // The start of a member's name keeps the members it begins.
+  ktxGetCodeCompletionList(&report, "memo1.le", &list);
+  ASSERT_GT(list.Count(), 0);
+  for (Integer i = 0; i < list.Count(); ++i)
+    EXPECT_TRUE(SameText(list.Strings(i).substr(0, 2), "Le")) << list.Strings(i);
+  ktxGetCodeCompletionList(&report, "Pag", &list);
+  EXPECT_EQ(list.Count(), 1);
+  EXPECT_NE(list.IndexOf("Page1 : TktxReportPage"), -1);
   // Nothing known: the list stays as it was.
   const Integer before = list.Count();
   ktxGetCodeCompletionList(&report, "Nobody.", &list);

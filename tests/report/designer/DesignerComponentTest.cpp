@@ -12,8 +12,7 @@
 
 namespace {
 
-// Not yet so: the component registers none of its properties.
-TEST(DesignerSettingsComponent, DISABLED_PropertiesArePublishedInOrderAndStreamed) {
+TEST(DesignerSettingsComponent, PropertiesArePublishedInOrderAndStreamed) {
   const std::vector<AnsiString> names = {"CloseQuery",
                                          "DefaultScriptLanguage",
                                          "DefaultFont",

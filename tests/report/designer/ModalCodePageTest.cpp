@@ -418,7 +418,9 @@ TEST_F(CodePageUseTest, AWatchThatRaisesShowsItsErrorAndTheRunGoesOn) {
 }
 
 // Ctrl+Space after a dotted name lists the members of what the name comes
-// to: after "Memo1.Font." those of the font, not of the text object.
+// to: after "Memo1.Font." those of the font, not of the text object; after
+// the start of a member's name those it begins, and the chosen one takes
+// its place.
 TEST_F(CodePageUseTest, CompletionAfterADottedNameListsTheMembersOfItsLastPart) {
   Report.ScriptText()->SetText("begin\n\nend."_a);
   Design([&](TktxDesignerForm* form) {
@@ -431,7 +433,8 @@ TEST_F(CodePageUseTest, CompletionAfterADottedNameListsTheMembersOfItsLastPart) 
     const TCompletionCase cases[] = {
         {"", "Memo1 : TktxMemoView", "Engine"}, {"Report.", "Engine", "Size"},
         {"engine.", "FreeSpace", "Size"},       {"Memo1.", "Font", "Size"},
-        {"Memo1.Font.", "Size", "Left"},
+        {"Memo1.Font.", "Size", "Left"},        {"Memo1.Fo", "Font", "Left"},
+        {"Memo1.font.na", "Name", "Size"},      {"Engine.Fr", "FreeSpace", "NewPage"},
     };
     for (const TCompletionCase& c : cases) {
       SCOPED_TRACE(c.typed);
@@ -453,6 +456,20 @@ TEST_F(CodePageUseTest, CompletionAfterADottedNameListsTheMembersOfItsLastPart) 
       Application->ProcessMessages();
       EXPECT_EQ(code->CompletionForm(), nullptr);
     }
+
+    CaretTo(code, 1, 2);
+    UserKey(Qt::Key_End, Qt::ShiftModifier);
+    UserType("  x := Memo1.fo");
+    UserKey(Qt::Key_Space, Qt::ControlModifier);
+    TListBox* list = code->CompletionList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_GT(list->Items()->Count(), 0);
+    ASSERT_EQ(list->Items()->Strings(0).rfind("Font", 0), 0u) << list->Items()->Strings(0);
+    UserKey(Qt::Key_Down);
+    UserKey(Qt::Key_Return);
+    Application->ProcessMessages();
+    EXPECT_EQ(code->CompletionForm(), nullptr);
+    EXPECT_EQ(TrimRight(code->Lines()->Strings(1)), "  x := Memo1.Font");
   });
 }
 

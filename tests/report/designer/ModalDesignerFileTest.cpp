@@ -179,6 +179,28 @@ TEST_F(DesignerFileTest, AReportIsReplacedOnlyOnceTheSaveAskedForHappened) {
   }
 }
 
+// File > New, the changed report left unsaved: the new report starts its own
+// history, and Ctrl+Z does not bring the report left behind back.
+TEST_F(DesignerFileTest, UndoAfterANewReportKeepsTheNewReport) {
+  Design([&](TktxDesignerForm* form) {
+    ClickOn(form->Workspace(), Report.FindObject("Memo2"), 20, 5);
+    UserKey(Qt::Key_Delete);
+    ASSERT_EQ(Report.FindObject("Memo2"), nullptr);
+    ASSERT_TRUE(form->Modified);
+    AnswerNextDialog(Answer(mrNo));
+    ChooseFromMenu(form, form->FileMI, form->NewReportCmd);
+    EXPECT_EQ(PendingDialogAnswers(), 0) << "the unsaved change was not asked about";
+    ASSERT_NE(Report.FindObject("ReportTitle1"), nullptr);
+    EXPECT_FALSE(form->UndoCmd->Enabled());
+    ClickOn(form->Workspace(), Report.FindObject("MasterData1"), 300, 10);
+    UserKey(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_NE(Report.FindObject("ReportTitle1"), nullptr) << "the undo took the new report away";
+    EXPECT_EQ(Report.FindObject("Memo1")->Parent(), Report.FindObject("PageFooter1"));
+    EXPECT_FALSE(form->Modified);
+    EXPECT_EQ(form->ModalResult(), mrNone);
+  });
+}
+
 // A value typed into the inspector as the report's first change is saved by
 // Ctrl+S and by the Save button, without Enter first.
 TEST_F(DesignerFileTest, SaveTakesAValueTypedAsTheFirstChange) {

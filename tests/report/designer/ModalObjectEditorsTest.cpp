@@ -699,8 +699,6 @@ TEST_F(ObjectEditorsTest, TheFrameEditorsPopupsAndLineListReachTheFrameOnlyWhenC
       EXPECT_EQ(form->Modified, confirm);
       EXPECT_EQ(form->ModalResult(), mrNone);
     }
-    // The inspector's edit box keeps the keys and the Edit menu's undo for
-    // its own text: the page is clicked first.
     ClickOn(form->Workspace(), Sum, 30, 10);
     UserKey(Qt::Key_Z, Qt::ControlModifier);
     auto* memo = dynamic_cast<TktxMemoView*>(Report.FindObject("Memo1"));
@@ -710,12 +708,47 @@ TEST_F(ObjectEditorsTest, TheFrameEditorsPopupsAndLineListReachTheFrameOnlyWhenC
   });
 }
 
-// A width typed into the frame editor's width box, not picked from its
-// list, is kept on OK; a width that is no number is refused with the
+// A frame confirmed from the inspector's dialog button is undone and
+// redone at once by the keys or the Edit menu, while the inspector's value
+// box still has the focus.
+TEST_F(ObjectEditorsTest, AFrameFromTheInspectorIsUndoneWhileTheInspectorHasTheFocus) {
+  Design([&](TktxDesignerForm* form) {
+    auto bottom = [this] {
+      auto* memo = dynamic_cast<TktxMemoView*>(Report.FindObject("Memo1"));
+      return memo && memo->Frame()->Typ.Contains(TktxFrameType::ftBottom);
+    };
+    for (const bool byMenu : {false, true}) {
+      SCOPED_TRACE(byMenu ? "menu" : "keys");
+      const bool before = bottom();
+      ModalWatcher<TktxFrameEditorForm> watcher([&](TktxFrameEditorForm* dialog) {
+        UserClick(dialog->FrameBottomB);
+        UserClick(dialog->OkB);
+      });
+      ClickDialogButton(form->Inspector(), "Frame");
+      ASSERT_EQ(watcher.Count(), 1);
+      ASSERT_EQ(bottom(), !before);
+      ASSERT_TRUE(form->Inspector()->Edit1->Focused());
+      if (byMenu)
+        ChooseFromMenu(form, form->EditMI, form->UndoCmd);
+      else
+        UserKey(Qt::Key_Z, Qt::ControlModifier);
+      EXPECT_EQ(bottom(), before) << "the undo did not reach the report";
+      if (byMenu)
+        ChooseFromMenu(form, form->EditMI, form->RedoCmd);
+      else
+        UserKey(Qt::Key_Y, Qt::ControlModifier);
+      EXPECT_EQ(bottom(), !before) << "the redo did not reach the report";
+      // The memo again in the inspector for the next round.
+      ClickOn(form->Workspace(), Report.FindObject("Memo1"), 30, 10);
+    }
+    EXPECT_EQ(form->ModalResult(), mrNone);
+  });
+}
+
+// A width typed into the frame editor's width boxes, not picked from their
+// lists, is kept on OK; a width that is no number is refused with the
 // conversion error and the dialog stays open.
-// Disabled: the width box acts only on a pick from its list, so a typed
-// width is dropped without a word and OK keeps the old width.
-TEST_F(ObjectEditorsTest, DISABLED_TheFrameEditorTakesATypedWidthAndRefusesText) {
+TEST_F(ObjectEditorsTest, TheFrameEditorTakesATypedWidthAndRefusesText) {
   Design([&](TktxDesignerForm* form) {
     TEditorToldErrors errors;
     ModalWatcher<TktxFrameEditorForm> watcher([&](TktxFrameEditorForm* dialog) {
@@ -729,12 +762,18 @@ TEST_F(ObjectEditorsTest, DISABLED_TheFrameEditorTakesATypedWidthAndRefusesText)
       UserClick(width, 10, width->Height() / 2);
       UserKey(Qt::Key_A, Qt::ControlModifier);
       UserTypeText(QStringLiteral("2,5"));
+      TComboBox* shadow = dialog->ShadowWidthCB;
+      UserClick(shadow, 10, shadow->Height() / 2);
+      UserKey(Qt::Key_A, Qt::ControlModifier);
+      UserTypeText(QStringLiteral("3"));
       if (dialog->Visible())
         UserClick(dialog->OkB);
     });
     ClickDialogButton(form->Inspector(), "Frame");
     EXPECT_EQ(watcher.Count(), 1);
     EXPECT_EQ(Sum->Frame()->LeftLine()->Width, 2.5) << "the typed width was dropped";
+    EXPECT_EQ(Sum->Frame()->ShadowWidth, 3) << "the typed shadow width was dropped";
+    EXPECT_EQ(errors.Told.size(), 1u);
   });
 }
 

@@ -116,9 +116,9 @@ TEST_F(PageTabsTest, APageDeletedFromTheTabMenuComesBackWithUndo) {
 
 // Ctrl+Insert copies Memo2, Shift+Delete cuts it, Shift+Insert pastes it to
 // be dropped by a click; Ctrl+Z twice walks back to before the cut, Ctrl+Y
-// twice forward to the pasted memo.
-// Not yet so: the pasted memo stays on the page, outside the band it is dropped on.
-TEST_F(PageTabsTest, DISABLED_CutAndPasteWithTheInsertKeysAndUndoBothWays) {
+// twice forward to the pasted memo. The pasted memo hangs 20 pixels up and
+// left of the pointer: the click 30 pixels into the band drops its top there.
+TEST_F(PageTabsTest, CutAndPasteWithTheInsertKeysAndUndoBothWays) {
   Design([this](TktxDesignerForm* form) {
     TktxComponent* other = Report.FindObject("Memo2");
     ClickOn(form->Workspace(), other, 20, 5);
@@ -130,8 +130,8 @@ TEST_F(PageTabsTest, DISABLED_CutAndPasteWithTheInsertKeysAndUndoBothWays) {
     auto* band = Report.FindObject("MasterData1");
     for (Integer i = 1; i <= 4; ++i)
       UserMouse(form->Workspace(), QEvent::MouseMove, Integer(band->AbsLeft()) + 300 + i * 5,
-                Integer(band->AbsTop()) + 15);
-    UserClick(form->Workspace(), Integer(band->AbsLeft()) + 320, Integer(band->AbsTop()) + 15);
+                Integer(band->AbsTop()) + 30);
+    UserClick(form->Workspace(), Integer(band->AbsLeft()) + 320, Integer(band->AbsTop()) + 30);
     EXPECT_EQ(MemoCount(), 2) << "Shift+Insert and the click pasted nothing";
     EXPECT_TRUE(form->Modified);
     const std::vector<Integer> expected = {1, 2, 1, 2};

@@ -93,6 +93,14 @@ TEST_F(RulersAndPickersTest, TheRulersMarkTheClickedObjectsEdges) {
           dark += near;
         }
         EXPECT_GE(dark, 8) << "no mark on the screen at " << expected;
+        // The mark stays in the ruler's white band: the button face along
+        // the far edge shows none of it.
+        const int thickness = vertical ? shown.width() : shown.height();
+        EXPECT_EQ(thickness, vertical ? 21 : 22);
+        for (int across = thickness - 5; across < thickness; ++across) {
+          const QPoint p = vertical ? QPoint(across, int(expected)) : QPoint(int(expected), across);
+          EXPECT_GE(qGray(shown.pixel(p)), 100) << "the mark reaches into the edge at " << across;
+        }
       }
     }
   });

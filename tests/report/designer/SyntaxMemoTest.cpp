@@ -392,7 +392,8 @@ TEST_F(CodeEditor, CompletionNameAndInsertion) {
   } cases[] = {
       {"x := Memo1.Font.Na", 18, " Memo1.Font.N"},
       {"Foo(a, b).Bar", 13, "Foo.Ba"},
-      {"s := 'a.b' + Obj.P", 19, " Obj."},
+      {"s := 'a.b' + Obj.P", 19, " Obj.P"},
+      {"x := Memo1.Fo", 14, " Memo1.Fo"},
   };
   for (const Case& c : cases) {
     SetText({c.line});
@@ -409,7 +410,7 @@ TEST_F(CodeEditor, CompletionNameAndInsertion) {
     list->AddObject("Count: Integer", reinterpret_cast<TObject*>(1));
   };
   PressKey(VK_SPACE, {ssCtrl});
-  EXPECT_EQ(asked, " Sp");
+  EXPECT_EQ(asked, " Sp.");
   ASSERT_NE(Memo->CompletionForm(), nullptr);
   EXPECT_EQ(Memo->CompletionList()->Items()->Count(), 2);
   Memo->InsertCompletion(0);
@@ -417,6 +418,19 @@ TEST_F(CodeEditor, CompletionNameAndInsertion) {
   EXPECT_EQ(Memo->GetPos().X, 13);
   Application->ProcessMessages();
   EXPECT_EQ(Memo->CompletionForm(), nullptr);
+
+  // The start typed before the caret, in any letter case, is completed.
+  SetText({"x := Sp.cou"});
+  Memo->SetPos(12, 1);
+  PressKey(VK_SPACE, {ssCtrl});
+  Memo->InsertCompletion(1);
+  EXPECT_EQ(Line(1), "x := Sp.Count");
+  EXPECT_EQ(Memo->GetPos().X, 14);
+  // With the caret past the end of the line nothing typed is completed.
+  Memo->SetPos(17, 1);
+  PressKey(VK_SPACE, {ssCtrl});
+  Memo->InsertCompletion(1);
+  EXPECT_EQ(Line(1), "x := Sp.Count   Count");
 }
 
 // An input method's composition as the window system delivers it to the

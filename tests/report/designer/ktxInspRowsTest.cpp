@@ -227,6 +227,7 @@ TEST_F(InspectorRowsTest, TheCursorIsPickedFromItsSortedListOrTyped) {
     UserKey(Qt::Key_Return);
     EXPECT_EQ(Sum->Cursor, crIBeam);
     EXPECT_EQ(inspector->RowValue(Row(inspector, "Cursor")), "crIBeam");
+    EXPECT_EQ(inspector->Edit1->Text(), "crIBeam") << "the box kept the typed letters";
     EXPECT_EQ(form->ModalResult(), mrNone);
   });
 }
@@ -265,6 +266,7 @@ TEST_F(InspectorRowsTest, ABandsChildIsPickedByNameFromThePage) {
     UserType("CHILD1");
     UserKey(Qt::Key_Return);
     EXPECT_EQ(band->Child(), child);
+    EXPECT_EQ(inspector->Edit1->Text(), "Child1") << "the box kept the typed letters";
 
     TDialogAnswer ok;
     AnswerNextDialog(ok);
