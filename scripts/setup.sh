@@ -11,10 +11,10 @@ PACKAGES=(
   zlib1g-dev libdeflate-dev libjpeg62-turbo-dev libharfbuzz-dev libfreetype-dev libpng-dev
   libfontconfig-dev libfribidi-dev libmimalloc-dev unzip libxml2-utils
   fontconfig fonts-dejavu-core fonts-liberation fonts-opensymbol
-  poppler-utils qpdf libcups2-dev file
+  poppler-utils qpdf libcups2-dev cups-daemon cups-client cups-filters file
   xvfb openbox xdotool x11-utils x11-xkb-utils xclip imagemagick gdb procps
   libxcb-xtest0-dev libxcb-xkb-dev libxkbcommon-x11-dev
-  libreoffice-calc-nogui libreoffice-writer-nogui
+  libreoffice-calc-nogui libreoffice-writer-nogui libreoffice-draw-nogui
   clang-format clang libclang-rt-14-dev
   lua5.4 python3
 )

@@ -142,6 +142,11 @@ void TPrinter::SetCopies(Integer value) {
   FCopies = std::max(1, value);
 }
 
+void TPrinter::SetCollate(bool value) {
+  CheckNotPrinting();
+  FCollate = value;
+}
+
 void TPrinter::SetDuplex(Integer value) {
   CheckNotPrinting();
   FDuplex = value;
@@ -162,6 +167,7 @@ void TPrinter::ApplyDocumentSettings() {
     FPrinter->setPrinterName(ToQString(PrinterName()));
   }
   FPrinter->setCopyCount(FCopies);
+  FPrinter->setCollateCopies(FCollate);
   FPrinter->setDuplex(FDuplex == DMDUP_VERTICAL     ? QPrinter::DuplexLongSide
                       : FDuplex == DMDUP_HORIZONTAL ? QPrinter::DuplexShortSide
                                                     : QPrinter::DuplexNone);
@@ -201,6 +207,7 @@ void TPrinter::TakeQtSettings() {
   FOrientation =
       FPrinter->pageLayout().orientation() == QPageLayout::Landscape ? poLandscape : poPortrait;
   FCopies = FPrinter->copyCount();
+  FCollate = FPrinter->collateCopies();
   switch (FPrinter->duplex()) {
     case QPrinter::DuplexLongSide:
       FDuplex = DMDUP_VERTICAL;

@@ -83,6 +83,10 @@ class TPrinter {
   void SetOrientation(TPrinterOrientation value);
   Integer Copies() const { return FCopies; }
   void SetCopies(Integer value);
+  // The copies come as whole documents one after another (collated), or
+  // each page's copies together.
+  bool Collate() const { return FCollate; }
+  void SetCollate(bool value);
   Integer Duplex() const { return FDuplex; }
   void SetDuplex(Integer value);
   const AnsiString& Title() const { return FTitle; }
@@ -138,6 +142,7 @@ class TPrinter {
   Integer FBin = DMBIN_AUTO;
   TPrinterOrientation FOrientation = poPortrait;
   Integer FCopies = 1;
+  bool FCollate = true;
   Integer FDuplex = DMDUP_SIMPLEX;
   AnsiString FTitle;
   AnsiString FOutputFileName;

@@ -497,6 +497,10 @@ void TktxPDFExport::WriteCatalog(Integer catalog, Integer outlineRoot) {
   WriteLine(ObjectHeaderText(catalog));
   WriteLine("<<");
   WriteLine("/Type /Catalog");
+  // An embedded OpenType font program needs a reader of version 1.6.
+  if (EmbeddedFonts && std::any_of(FFonts.begin(), FFonts.end(),
+                                   [](const auto& font) { return font->HasCompactOutlines(); }))
+    WriteLine("/Version /1.6");
   WriteLine("/Pages 1 0 R");
   WriteLine(AnsiString("/PageMode ") + (Outline ? "/UseOutlines" : "/UseNone"));
   if (outlineRoot > 0)

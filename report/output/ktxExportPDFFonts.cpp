@@ -102,27 +102,31 @@ void TktxPDFExport::WriteFonts(TktxPDFFont* font) {
   const AnsiString name = font->GetPDFName();
   const TktxPDFFontMetrics metrics = font->Metrics() ? *font->Metrics() : TktxPDFFontMetrics{};
 
+  // A font file of PostScript outlines is embedded as an OpenType program of
+  // a CID font of type 0; a TrueType file as the program of one of type 2.
   Integer fontFile = 0;
+  bool compact = false;
   if (EmbeddedFonts) {
     fontFile = NewObject();
     WriteLine(ObjectHeaderText(fontFile));
     font->LoadFontData();
+    compact = font->HasCompactOutlines();
     TMemoryStream data;
     if (font->FontDataSize() > 0)
       data.WriteBuffer(font->FontData().data(), font->FontDataSize());
+    const AnsiString program =
+        compact ? AnsiString(" /Subtype /OpenType") : " /Length1 " + IntToStr(data.Size());
     if (Compressed) {
       TMemoryStream packed;
       data.SetPosition(0);
       CompressStream(&data, &packed, 1);
-      WriteStreamObject(fontFile, packed.Bytes(),
-                        "<< /Length " + IntToStr(packed.Size()) +
-                            "  /Filter /FlateDecode /Length1 " + IntToStr(data.Size()) + " >>",
-                        true);
-    } else {
       WriteStreamObject(
-          fontFile, data.Bytes(),
-          "<< /Length " + IntToStr(data.Size()) + " /Length1 " + IntToStr(data.Size()) + " >>",
+          fontFile, packed.Bytes(),
+          "<< /Length " + IntToStr(packed.Size()) + "  /Filter /FlateDecode" + program + " >>",
           true);
+    } else {
+      WriteStreamObject(fontFile, data.Bytes(),
+                        "<< /Length " + IntToStr(data.Size()) + program + " >>", true);
     }
   }
 
@@ -146,7 +150,7 @@ void TktxPDFExport::WriteFonts(TktxPDFFont* font) {
   WriteLine("/MaxWidth " + IntToStr(metrics.MaxCharWidth));
   WriteLine("/MissingWidth " + IntToStr(metrics.AveCharWidth));
   if (EmbeddedFonts)
-    WriteLine("/FontFile2 " + ObjectReferenceText(fontFile));
+    WriteLine((compact ? "/FontFile3 " : "/FontFile2 ") + ObjectReferenceText(fontFile));
   WriteLine(">>");
   WriteLine("endobj");
 
@@ -180,7 +184,7 @@ void TktxPDFExport::WriteFonts(TktxPDFFont* font) {
   WriteLine(ObjectHeaderText(descendant));
   WriteLine("<<");
   WriteLine("/Type /Font");
-  WriteLine("/Subtype /CIDFontType2");
+  WriteLine(compact ? "/Subtype /CIDFontType0" : "/Subtype /CIDFontType2");
   WriteLine("/BaseFont /" + name);
   WriteLine("/CIDSystemInfo " + ObjectReferenceText(systemInfo));
   WriteLine("/FontDescriptor " + ObjectReferenceText(descriptor));

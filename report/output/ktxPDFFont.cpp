@@ -315,6 +315,11 @@ void TktxPDFFont::LoadFontData() {
     FFontData = std::move(data);
 }
 
+bool TktxPDFFont::HasCompactOutlines() const {
+  static constexpr Byte kTag[] = {'O', 'T', 'T', 'O'};
+  return FFontData.size() >= sizeof kTag && std::equal(kTag, kTag + sizeof kTag, FFontData.begin());
+}
+
 TktxPDFFont::TShaper& TktxPDFFont::Shaper() {
   if (!FShaper)
     FShaper = std::make_unique<TShaper>(FFontFile, FFaceIndex);

@@ -74,6 +74,8 @@ class TktxPDFFont : public TObject {
   // Fills FontData with the whole font file, or the whole collection file
   // for a font of a collection; empty when the file cannot be read.
   void LoadFontData();
+  // FontData is an OpenType font of PostScript (compact format) outlines.
+  bool HasCompactOutlines() const;
   // The glyph indices of one line in display order; glyphs not met before
   // are recorded. Valid until the next line is shaped.
   const std::vector<Word>& LineGlyphs(const WideString& text, bool rtl);

@@ -2,8 +2,10 @@
 
 #include <QMimeDatabase>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 #include "platform/runtime/CodePages.h"
 #include "report/engine/ktxPNG.h"
@@ -39,16 +41,151 @@ void SaveAsPng(TBitmap* bitmap, TStream* stream) {
   png->SaveToStream(stream);
 }
 
-void SaveAsMetafile(TBitmap* bitmap, TStream* stream, bool enhanced) {
-  TMetafile metafile;
-  metafile.SetWidth(bitmap->Width());
-  metafile.SetHeight(bitmap->Height());
-  metafile.SetEnhanced(enhanced);
-  {
-    TMetafileCanvas canvas(&metafile, nullptr);
-    canvas.Draw(0, 0, bitmap);
+// Little-endian numbers of the metafile formats.
+void PutWord(std::string& bytes, Cardinal value) {
+  bytes += char(value & 0xFF);
+  bytes += char((value >> 8) & 0xFF);
+}
+
+void PutDWord(std::string& bytes, Cardinal value) {
+  PutWord(bytes, value & 0xFFFF);
+  PutWord(bytes, value >> 16);
+}
+
+constexpr Cardinal kSourceCopy = 0x00CC0020;  // the raster operation that copies
+constexpr Cardinal kDibHeaderSize = 40;
+
+// The picture as a packed device-independent bitmap: the header of a 24-bit
+// picture of 96 dots per inch, then its rows from the bottom up, each padded
+// to four bytes.
+std::string PackedDib(const QImage& picture) {
+  const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+  const Cardinal rowSize = (Cardinal(image.width()) * 3 + 3) & ~3u;
+  std::string bytes;
+  for (Cardinal v : {kDibHeaderSize, Cardinal(image.width()), Cardinal(image.height())})
+    PutDWord(bytes, v);
+  PutWord(bytes, 1);   // planes
+  PutWord(bytes, 24);  // bits per pixel
+  // Not compressed, the size of the pixels, pixels per metre, no colour table.
+  for (Cardinal v : {0u, rowSize * Cardinal(image.height()), 3780u, 3780u, 0u, 0u})
+    PutDWord(bytes, v);
+  for (int y = image.height() - 1; y >= 0; --y) {
+    const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    const size_t end = bytes.size() + rowSize;
+    for (int x = 0; x < image.width(); ++x) {
+      bytes += char(qBlue(row[x]));
+      bytes += char(qGreen(row[x]));
+      bytes += char(qRed(row[x]));
+    }
+    bytes.resize(end, '\0');
   }
-  metafile.SaveToStream(stream);
+  return bytes;
+}
+
+// An enhanced metafile whose one drawing record stretches the picture over
+// its bounds. The reference device has 96 dots per inch, as the screen the
+// picture's pixels were counted on.
+std::string EnhancedMetafile(const QImage& image) {
+  const std::string dib = PackedDib(image);
+  const Integer width = image.width(), height = image.height();
+  constexpr Cardinal kHeaderSize = 108, kStretchHeaderSize = 80, kEndSize = 20;
+  const Cardinal stretchSize = kStretchHeaderSize + Cardinal(dib.size());
+  const auto hundredthsOfMm = [](Integer pixels) {
+    return Integer(std::lround(pixels * 2540 / 96.0));
+  };
+  std::string bytes;
+  PutDWord(bytes, 1);  // the header record
+  PutDWord(bytes, kHeaderSize);
+  // The bounds in pixels and the frame in 0.01 mm, both inclusive.
+  for (Integer v :
+       {0, 0, width - 1, height - 1, 0, 0, hundredthsOfMm(width) - 1, hundredthsOfMm(height) - 1})
+    PutDWord(bytes, Cardinal(v));
+  PutDWord(bytes, 0x464D4520);  // " EMF"
+  PutDWord(bytes, 0x00010000);  // the version
+  PutDWord(bytes, kHeaderSize + stretchSize + kEndSize);
+  PutDWord(bytes, 3);  // records
+  PutWord(bytes, 1);   // handles: the reserved one alone
+  PutWord(bytes, 0);
+  // No description, no palette; the reference device of 960 pixels over
+  // 254 mm each way; no pixel format, no OpenGL; its size in micrometres.
+  for (Cardinal v : {0u, 0u, 0u, 960u, 960u, 254u, 254u, 0u, 0u, 0u, 254000u, 254000u})
+    PutDWord(bytes, v);
+
+  PutDWord(bytes, 81);  // the stretch-DIB-bits record
+  PutDWord(bytes, stretchSize);
+  // Its bounds; the destination's origin; the source rectangle.
+  for (Integer v : {0, 0, width - 1, height - 1, 0, 0, 0, 0, width, height})
+    PutDWord(bytes, Cardinal(v));
+  // Where the bitmap's header and its pixels lie in the record and their
+  // sizes; RGB colours; the copy; the destination's size.
+  for (Cardinal v :
+       {kStretchHeaderSize, kDibHeaderSize, kStretchHeaderSize + kDibHeaderSize,
+        Cardinal(dib.size()) - kDibHeaderSize, 0u, kSourceCopy, Cardinal(width), Cardinal(height)})
+    PutDWord(bytes, v);
+  bytes += dib;
+
+  // The end record: no palette entries, their offset, the record's size.
+  for (Cardinal v : {14u, kEndSize, 0u, 16u, kEndSize})
+    PutDWord(bytes, v);
+  return bytes;
+}
+
+// A placeable Windows metafile: its header gives the picture's box in units
+// of 1/96 inch; the window spans the picture in pixels and one stretch-DIB
+// record draws it. The format's numbers have 16 bits: a side above 32767
+// pixels raises ERangeError.
+std::string WindowsMetafile(const QImage& image) {
+  const Integer width = image.width(), height = image.height();
+  if (width > 32767 || height > 32767)
+    throw ERangeError("Range check error");
+  const std::string dib = PackedDib(image);
+  const Cardinal stretchWords = 14 + Cardinal(dib.size()) / 2;
+  std::string bytes;
+  PutDWord(bytes, 0x9AC6CDD7);                    // the placeable header's key
+  for (Integer v : {0, 0, 0, width, height, 96})  // handle, box, units per inch
+    PutWord(bytes, Cardinal(v));
+  PutDWord(bytes, 0);
+  Cardinal checksum = 0;
+  for (size_t i = 0; i < bytes.size(); i += 2)
+    checksum ^= Cardinal(Byte(bytes[i])) | Cardinal(Byte(bytes[i + 1])) << 8;
+  PutWord(bytes, checksum);
+
+  // The header: in memory, of 9 words, version 3; the size in words, no
+  // objects, the largest record.
+  for (Cardinal v : {1u, 9u, 0x0300u})
+    PutWord(bytes, v);
+  PutDWord(bytes, 9 + 5 + 5 + 4 + stretchWords + 3);
+  PutWord(bytes, 0);
+  PutDWord(bytes, stretchWords);
+  PutWord(bytes, 0);
+  // Records: the size in words, the function, the parameters (y before x).
+  const auto record = [&](Cardinal words, Cardinal function,
+                          std::initializer_list<Integer> words16) {
+    PutDWord(bytes, words);
+    PutWord(bytes, function);
+    for (Integer v : words16)
+      PutWord(bytes, Cardinal(v));
+  };
+  record(5, 0x020B, {0, 0});           // the window's origin
+  record(5, 0x020C, {height, width});  // its extent
+  record(4, 0x0107, {3});              // stretching drops whole rows and columns
+  PutDWord(bytes, stretchWords);       // the stretch-DIB record
+  PutWord(bytes, 0x0F43);
+  PutDWord(bytes, kSourceCopy);
+  // RGB colours; the source rectangle; the destination.
+  for (Integer v : {0, height, width, 0, 0, height, width, 0, 0})
+    PutWord(bytes, Cardinal(v));
+  bytes += dib;
+  record(3, 0x0000, {});  // the end
+  return bytes;
+}
+
+// A metafile holds the picture's pixels as a bitmap; what the picture leaves
+// unpainted is white, as a metafile names no transparent colour.
+void SaveAsMetafile(TBitmap* bitmap, TStream* stream, bool enhanced) {
+  const QImage image = OverKeyColor(bitmap, clWhite)->Image();
+  const std::string bytes = enhanced ? EnhancedMetafile(image) : WindowsMetafile(image);
+  stream->WriteBuffer(bytes.data(), LongInt(bytes.size()));
 }
 
 // The LZW compressor of the GIF writer, with its open-addressing hash of
@@ -239,16 +376,12 @@ void SaveGraphicAs(TGraphic* graphic, TStream* stream, TktxPictureType pictureTy
     SaveGraphicAs(bitmap, stream, pictureType);
     return;
   }
-  if (auto* metafile = dynamic_cast<TMetafile*>(graphic);
-      metafile && (pictureType == gpEMF || pictureType == gpWMF)) {
-    metafile->SaveToStream(stream);
-    return;
-  }
   // Drawn over the key colour, so that what the graphic leaves unpainted
-  // stays transparent in a PNG.
+  // stays transparent in a PNG; the other formats show it white.
   TBitmap bitmap(graphic->Width(), graphic->Height());
   bitmap.SetPixelFormat(pf24bit);
-  bitmap.Canvas()->Brush()->SetColor(PictureKeyColor);
+  bitmap.Canvas()->Brush()->SetColor(pictureType == gpPNG || pictureType == gpBMP ? PictureKeyColor
+                                                                                  : clWhite);
   bitmap.Canvas()->FillRect(TRect{0, 0, graphic->Width(), graphic->Height()});
   bitmap.Canvas()->Draw(0, 0, graphic);
   SaveGraphicAs(&bitmap, stream, pictureType);

@@ -14,11 +14,13 @@ using enum TktxPictureType;
 // "png", "bmp", "emf", "wmf", "jpg", "gif"; empty for any other value.
 AnsiString PictureTypeExt(TktxPictureType pictureType);
 // Writes the bitmap in the format. PNG and BMP pictures are drawn over the
-// key colour $123456, which the PNG names as its transparent colour.
+// key colour $123456, which the PNG names as its transparent colour. The
+// metafiles (a placeable one for gpWMF) hold the pixels in one stretched
+// bitmap record; a side of a gpWMF picture above 32767 raises ERangeError.
 void SaveGraphicAs(TBitmap* bitmap, TStream* stream, TktxPictureType pictureType);
 void SaveGraphicToFile(TBitmap* bitmap, const AnsiString& fileName, TktxPictureType pictureType);
-// Any graphic at its own size: a metafile is written as it is for gpEMF and
-// gpWMF; everything else is drawn into a bitmap over the key colour first.
+// Any graphic at its own size, drawn into a bitmap first: over the key colour
+// for PNG and BMP, over white for the other formats.
 void SaveGraphicAs(TGraphic* graphic, TStream* stream, TktxPictureType pictureType);
 void SaveGraphicToFile(TGraphic* graphic, const AnsiString& fileName, TktxPictureType pictureType);
 // Writes the bitmap as a GIF89a file with a 256-entry colour table, after

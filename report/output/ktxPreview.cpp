@@ -180,14 +180,17 @@ void TktxPreview::SetPageNo(Integer value) {
     value = 1;
   if (value > GetPageCount())
     value = GetPageCount();
-  const bool changed = value != FPageNo;
+  const Integer old = FPageNo;
   FPageNo = value;
   FWorkspace->PageNo = value;
   FThumbnail->PageNo = value;
-  if (changed) {
-    FWorkspace->Invalidate();
-    FThumbnail->Invalidate();
-  }
+  // The old page's frame goes and the new one's comes; the pages' contents
+  // are not drawn again.
+  if (value != old)
+    for (TktxPreviewWorkspace* view : {FWorkspace, FThumbnail}) {
+      view->InvalidateFrame(old);
+      view->InvalidateFrame(value);
+    }
   FWorkspace->ScrollToPage(FPageNo);
   FThumbnail->ScrollToPage(FPageNo);
   DoPageChanged();

@@ -63,6 +63,9 @@ class TktxPreviewWorkspace : public TktxScrollWin {
   void ScrollToPage(Integer pageNo);
   void SetPosition(Integer pageN, Integer top);
   void DrawPages(bool framesOnly);
+  // Has the frame line around the page repainted where it runs outside the
+  // page: the page's contents are not drawn again.
+  void InvalidateFrame(Integer pageNo);
   // Searches from the last hit on; shows "not found" at the end.
   void FindText();
   // Forgets the page kept for searching.

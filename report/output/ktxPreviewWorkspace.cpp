@@ -191,6 +191,20 @@ void TktxPreviewWorkspace::Resize() {
   SetVertPage(ClientHeight());
 }
 
+void TktxPreviewWorkspace::InvalidateFrame(Integer pageNo) {
+  if (!HandleAllocated() || pageNo < 1 || pageNo > FPageList.Count())
+    return;
+  // The frame's two-pixel line runs up to two pixels beyond the page.
+  constexpr Integer kLine = 3;
+  const TRect r = Moved(PageBounds(pageNo - 1), -Offset.X, -Offset.Y);
+  const TRect strips[] = {{r.Left - kLine, r.Top - kLine, r.Right + kLine, r.Top},
+                          {r.Left - kLine, r.Bottom, r.Right + kLine, r.Bottom + kLine},
+                          {r.Left - kLine, r.Top, r.Left, r.Bottom},
+                          {r.Right, r.Top, r.Right + kLine, r.Bottom}};
+  for (const TRect& strip : strips)
+    InvalidateRect(Handle(), &strip, false);
+}
+
 void TktxPreviewWorkspace::Paint() {
   DrawPages(false);
 }
@@ -232,7 +246,7 @@ void TktxPreviewWorkspace::DrawPages(bool framesOnly) {
   const TktxPreviewSearch& search = PreviewSearch();
   for (Integer i = std::max(0, first - 40); i <= first + 40 && i < FPageList.Count(); ++i) {
     TRect r{};
-    if (!visibleRect(i, 1, r))
+    if (!visibleRect(i, 1, r) || !canvas->RectVisible(r))
       continue;
     canvas->Pen()->SetWidth(1);
     canvas->Pen()->SetColor(FrameColor);

@@ -336,9 +336,11 @@ void TktxPrinter::ApplyPrintSettings(Integer paperSize, Extended paperWidth, Ext
 }
 
 // Copies, bin and duplex are the document's: a page within it changes the
-// paper alone.
+// paper alone. The engine draws collated copies itself, so the copies it asks
+// the printer for are each page's, printed together.
 void TktxPrinter::ApplyDocumentSettings(Integer bin, Integer duplex, Integer copies) {
   FDevice->SetCopies(copies);
+  FDevice->SetCollate(false);
   if (bin == DMBIN_AUTO)
     bin = ChosenBin != -1 ? ChosenBin : DefaultBin;
   FDevice->SetBin(bin);

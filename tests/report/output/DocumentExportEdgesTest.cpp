@@ -101,8 +101,7 @@ TEST_F(DocumentExportEdgesTest, LinesWithoutHeightOrWidth) {
 
 // Every picture format: a file of that format, listed in the manifest with
 // a media type.
-// Disabled: the metafile formats hold the program's own picture data, which no reader takes.
-TEST_F(DocumentExportEdgesTest, DISABLED_EveryPictureFormatIsWrittenAndListed) {
+TEST_F(DocumentExportEdgesTest, EveryPictureFormatIsWrittenAndListed) {
   TExportPages pages;
   TktxBand* band = pages.AddBand(pages.AddPage(), 0, 40);
   auto* shape = new TktxShapeView(band);

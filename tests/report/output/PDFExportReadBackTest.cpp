@@ -200,8 +200,9 @@ TEST_F(PDFExportReadBack, LinesWithJoinedLettersReadBackAsWritten) {
 
 // A font whose file holds PostScript outlines (the URW fonts fontconfig
 // gives for Times, Helvetica and Courier) is embedded as such a font, not
-// as a TrueType program: the reader takes it without complaint.
-TEST_F(PDFExportReadBack, DISABLED_FontsOfPostScriptOutlinesAreEmbeddedAsSuch) {
+// as a TrueType program: the reader takes it without complaint, lists it
+// as an embedded OpenType font of PostScript outlines and reads its text.
+TEST_F(PDFExportReadBack, FontsOfPostScriptOutlinesAreEmbeddedAsSuch) {
   Filter.EmbeddedFonts = true;
   auto page = MakeA4Page();
   AddMemo(page.get(), "Книга учёта", 40, 40)->Font()->SetName("Courier");
@@ -210,6 +211,9 @@ TEST_F(PDFExportReadBack, DISABLED_FontsOfPostScriptOutlinesAreEmbeddedAsSuch) {
   Rendered(1, &messages);
   EXPECT_EQ(std::string::npos, messages.find("Mismatch between font type and embedded font"))
       << messages;
+  const std::string fonts = RunCommand("pdffonts '" + Filter.FileName + "'").Text;
+  EXPECT_NE(std::string::npos, fonts.find("CID Type 0C (OT)  Identity-H       yes")) << fonts;
+  EXPECT_NE(std::string::npos, Text().find("Книга учёта"));
 }
 
 // A protected, compressed file of several pages with embedded fonts and a

@@ -240,21 +240,42 @@ TEST(PictureWriters, UnpaintedAreasOfAGraphicAreTransparent) {
   EXPECT_EQ(qRgb(0x56, 0x34, 0x12), Decode(bmp.DataString(), "BMP").pixel(8, 8));
 }
 
-// Shows a fault: the .emf and .wmf files hold the runtime's own picture
-// format, which no other program opens.
-TEST(PictureWriters, DISABLED_MetafilesOpenInAnotherProgram) {
+// The .emf and .wmf files open in the office suite's drawing program, which
+// places the picture on its page at its size, the right way round: red on
+// the left, blue on the right.
+TEST(PictureWriters, MetafilesOpenInAnotherProgram) {
   REQUIRE_TOOLS("soffice");
-  auto bitmap = NoisyPicture(40, 20, 3);
+  QImage halves(200, 100, QImage::Format_RGB32);
+  halves.fill(qRgb(255, 0, 0));
+  for (int y = 0; y < halves.height(); ++y)
+    for (int x = halves.width() / 2; x < halves.width(); ++x)
+      halves.setPixel(x, y, qRgb(0, 0, 255));
+  TBitmap bitmap(200, 100);
+  bitmap.SetPixelFormat(pf24bit);
+  bitmap.SetImage(halves);
   QTemporaryDir dir;
+  std::vector<std::string> names;
   for (TktxPictureType type : {gpEMF, gpWMF}) {
-    const AnsiString file = FromQPath(dir.filePath("picture.")) + PictureTypeExt(type);
-    SaveGraphicToFile(bitmap.get(), file, type);
-    const TCommandOutput converted = RunCommand(
-        "cd '" + dir.path().toStdString() + "' && HOME='" + dir.path().toStdString() +
-        "' timeout 120 soffice --headless --convert-to png '" + ToNativePath(file) + "'");
-    const QImage image(dir.filePath("picture.png"));
-    EXPECT_FALSE(image.isNull()) << PictureTypeExt(type) << converted.Text;
-    QFile::remove(dir.filePath("picture.png"));
+    names.push_back("picture-" + PictureTypeExt(type) + "." + PictureTypeExt(type));
+    SaveGraphicToFile(&bitmap, FromQPath(dir.filePath(QString::fromStdString(names.back()))), type);
+  }
+  const std::vector<std::string> converted =
+      OfficeConvertEach(dir.path().toStdString(), names, "png", "png");
+  for (size_t i = 0; i < converted.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    const QImage page =
+        QImage(QString::fromStdString(converted[i])).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(page.isNull());
+    QRect drawn;
+    for (int y = 0; y < page.height(); ++y)
+      for (int x = 0; x < page.width(); ++x)
+        if (page.pixel(x, y) != qRgb(255, 255, 255))
+          drawn |= QRect(x, y, 1, 1);
+    EXPECT_NEAR(200, drawn.width(), 2);
+    EXPECT_NEAR(100, drawn.height(), 2);
+    const QPoint middle = drawn.center();
+    EXPECT_EQ(qRgb(255, 0, 0), page.pixel(drawn.left() + drawn.width() / 4, middle.y()));
+    EXPECT_EQ(qRgb(0, 0, 255), page.pixel(drawn.left() + drawn.width() * 3 / 4, middle.y()));
   }
 }
 

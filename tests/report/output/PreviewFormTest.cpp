@@ -49,6 +49,7 @@
 #include "tests/app/ModalWatcher.h"
 #include "tests/app/UserInput.h"
 #include "tests/report/output/CommandOutput.h"
+#include "tests/report/output/OwnPrintServer.h"
 #include "tests/report/output/OwnPrinters.h"
 #include "tests/support/WhenReady.h"
 #include "tests/support/XWindows.h"
@@ -486,6 +487,56 @@ TEST(PreviewForm, PrintsTurnedPagesAndUncollatedCopiesIntoAFile) {
   window.Report.OnPrintPage = nullptr;
   ClearDialogAnswers();
   ktxGetPrinters()->GetPrinter()->OutputFile.clear();
+}
+
+// Copies printed from the preview on a printer of the print server: two
+// copies not collated come page by page, each page twice, the printer
+// making them; collated, the program draws each set in turn.
+TEST(PreviewForm, CopiesOnAPrintServersPrinterComeAsTheUserChose) {
+  REQUIRE_TOOLS("pdftotext", "lpstat", "/usr/sbin/cupsd", "/usr/sbin/lpadmin");
+  OwnPrintServer server("Бухгалтерия");
+  ASSERT_TRUE(server.Ready());
+  OwnPrinters printers{{"Бухгалтерия"_a}, "Бухгалтерия"_a};
+  TPreviewWindow window(TktxPreviewButtons::FromBits(4095), {poPortrait, poPortrait, poPortrait});
+  for (int page = 1; page <= 3; ++page) {
+    auto* memo = new TktxMemoView(&window.Report);
+    memo->SetParent(window.Report.FindObject("TitlePage" + IntToStr(page)));
+    memo->SetName("Sheet" + IntToStr(page));
+    memo->SetBounds(0, 0, 200, 20);
+    memo->SetText(u"Лист [Page#]");
+  }
+  ASSERT_TRUE(window.Report.PrepareReport());
+  window.Report.PrintOptions()->ShowDialog = true;
+  const struct {
+    bool Collate;
+    const char* Sheets;
+  } cases[] = {{false, "112233"}, {true, "123123"}};
+  std::string told;
+  Application->OnException = [&](TObject*, Exception* e) { told = AnsiToUtf8(e->Message()); };
+  int jobs = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Collate);
+    ModalWatcher<TktxPrintDialog> watcher([&](TktxPrintDialog* dialog) {
+      UserClick(dialog->CopiesE, 4);
+      UserKey(Qt::Key_A, Qt::ControlModifier);
+      UserType("2");
+      if (dialog->CollateCB->Checked() != c.Collate)
+        UserClick(dialog->CollateCB, 4, 4);
+      UserClick(dialog->OkB);
+    });
+    UserClick(window.Form->PrintB);
+    Application->ProcessMessages();
+    ASSERT_EQ(1, watcher.Count());
+    EXPECT_EQ("", told);
+    const std::string printed = server.Printed(++jobs);
+    ASSERT_NE("", printed) << "the print server did not finish the job";
+    std::string sheets;
+    for (const char ch : RunCommand("pdftotext '" + printed + "' -").Text)
+      if (ch >= '1' && ch <= '3')
+        sheets += ch;
+    EXPECT_EQ(c.Sheets, sheets);
+  }
+  Application->OnException = nullptr;
 }
 
 namespace {

@@ -31,6 +31,7 @@
 #include "tests/platform/ui/UiTestControls.h"
 #include "tests/report/output/OwnPrinters.h"
 #include "tests/report/output/PDFExportSupport.h"
+#include "tests/support/OnScreen.h"
 #include "tests/support/StreamTable.h"
 
 namespace {
@@ -989,9 +990,9 @@ TEST(Preview, WholePageModeShowsTheCurrentPageFromItsTop) {
 }
 
 // Another current page that is in view already only moves the frame: the
-// pages' contents are not drawn again.
-// Disabled: a page change repaints the whole page area, contents included.
-TEST(Preview, DISABLED_AChangeOfPageInViewRedrawsOnlyTheFrames) {
+// pages' contents are not drawn again, and the screen shows the frame
+// around the new page alone, the pages as they were.
+TEST(Preview, AChangeOfPageInViewRedrawsOnlyTheFrames) {
   class TCountingPages : public TTextPages {
    public:
     using TTextPages::TTextPages;
@@ -1006,13 +1007,35 @@ TEST(Preview, DISABLED_AChangeOfPageInViewRedrawsOnlyTheFrames) {
   TktxPreview* preview = shown.Preview;
   preview->SetZoom(0.25);
   Application->ProcessMessages();
-  ASSERT_LE(preview->Workspace()->VertRange(), preview->Workspace()->VertPage())
-      << "all pages are in view";
+  TktxPreviewWorkspace* view = preview->Workspace();
+  ASSERT_LE(view->VertRange(), view->VertPage()) << "all pages are in view";
+  // A page's place in the picture of the view, and the colour just left of
+  // it, where the frame of the current page runs.
+  const QPoint client = view->WindowHandle()->ClientRectInWidget().topLeft();
+  const auto place = [&](Integer index) {
+    const TRect r = view->PageBounds(index);
+    return QRect(r.Left - view->Offset.X, r.Top - view->Offset.Y, r.Width(), r.Height())
+        .translated(client);
+  };
+  const auto leftOf = [&](const QImage& image, Integer index) {
+    const QRect r = place(index);
+    return image.pixel(r.left() - 1, r.center().y()) & 0xFFFFFF;
+  };
+  const QRgb active = ColorToQColor(view->ActiveFrameColor).rgb() & 0xFFFFFF;
+  ASSERT_TRUE(ShownOnScreen(view, "the pages"));
+  const QImage before = OnScreen(view);
   pages.Drawn = 0;
   preview->SetPageNo(2);
   Application->ProcessMessages();
   EXPECT_EQ(2, preview->PageNo());
   EXPECT_EQ(0, pages.Drawn);
+  ASSERT_TRUE(ShownOnScreen(view, "the new frame"));
+  const QImage after = OnScreen(view);
+  EXPECT_EQ(active, leftOf(before, 0));
+  EXPECT_NE(active, leftOf(after, 0));
+  EXPECT_EQ(active, leftOf(after, 1));
+  for (Integer index : {0, 1, 2})
+    EXPECT_EQ(before.copy(place(index)), after.copy(place(index))) << "page " << index + 1;
 }
 
 // A new zoom keeps the current page in view, the one the page counter names.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QTemporaryDir>
 
 #include "platform/runtime/CodePages.h"
@@ -159,6 +160,39 @@ TEST(RtfExportTest, AMemoAtThePapersLeftEdgeKeepsItsCell) {
     for (const char* shown : {"Наименование", "Сумма", "Итого"})
       EXPECT_NE(std::string::npos, text.find(shown)) << text;
   }
+}
+
+// A shape exported as an enhanced metafile shows in the word processor: the
+// red of its circle fills the place the document gives the picture.
+TEST(RtfExportTest, AMetafilePictureShowsInTheWordProcessor) {
+  REQUIRE_TOOLS("soffice", "pdftoppm");
+  QTemporaryDir dir;
+  TExportPages pages;
+  auto* shape = new TktxShapeView(pages.AddBand(pages.AddPage(), 0, 96));
+  shape->Shape = skEllipse;
+  shape->Color = clRed;
+  shape->SetBounds(0, 0, 96, 96);
+  TktxRTFExport filter(nullptr);
+  filter.PictureType = gpEMF;
+  filter.ShowProgress = false;
+  filter.FileName = FromQPath(dir.path()) + "/picture.rtf";
+  ASSERT_TRUE(pages.Export(&filter));
+  EXPECT_EQ(1u, Count(ReadFile(filter.FileName), "\\emfblip"));
+  const std::string pdf = OfficeConvert(dir.path().toStdString(), "picture.rtf", "pdf", "pdf");
+  const std::string shown = dir.filePath("shown").toStdString();
+  RunCommand("pdftoppm -r 48 -png -singlefile '" + pdf + "' '" + shown + "'");
+  const QImage page =
+      QImage(QString::fromStdString(shown + ".png")).convertToFormat(QImage::Format_RGB32);
+  ASSERT_FALSE(page.isNull());
+  // The circle is an inch wide: 48 pixels at 48 dots per inch, some 1800
+  // pixels in all.
+  int red = 0;
+  for (int y = 0; y < page.height(); ++y)
+    for (int x = 0; x < page.width(); ++x) {
+      const QRgb pixel = page.pixel(x, y);
+      red += qRed(pixel) > 200 && qGreen(pixel) < 60 && qBlue(pixel) < 60;
+    }
+  EXPECT_GT(red, 1500);
 }
 
 TEST(RtfExportTest, ATallMemoIsMergedDownItsRows) {
