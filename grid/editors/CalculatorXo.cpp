@@ -7,6 +7,7 @@
 #include "platform/runtime/SysUtils.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/DrawText.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/GraphUtil.h"
 
 namespace {
@@ -58,6 +59,7 @@ const std::array<char, TCalculatorXo::kButtonCount> TCalculatorXo::kTagKeys = {
     'A',  '1', '2', '3', '-', 'R', '\b', '0', 'I', '.', '+', '='};
 
 TCalculatorXo::TCalculatorXo(TComponent* owner) : TCustomControl(owner) {
+  FPixelsPerInch = Screen->PixelsPerInch();
   SetColor(clBtnFace);
   Font()->SetHeight(-11);
   BuildKeypad();
@@ -122,6 +124,30 @@ void TCalculatorXo::FitToKeypad() {
     bottom = MulDiv(bottom, textHeight, kDesignTextHeight);
   }
   SetBounds(Left(), Top(), right + extent, bottom + extent);
+}
+
+void TCalculatorXo::CreateParams(TCreateParams& params) {
+  TCustomControl::CreateParams(params);
+  AddBorderStyle(params, FBorderStyle);
+}
+
+void TCalculatorXo::SetBorderStyle(TBorderStyle value) {
+  if (value == FBorderStyle)
+    return;
+  FBorderStyle = value;
+  if (HandleAllocated())
+    RecreateWnd();
+}
+
+Integer TCalculatorXo::PixelsPerInch() const {
+  return FPixelsPerInch != 0 ? FPixelsPerInch : Screen->PixelsPerInch();
+}
+
+// A stream read in does not clear a resolution with 0 when none is kept.
+void TCalculatorXo::SetPixelsPerInch(Integer value) {
+  if (value != PixelsPerInch() && (value == 0 || value > 35) &&
+      (!ComponentState().Contains(csLoading) || FPixelsPerInch != 0))
+    FPixelsPerInch = value;
 }
 
 TSpeedButtonXo* TCalculatorXo::Button(Integer tag) const {

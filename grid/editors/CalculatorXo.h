@@ -54,6 +54,15 @@ class TCalculatorXo : public TCustomControl {
   Extended DisplayValue() const;
   bool Flat() const { return FFlat; }
   void SetFlat(bool value);
+  TBorderStyle BorderStyle() const { return FBorderStyle; }
+  void SetBorderStyle(TBorderStyle value);
+  // Older streams carry it; it changes nothing.
+  bool OldCreateOrder() const { return false; }
+  void SetOldCreateOrder(bool) {}
+  // The resolution the keypad's stored sizes are meant for: the screen's
+  // unless another was stored.
+  Integer PixelsPerInch() const;
+  void SetPixelsPerInch(Integer value);
   TPanel* Panel1() const { return FPanel1; }
   TLabel* TextBox() const { return FTextBox; }
   TSpeedButtonXo* spEqual() const { return FEqual; }
@@ -61,6 +70,7 @@ class TCalculatorXo : public TCustomControl {
   TSpeedButtonXo* Button(Integer tag) const;
 
  protected:
+  void CreateParams(TCreateParams& params) override;
   void KeyPress(char& key) override;
   void KeyDown(Word& key, TShiftState shift) override;
   bool DoMouseWheelDown(TShiftState shift, TPoint mousePos) override;
@@ -92,6 +102,8 @@ class TCalculatorXo : public TCustomControl {
   char FOperator = '=';
   Extended FOperand = 0;
   bool FFlat = true;
+  TBorderStyle FBorderStyle = bsNone;
+  Integer FPixelsPerInch = 0;
 };
 
 // The drop-down calculator: a borderless popup that never takes the focus.

@@ -29,7 +29,8 @@ Integer ElementIndex(char letter) {
 }
 
 bool IsMaskSpecial(char c) {
-  return std::string_view("!#09;<>AaCcLl").find(c) != std::string_view::npos;
+  // The backslash is the mask's own escape: a literal one is escaped too.
+  return std::string_view("!#09;<>AaCcLl\\").find(c) != std::string_view::npos;
 }
 
 AnsiString Quoted(char letter) {

@@ -132,6 +132,12 @@ void TSizeGripXo::UpdateWindowRegion() {
   WindowHandle()->setMask(QRegion(triangle));
 }
 
+// A move from outside puts the grip back in its corner.
+void TSizeGripXo::SetBounds(Integer left, Integer top, Integer width, Integer height) {
+  TCustomControl::SetBounds(left, top, width, height);
+  UpdatePosition();
+}
+
 void TSizeGripXo::UpdatePosition() {
   TWinControl* parent = Parent();
   if (!parent || FPositioning)
@@ -705,6 +711,34 @@ void TMRUListXo::CloseUp(bool accept) {
 
 // --- TMRUListboxXo ---------------------------------------------------------------------------
 
+namespace {
+
+// The MRU list's bar keeps the place its list gives it: a move by anyone
+// else is swallowed.
+class TMRUScrollBarXo : public TScrollBar {
+  RUNTIME_CLASS(TMRUScrollBarXo, TScrollBar)
+ public:
+  using TScrollBar::TScrollBar;
+
+  void Place(const TRect& place) {
+    FPlace = place;
+    FPlaced = true;
+    TScrollBar::SetBounds(place.Left, place.Top, place.Width(), place.Height());
+  }
+  void SetBounds(Integer left, Integer top, Integer width, Integer height) override {
+    if (FPlaced)
+      Place(FPlace);
+    else
+      TScrollBar::SetBounds(left, top, width, height);
+  }
+
+ private:
+  TRect FPlace;
+  bool FPlaced = false;
+};
+
+}  // namespace
+
 void TMRUListboxXo::Cancelled() {
   if (OnCancel)
     OnCancel(this);
@@ -713,7 +747,7 @@ void TMRUListboxXo::Cancelled() {
 }
 
 TMRUListboxXo::TMRUListboxXo(TComponent* owner) : TPopupListboxXo(owner) {
-  FScrollBar = new TScrollBar(this);
+  FScrollBar = new TMRUScrollBarXo(this);
   FScrollBar->SetKind(sbVertical);
   FScrollBar->SetParent(this);
   FScrollBar->SetTabStop(false);
@@ -738,7 +772,8 @@ void TMRUListboxXo::LayoutScrollBar() {
     bottom -= gripH;
   else if (SizeGrip()->Position() == gpTopRight)
     top += gripH;
-  FScrollBar->SetBounds(ClientWidth() - width, top, width, std::max<Integer>(0, bottom - top));
+  static_cast<TMRUScrollBarXo*>(FScrollBar)
+      ->Place(Bounds(ClientWidth() - width, top, width, std::max<Integer>(0, bottom - top)));
   const Integer row = ItemHeight() > 0 ? ItemHeight() : 1;
   const Integer visibleRows = ClientHeight() / row;
   const bool gripOnRight =

@@ -58,6 +58,7 @@ class TSizeGripXo : public TCustomControl {
   bool TriangleWindow() const { return FTriangleWindow; }
   void SetTriangleWindow(bool value);
   void ShowGrip(bool show) { SetVisible(show); }
+  void SetBounds(Integer left, Integer top, Integer width, Integer height) override;
   // Moves the grip to its corner of the parent's client area.
   void UpdatePosition();
   // Follows the drop-down to the given side (kGripSide*).

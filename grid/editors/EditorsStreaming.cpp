@@ -16,6 +16,10 @@ void DefineEditObjects(TFiler* filer, TCustomDBEditXo* edit) {
   DefinePublishedObjects(filer, edit);
 }
 
+// The data grid's streaming declares the same, for its own border.
+RUNTIME_ENUM_TYPE(TFormBorderStyle, bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow,
+                  bsSizeToolWin)
+
 namespace {
 
 TPropInfo StoredWhen(TPropInfo&& info, std::function<bool(const TObject*)> rule) {
@@ -206,11 +210,20 @@ bool RegisterDataEditProperties() {
     Property("ValueUnchecked", &TDBCheckBoxXo::ValueUnchecked, &TDBCheckBoxXo::SetValueUnchecked)
         .Stored(&TDBCheckBoxXo::IsValueUncheckedStored));
 
-// The keypad is built in code, not read from a form resource: the
-// calculator keeps no border style or resource scaling to store.
+// The keypad itself is built in code; its form settings are stored.
 [[maybe_unused]] const bool kTCalculatorXoProperties = RegisterProperties<TCalculatorXo>(
+    Property("BorderStyle", &TCalculatorXo::BorderStyle, &TCalculatorXo::SetBorderStyle)
+        .TypeName("TBorderStyle")
+        .Default(bsNone),
     Property("ClientHeight", &TCalculatorXo::ClientHeight, &TCalculatorXo::SetClientHeight),
     Property("ClientWidth", &TCalculatorXo::ClientWidth, &TCalculatorXo::SetClientWidth),
+    Property("Color", &TCalculatorXo::Color, &TCalculatorXo::SetColor)
+        .TypeName("TColor")
+        .Default(clBtnFace),
+    Property("Font", &TCalculatorXo::Font, &TCalculatorXo::SetFont),
+    Property("OldCreateOrder", &TCalculatorXo::OldCreateOrder, &TCalculatorXo::SetOldCreateOrder)
+        .Default(false),
+    Property("PixelsPerInch", &TCalculatorXo::PixelsPerInch, &TCalculatorXo::SetPixelsPerInch),
     Property("Panel1", &TCalculatorXo::Panel1), Property("TextBox", &TCalculatorXo::TextBox),
     Property("spEqual", &TCalculatorXo::spEqual));
 

@@ -120,13 +120,7 @@ void TFormStoragePropertyInterceptor::Readed() {
   if (!form)
     return;
   form->SetWindowState(FWindowState);
-  if (form->WindowState() != wsNormal) {
-    form->SetWindowState(wsNormal);
-    form->SetBounds(FLeft, FTop, FWidth, FHeight);
-    form->SetWindowState(FWindowState);
-  } else {
-    form->SetBounds(FLeft, FTop, FWidth, FHeight);
-  }
+  form->SetRestoredBounds(Bounds(FLeft, FTop, FWidth, FHeight));
   const TPosition position = form->Position();
   if ((position == poScreenCenter || position == poDesktopCenter) &&
       !form->ComponentState().Contains(csDesigning) && FPositionGiven)

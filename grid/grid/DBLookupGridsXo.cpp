@@ -800,11 +800,35 @@ void TDBLookupGridXo::CreateWnd() {
 }
 
 void TDBLookupGridXo::SetHeightForRows(Integer count) {
-  count = std::clamp<Integer>(count, 1, 100);
+  SetHeight(ClientHeightForRows(std::clamp<Integer>(count, 1, 100)) + GetBorderHeight());
+}
+
+Integer TDBLookupGridXo::ClientHeightForRows(Integer count) const {
   const Integer lineWidth = Options().Contains(dgRowLines) ? GridLineWidth() : 0;
-  const Integer titleHeight = Options().Contains(dgTitles) ? RowHeights(0) : 0;
-  SetHeight(titleHeight + lineWidth + count * (DefaultRowHeight() + lineWidth) + GetBorderHeight() +
-            GetSpecRowHeight());
+  return TitleHeight() + lineWidth + count * (DefaultRowHeight() + lineWidth) + GetSpecRowHeight();
+}
+
+// A scroll bar shown or hidden while the size was handled changed the
+// client area once more, under the data grid's handling of the first
+// change: the vertical bar narrows the client and may bring the horizontal
+// bar, which takes height from the rows. The size is handled again, and the
+// height made whole rows again, until the bars stay; a few passes settle
+// it, as the bars only follow the rows and the width.
+void TDBLookupGridXo::RefitRows() {
+  if (FFittingColumns || !HandleAllocated())
+    return;
+  for (Integer pass = 0; pass < 4; ++pass) {
+    const bool whole = ClientHeight() == ClientHeightForRows(FRows);
+    if (whole && !FResizedInside)
+      return;
+    FResizedInside = false;
+    if (!whole) {
+      SetHeightForRows(FRows);
+    } else {
+      TMessage size{WM_SIZE, 0, MakeLParam(ClientWidth(), ClientHeight())};
+      TCustomDBGridXo::WndProc(size);
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -973,8 +997,9 @@ void TDBLookupGridXo::UpdateVertScrollBar() {
     info.nPos = pos;
     SetScrollInfo(handle, SB_VERT, info, true);
   }
-  const bool wanted = ScrollBars() == ssVertical || ScrollBars() == ssBoth;
-  const bool show = wanted && (page > 0 ? maxPos + 1 > page : maxPos > 0);
+  // The bar is the grid's own, as the data grid's is: the core's scroll
+  // style only covers the horizontal bar.
+  const bool show = VertScrollBar()->Visible() && (page > 0 ? maxPos + 1 > page : maxPos > 0);
   if (handle->ScrollBarShown(SB_VERT) != show)
     ShowScrollBar(handle, SB_VERT, show);
 }
@@ -1045,14 +1070,23 @@ void TDBLookupGridXo::WndProc(TMessage& message) {
     case WM_SETFOCUS:
       FSearchText.clear();
       break;
-    case WM_SIZE:
+    case WM_SIZE: {
+      if (FSizeDepth > 0) {
+        FResizedInside = true;
+        TCustomDBGridXo::WndProc(message);
+        return;
+      }
+      TCountSetter depth(FSizeDepth);
+      FResizedInside = false;
       // A new width is shared among the columns again.
       TCustomDBGridXo::WndProc(message);
       if (FAutoFitColWidths && !FFittingColumns && LoWord(message.LParam) != FFittedWidth) {
         FFittedWidth = LoWord(message.LParam);
         FitColumnWidths();
       }
+      RefitRows();
       return;
+    }
     default:
       break;
   }

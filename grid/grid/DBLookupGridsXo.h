@@ -229,6 +229,8 @@ class TDBLookupGridXo : public TCustomDBGridXo {
   void ScrollMessage(Word code, Integer position);
   Integer TitleHeight() const;
   void StopLookupTracking();
+  Integer ClientHeightForRows(Integer count) const;
+  void RefitRows();
 
   AnsiString FKeyField;
   std::vector<TField*> FKeyFields;
@@ -249,6 +251,8 @@ class TDBLookupGridXo : public TCustomDBGridXo {
   bool FUpdatingRowCount = false;
   bool FRowSelectFocused = false;
   Integer FRows = 7;
+  Integer FSizeDepth = 0;
+  bool FResizedInside = false;
   AnsiString FSearchText;
   bool FAutoFitColWidths = false;
   bool FFittingColumns = false;

@@ -1270,7 +1270,12 @@ int CompareValues(const Variant& x, const Variant& y) {
     case 'C':
       return Sign(ToCurrency(x), ToCurrency(y));
     case 'S': {
-      const int c = ToText(x).compare(ToText(y));
+      int c = ToText(x).compare(ToText(y));
+      // Wide texts the code page makes one (letters it lacks become '?')
+      // are told apart by their own letters; the order stays the code
+      // page's.
+      if (c == 0 && (x.VType() == varOleStr || y.VType() == varOleStr))
+        c = ToWide(x).compare(ToWide(y));
       return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
     case 'B':

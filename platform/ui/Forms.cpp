@@ -382,6 +382,13 @@ void TCustomForm::SetWindowState(TWindowState value) {
   }
 }
 
+void TCustomForm::SetRestoredBounds(const TRect& bounds) {
+  if (FWindowState != wsNormal)
+    FRestoredBounds = bounds;
+  if (FWindowState == wsNormal || !WindowHandle() || !Showing())
+    SetBoundsRect(bounds);
+}
+
 void TCustomForm::SetFormStyle(TFormStyle value) {
   if (FFormStyle == value)
     return;

@@ -127,6 +127,9 @@ class TCustomForm : public TScrollingWinControl {
   // The bounds a maximised or minimised form returns to: its own from
   // before it left the normal state.
   TRect RestoredBounds() const { return FRestoredBounds; }
+  // Sets the bounds the form has in the normal state: a shown maximised or
+  // minimised form keeps its window as it is and returns to them.
+  void SetRestoredBounds(const TRect& bounds);
   TFormStyle FormStyle() const { return FFormStyle; }
   void SetFormStyle(TFormStyle value);
   TFormBorderStyle BorderStyle() const { return FBorderStyle; }

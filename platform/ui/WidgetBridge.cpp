@@ -2,6 +2,7 @@
 
 #include <QBitmap>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -713,7 +714,17 @@ bool WidgetBridge::HandleEvent(QEvent* e) {
     case QEvent::WindowDeactivate:
       // A popup is never active in our sense, whatever the window system
       // says; a form hears of its activation once.
-      if (FControl && !IsPopupWindow(this))
+      if (IsPopupWindow(this))
+        return true;
+      if (e->type() == QEvent::WindowActivate) {
+        // The shift keys pressed or let go while another window had the
+        // keys never reached us: they are as the window system holds them.
+        const Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();
+        SetKeyDown(VK_SHIFT, held & Qt::ShiftModifier);
+        SetKeyDown(VK_CONTROL, held & Qt::ControlModifier);
+        SetKeyDown(VK_MENU, held & Qt::AltModifier);
+      }
+      if (FControl)
         FControl->Perform(WM_ACTIVATE,
                           e->type() == QEvent::WindowActivate ? WA_ACTIVE : WA_INACTIVE);
       return true;

@@ -557,6 +557,23 @@ TEST_F(DateEditTest, TimesTypedAsTheyReadOrAsDigits) {
   }
 }
 
+// A custom format with a backslash between the elements, written escaped:
+// the backslash stands in the text at its place, and the digits typed fill
+// the day, the month and the year around it.
+TEST_F(DateEditTest, ABackslashOfTheFormatStandsInTheText) {
+  Edit->SetKind(dtkCustomXo);
+  Edit->SetEditFormat("dd\\\\mm\\\\yyyy");
+  Edit->SetFocus();
+  Edit->Clear();
+  TypeText("15042024");
+  EXPECT_EQ(Edit->Text(), "15\\04\\2024");
+  EXPECT_EQ(ValueText(), "15.04.2024 00:00");
+  PressKey(VK_TAB);
+  ASSERT_EQ(GetFocus(), Other->Handle());
+  EXPECT_EQ(Edit->Text(), "15\\04\\2024");
+  EXPECT_EQ(ValueText(), "15.04.2024 00:00");
+}
+
 // The calendar of the date on a card shown modally, worked by the mouse and
 // the keys: the title's arrow only pages, a day picks the date, a second
 // click on the button, Esc and a click elsewhere on the card close it

@@ -29,6 +29,11 @@ TEST(DateTimeFormatTest, FormatGivesMaskPlacesAndDisplayFormat) {
   EXPECT_EQ(mask, "!99:99 d\\ay 99;1; ");
   EXPECT_EQ(elements[dteDay].Position, 11);
   EXPECT_EQ(BuildDisplayFormat("hh:nn \\d\\a\\y dd"), "HH:NN' day 'DD");
+
+  // A literal backslash is escaped in the mask, whose own escape it is.
+  ParseEditFormat("dd\\\\mm", elements, mask);
+  EXPECT_EQ(mask, "!99\\\\99;1; ");
+  EXPECT_EQ(elements[dteMonth].Position, 4);
 }
 
 TEST(DateTimeFormatTest, FormatErrors) {

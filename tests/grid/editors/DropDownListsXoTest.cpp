@@ -204,8 +204,7 @@ TEST(MRUListboxXoTest, ScrollBarShowsOnlyForMoreItemsThanRows) {
 
 // The grip and the scroll bar keep their places: moved by anyone else,
 // each goes back to its corner or edge.
-// Fails: moved from outside, the scroll bar and the grip stay where they were put.
-TEST(MRUListboxXoTest, DISABLED_TheGripAndTheBarGoBackWhenMovedFromOutside) {
+TEST(MRUListboxXoTest, TheGripAndTheBarGoBackWhenMovedFromOutside) {
   TMRUListboxXo list(nullptr);
   list.SetItemHeight(16);
   for (Integer i = 0; i < 12; ++i)

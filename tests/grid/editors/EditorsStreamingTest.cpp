@@ -340,9 +340,9 @@ TEST(EditorStreams, EditorsStoreTheirPublishedProperties) {
         "OnDropDownBoxSortMarkingChanged", "OnDropDownBoxTitleBtnClick"}},
       {"TPopupCalculatorXo",
        MakeCalculator,
-       {},
-       {"ClientHeight", "ClientWidth"},
-       {"Panel1", "TextBox", "spEqual"}},
+       {{"BorderStyle", "bsSingle"}, {"Color", "65535"}, {"PixelsPerInch", "120"}},
+       {"BorderStyle", "ClientHeight", "ClientWidth", "Color", "PixelsPerInch"},
+       {"Font", "OldCreateOrder", "Panel1", "TextBox", "spEqual"}},
   };
   for (const TStreamCase& c : cases)
     try {

@@ -186,14 +186,11 @@ TEST_F(LookupGridDatabaseTest, TheBarOfAListNotReadWholeHasFivePositions) {
   });
 }
 
-// Fails: the list's vertical bar holds its five positions but is not shown
-// on screen (it follows the core's ScrollBars, which the data grid keeps
-// horizontal only; shown, it takes the client width and the horizontal bar
-// then upsets the whole-row heights). Once shown, the thumb dropped on the
-// fourth position turns a page down (the last client shown comes to the
-// top), on the second a page up; the thumb goes back to the middle and the
-// key stays.
-TEST_F(LookupGridDatabaseTest, DISABLED_TheThumbDroppedOnAMiddlePositionTurnsAPage) {
+// The list's vertical bar shows on screen with its five positions: the
+// thumb dropped on the fourth turns a page down (the last client shown
+// comes to the top), on the second a page up; the thumb goes back to the
+// middle and the key stays.
+TEST_F(LookupGridDatabaseTest, TheThumbDroppedOnAMiddlePositionTurnsAPage) {
   ShowModalWith([this] {
     Grid->SetFocus();
     Application->ProcessMessages();

@@ -485,9 +485,7 @@ TEST(MemTableStructTest, ARestructureThatCannotConvertChangesNothing) {
 
 // Texts of wide-string fields (a UTF8 connection gives them) that differ
 // only in letters outside Windows-1251 are two keys, not one.
-// Fails: the Variant comparison turns wide texts into Windows-1251 text
-// first, so "Müller" and "Möller" are both "M?ller" and the second is refused.
-TEST(MemTableIndexesTest, DISABLED_WideKeysOutsideTheCodePageStayApart) {
+TEST(MemTableIndexesTest, WideKeysOutsideTheCodePageStayApart) {
   TMemTableDataXo data;
   auto* name = data.DataStruct()->CreateField<TMTStringDataFieldXo>();
   name->SetStringDataType(TMTStringDataTypeXo::fdtWideStringXo);

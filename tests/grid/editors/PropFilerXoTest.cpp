@@ -178,9 +178,7 @@ TEST(PropFilerXoTest, AHiddenFormRestoredMaximisedShowsSoAndReturnsToTheGivenBou
 // Bounds restored to a form maximised on the screen go to its normal state:
 // the form keeps the size of its maximised window meanwhile, which its
 // controls are laid out in.
-// Fails: the window is maximised again on the server, but the form keeps
-// the given bounds as its size (320 x 240 in a window of the whole screen).
-TEST(PropFilerXoTest, DISABLED_AMaximisedFormKeepsItsSizeWhileItsNormalBoundsAreRestored) {
+TEST(PropFilerXoTest, AMaximisedFormKeepsItsSizeWhileItsNormalBoundsAreRestored) {
   auto form = MakeForm();
   form->Show();
   form->SetWindowState(wsMaximized);

@@ -216,9 +216,7 @@ TEST_F(ShiftStateTest, HeldKeysAreTheCurrentShiftState) {
 
 // A key let go while another program has the focus is no longer held when
 // the form has it again.
-// Fails: the key state follows only the program's own key events, so Ctrl
-// stays held.
-TEST_F(ShiftStateTest, DISABLED_AKeyLetGoInAnotherWindowIsNoLongerHeld) {
+TEST_F(ShiftStateTest, AKeyLetGoInAnotherWindowIsNoLongerHeld) {
   if (!XInputActive())
     GTEST_SKIP() << "needs the X server";
   Add<TEdit>(10, 10, 120, 22);

@@ -361,6 +361,12 @@ TEST_F(LookupGridScrollTest, TheBarFollowsTheWindowAndScrollingKeepsTheKey) {
   TRect data;
   Grid->GetDataRect(data);
   EXPECT_EQ(data.Height(), 5 * Grid->GetLookupRowHeight());
+  // The bar narrows the client; the horizontal bar follows the width left,
+  // and the five rows stay whole above it.
+  EXPECT_TRUE(Grid->WindowHandle()->ScrollBarShown(SB_VERT));
+  EXPECT_EQ(Grid->WindowHandle()->ScrollBarShown(SB_HORZ),
+            Grid->GetColumnsWidth() > Grid->ClientWidth());
+  EXPECT_EQ(Grid->ClientHeight(), 5 * Grid->GetLookupRowHeight());
   EXPECT_EQ(Bar().nMax, 11);
   EXPECT_EQ(Bar().nPage, 5u);
   EXPECT_EQ(Bar().nPos, 0);

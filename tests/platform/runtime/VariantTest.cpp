@@ -335,6 +335,12 @@ TEST_F(VariantTest, ComparisonsByClass) {
       {Variant("abc"), Variant("abd"), -1},
       {Variant("ab"), Variant("abc"), -1},
       {Variant(u"b"), Variant("a"), 1},
+      // Wide texts keep the code page's order; letters it lacks tell apart
+      // texts it would make one.
+      {Variant(u"ёж"), Variant(u"яма"), -1},
+      {Variant(u"Ёлка"), Variant("Ёлка"_a), 0},
+      {Variant(u"Möller"), Variant(u"Müller"), -1},
+      {Variant(u"Möller"), Variant("M?ller"), 1},
       {Variant("10"), Variant(9), 1},  // text against a number compares numbers
       {Variant(true), Variant(false), 1},
       {Variant("true"), Variant(true), 0},
