@@ -263,7 +263,7 @@ AnsiString TTRMXSQLVAR::RelationName() const {
 
 AnsiString TTRMXSQLVAR::ServerName(const AnsiString& name) const {
   TTRMDatabase* db = Database();
-  return db && db->IsUnicodeCharset() ? Utf8ToAnsi(name) : name;
+  return db ? db->NameFromServer(name) : name;
 }
 
 AnsiString TTRMXSQLVAR::CharSetName() const {
@@ -1273,8 +1273,8 @@ void TTRMXSQLDA::AfterDescribe() {
 
     if (naming) {
       AnsiString name(rec->aliasname, static_cast<size_t>(rec->aliasname_length));
-      if (db && db->IsUnicodeCharset())
-        name = Utf8ToAnsi(name);
+      if (db)
+        name = db->NameFromServer(name);
       bool write = false;
       if (name.empty()) {
         name = "F_" + IntToStr(++generated);
