@@ -434,8 +434,10 @@ void TTRMQuery::DescribeParams() {
         user->FDescribedType = describedType;
         FStatementParams->Vars(i)->FDescribedType = describedType;
         user->FDescribedSubType = described->sqlsubtype;
-        if (describedType != SQL_ARRAY)
-          user->SetAsString(text);
+        if (describedType != SQL_ARRAY) {
+          user->SetOwnText(text, WideString(), TTRMXSQLVAR::TextInput::Ansi, false);
+          user->AfterChange();
+        }
       }
     }
   }
