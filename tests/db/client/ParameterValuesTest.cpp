@@ -191,24 +191,27 @@ TEST_F(ParameterValues, UntypedNullParametersAndColumnsPrepare) {
   EXPECT_EQ(select->Fields(0)->AsInteger(), 1);
 }
 
-// Fails over UTF8 ("cannot transliterate") and NONE into a UTF8 column
-// ("malformed string"): element texts go in the 8-bit code page whatever
-// the connection's character set.
-TEST_F(ParameterValues, DISABLED_RussianArrayElementsInEveryCharacterSet) {
+// Element texts went in the 8-bit code page whatever the connection's
+// character set: over UTF8 "cannot transliterate", over NONE into a UTF8
+// column "malformed string". A text longer than the element is cut to it.
+TEST_F(ParameterValues, RussianArrayElementsInEveryCharacterSet) {
   const AnsiString word = "Жёлудь"_a;
   for (const char* charset : kCharsets) {
     for (const char* column : {"VC", "VU"}) {
       SCOPED_TRACE(AnsiString(charset) + " " + column);
       Reconnect(charset);
       try {
-        WriteArray(column, VarArrayOf({Variant(word), Variant("abc")}));
+        WriteArray(column, VarArrayOf({Variant(word), Variant(word + "ёж"_a)}));
       } catch (const Exception& e) {
         ADD_FAILURE() << e.Message();
         continue;
       }
-      EXPECT_EQ(VarToStr(Value(AnsiString("select ") + column + "[1] from ARR where NMR = 1")),
-                word);
-      EXPECT_EQ(VarToStr(VarArrayGet(ReadArray(column), {1})), word);
+      for (Integer i = 1; i <= 2; ++i) {
+        EXPECT_EQ(VarToStr(Value(AnsiString("select ") + column + "[" + IntToStr(i) +
+                                 "] from ARR where NMR = 1")),
+                  word);
+        EXPECT_EQ(VarToStr(VarArrayGet(ReadArray(column), {i})), word);
+      }
     }
   }
 }
