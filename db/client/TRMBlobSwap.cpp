@@ -193,25 +193,41 @@ TValidateBlobCacheThread::TValidateBlobCacheThread(TTRMDatabase* database, const
   FTransaction->SetDefaultDatabase(FDatabase.get());
 }
 
+namespace {
+
+// Ends the check's own connection; failures to end it are of no interest.
+void EndConnection(std::unique_ptr<TTRMDatabase>& database,
+                   std::unique_ptr<TTRMTransaction>& transaction) {
+  try {
+    if (transaction && transaction->Active())
+      transaction->Commit();
+  } catch (const Exception&) {
+  }
+  transaction.reset();
+  try {
+    if (database)
+      database->Close();
+  } catch (const Exception&) {
+  }
+  database.reset();
+}
+
+}  // namespace
+
 TValidateBlobCacheThread::~TValidateBlobCacheThread() {
   if (!Suspended()) {
     Terminate();
     WaitFor();
   }
-  try {
-    if (FTransaction->Active())
-      FTransaction->Commit();
-  } catch (const Exception&) {
-  }
-  FTransaction.reset();
-  try {
-    FDatabase->Close();
-  } catch (const Exception&) {
-  }
-  FDatabase.reset();
+  EndConnection(FDatabase, FTransaction);
 }
 
 void TValidateBlobCacheThread::Execute() {
+  // The connection ends with the check, not when the thread is freed.
+  struct TEnd {
+    TValidateBlobCacheThread* Thread;
+    ~TEnd() { EndConnection(Thread->FDatabase, Thread->FTransaction); }
+  } end{this};
   ValidateFolder(IncludeTrailingPathDelimiter(FFolder));
 }
 
