@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "db/client/StrUtil.h"
+#include "platform/runtime/CodePages.h"
 #include "platform/runtime/SysUtils.h"
 
 namespace {
@@ -1325,6 +1327,49 @@ AnsiString StripSQLComments(const AnsiString& text) {
       separate(i + 1);
     } else {
       result += c;
+    }
+  }
+  return result;
+}
+
+AnsiString QuotedNamesToUtf8(const AnsiString& text) {
+  AnsiString result;
+  result.reserve(text.size());
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  // Copies the text up to `end` (exclusive) unchanged and moves past it.
+  auto copyTo = [&](std::size_t end) {
+    end = std::min(end, n);
+    result.append(text, i, end - i);
+    i = end;
+  };
+  while (i < n) {
+    const char c = text[i];
+    const bool wordBefore = i > 0 && (std::isalnum(static_cast<unsigned char>(text[i - 1])) ||
+                                      text[i - 1] == '_' || text[i - 1] == '$');
+    if (c == '"') {
+      const std::size_t close = text.find('"', i + 1);
+      const std::size_t end = close == AnsiString::npos ? n : close + 1;
+      result += AnsiToUtf8(text.substr(i, end - i));
+      i = end;
+    } else if (c == '\'') {
+      const std::size_t close = text.find('\'', i + 1);
+      copyTo(close == AnsiString::npos ? n : close + 1);
+    } else if ((c == 'q' || c == 'Q') && !wordBefore && i + 2 < n && text[i + 1] == '\'') {
+      // q'<delimiter>...<delimiter>': quotes inside are part of the literal.
+      const char open = text[i + 2];
+      const std::size_t brackets = std::string("([{<").find(open);
+      const char closeChar = brackets == std::string::npos ? open : ")]}>"[brackets];
+      const std::size_t close = text.find(std::string{closeChar, '\''}, i + 3);
+      copyTo(close == AnsiString::npos ? n : close + 2);
+    } else if (c == '-' && i + 1 < n && text[i + 1] == '-') {
+      copyTo(text.find_first_of("\r\n", i));
+    } else if (c == '/' && i + 1 < n && text[i + 1] == '*') {
+      const std::size_t close = text.find("*/", i + 2);
+      copyTo(close == AnsiString::npos ? n : close + 2);
+    } else {
+      result += c;
+      ++i;
     }
   }
   return result;

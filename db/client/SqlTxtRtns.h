@@ -205,6 +205,9 @@ AnsiString FieldComparedWithParam(const AnsiString& sql, const AnsiString& param
 void SplitMacroText(const AnsiString& text, AnsiChar macroChar, AnsiString& defaultValue,
                     AnsiString& name);
 AnsiString StripSQLComments(const AnsiString& text);
+// The text with each double-quoted name encoded as UTF-8 and everything else
+// (string literals, comments, the rest) left in the 8-bit code page.
+AnsiString QuotedNamesToUtf8(const AnsiString& text);
 
 // The server's character-set name of a number 0..60; "UNKNOWN" otherwise.
 AnsiString CharacterSetName(Integer number);

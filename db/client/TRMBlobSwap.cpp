@@ -1,6 +1,9 @@
 #include "db/client/TRMBlobSwap.h"
 
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include "db/client/TRMBlobStream.h"
 #include "db/client/TRMDatabase.h"
@@ -190,26 +193,41 @@ TValidateBlobCacheThread::TValidateBlobCacheThread(TTRMDatabase* database, const
   FTransaction->SetDefaultDatabase(FDatabase.get());
 }
 
+namespace {
+
+// Ends the check's own connection; failures to end it are of no interest.
+void EndConnection(std::unique_ptr<TTRMDatabase>& database,
+                   std::unique_ptr<TTRMTransaction>& transaction) {
+  try {
+    if (transaction && transaction->Active())
+      transaction->Commit();
+  } catch (const Exception&) {
+  }
+  transaction.reset();
+  try {
+    if (database)
+      database->Close();
+  } catch (const Exception&) {
+  }
+  database.reset();
+}
+
+}  // namespace
+
 TValidateBlobCacheThread::~TValidateBlobCacheThread() {
-  // A self-freeing thread ends here on its own thread, after Execute.
-  if (!Suspended() && ThreadID() != GetCurrentThreadId()) {
+  if (!Suspended()) {
     Terminate();
     WaitFor();
   }
-  try {
-    if (FTransaction->Active())
-      FTransaction->Commit();
-  } catch (const Exception&) {
-  }
-  FTransaction.reset();
-  try {
-    FDatabase->Close();
-  } catch (const Exception&) {
-  }
-  FDatabase.reset();
+  EndConnection(FDatabase, FTransaction);
 }
 
 void TValidateBlobCacheThread::Execute() {
+  // The connection ends with the check, not when the thread is freed.
+  struct TEnd {
+    TValidateBlobCacheThread* Thread;
+    ~TEnd() { EndConnection(Thread->FDatabase, Thread->FTransaction); }
+  } end{this};
   ValidateFolder(IncludeTrailingPathDelimiter(FFolder));
 }
 
@@ -259,12 +277,47 @@ bool TValidateBlobCacheThread::BlobOpens(const ISC_QUAD& id) {
   return BlobExist(FDatabase->ClientLibrary(), FDatabase->Handle(), FTransaction->Handle(), id);
 }
 
+namespace {
+
+// The validation threads started and not yet freed. The program's exit
+// stops those still running and waits for them: left running, they used
+// the client library and the swap lock while the exit took them down.
+class TValidationThreads {
+ public:
+  ~TValidationThreads() {
+    std::lock_guard guard(FLock);
+    for (auto& thread : FThreads)
+      thread->Terminate();
+    FThreads.clear();  // each waits for its end
+  }
+
+  void Add(std::unique_ptr<TValidateBlobCacheThread> thread) {
+    std::lock_guard guard(FLock);
+    std::erase_if(FThreads, [](const auto& done) { return done->Finished(); });
+    FThreads.push_back(std::move(thread));
+  }
+
+ private:
+  std::mutex FLock;
+  std::vector<std::unique_ptr<TValidateBlobCacheThread>> FThreads;
+};
+
+TValidationThreads& ValidationThreads() {
+  // The threads take the swap lock: made first, it outlives them.
+  BlobSwapLock();
+  static TValidationThreads threads;
+  return threads;
+}
+
+}  // namespace
+
 void StartBlobCacheValidation(TTRMDatabase* database, const AnsiString& swapPath) {
   if (!database->Connected() || swapPath.empty() || !DirectoryExists(swapPath))
     return;
+  TValidationThreads& threads = ValidationThreads();
   auto thread = std::make_unique<TValidateBlobCacheThread>(database, swapPath);
-  thread->SetFreeOnTerminate(true);
-  thread.release()->Start();
+  thread->Start();
+  threads.Add(std::move(thread));
 }
 
 // ---------------------------------------------------------------------------

@@ -128,6 +128,7 @@ void SaveBlobToSwap(TTRMBlobStream& stream);
 // deleted; a load refused by the connection's handler leaves it in place.
 bool LoadBlobFromSwap(TTRMBlobStream& stream);
 
-// Starts a self-freeing validation thread when database is connected and
-// swapPath names an existing folder.
+// Starts a validation thread when database is connected and swapPath names
+// an existing folder. The thread is freed when the next one starts, or at
+// the program's exit, which stops it first when it still runs.
 void StartBlobCacheValidation(TTRMDatabase* database, const AnsiString& swapPath);

@@ -1058,6 +1058,17 @@ bool TTRMDatabase::IsUnicodeOrNoneCharset() const {
   return charset == "UNICODE_FSS" || charset == "NONE" || charset == "UTF8" || charset.empty();
 }
 
+AnsiString TTRMDatabase::NameFromServer(const AnsiString& name) const {
+  if (IsUnicodeCharset())
+    return Utf8ToAnsi(name);
+  if (!Connected() || !FIsNoneConnection)
+    return name;
+  // Windows-1251 text (a name the statement gave in dialect 1) practically
+  // never is UTF-8 throughout.
+  const AnsiString ansi = Utf8ToAnsi(name);
+  return AnsiToUtf8(ansi) == name ? ansi : name;
+}
+
 bool TTRMDatabase::IsUnicodeColumnCharset(Integer charsetID) {
   if (!FTextBlobCharsetSupport && !FIsNoneConnection)
     return FIsUnicodeConnection && charsetID > 1;

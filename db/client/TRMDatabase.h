@@ -249,6 +249,10 @@ class TTRMDatabase : public TComponent {
   bool GetTextBlobCharsetSupport() const { return FTextBlobCharsetSupport; }
   bool IsUnicodeCharset() const;
   bool IsUnicodeOrNoneCharset() const;
+  // A name the server gave (of a column, a table, an alias, a plan) in the
+  // 8-bit code page: the server gives names in UTF-8 over a Unicode
+  // connection, and over NONE those that came from the metadata.
+  AnsiString NameFromServer(const AnsiString& name) const;
   bool IsUnicodeColumnCharset(Integer charsetID);
   TSet<Byte, 256> GetUnicodeCharsets();
   Integer GetMaxBytesPerChar(Integer charsetID);

@@ -377,10 +377,15 @@ void TTRMQuery::EncodeServerText() {
   if (FTextEncoded)
     return;
   if (TTRMDatabase* db = Database()) {
-    bool utf8 =
-        FParser->Kind() == sqlkDDL ? db->GetTextBlobCharsetSupport() : db->IsUnicodeCharset();
-    if (utf8)
+    if (db->IsNoneConnection()) {
+      // The server takes a literal's bytes as they are, into a column of any
+      // character set, but looks names up and stores them in UTF-8.
+      if (db->SQLDialect() >= 3)
+        FServerText = QuotedNamesToUtf8(FServerText);
+    } else if (FParser->Kind() == sqlkDDL ? db->GetTextBlobCharsetSupport()
+                                          : db->IsUnicodeCharset()) {
       FServerText = AnsiToUtf8(FServerText);
+    }
   }
   FTextEncoded = true;
 }
@@ -429,8 +434,10 @@ void TTRMQuery::DescribeParams() {
         user->FDescribedType = describedType;
         FStatementParams->Vars(i)->FDescribedType = describedType;
         user->FDescribedSubType = described->sqlsubtype;
-        if (describedType != SQL_ARRAY)
-          user->SetAsString(text);
+        if (describedType != SQL_ARRAY) {
+          user->SetOwnText(text, WideString(), TTRMXSQLVAR::TextInput::Ansi, false);
+          user->AfterChange();
+        }
       }
     }
   }
@@ -830,9 +837,7 @@ AnsiString TTRMQuery::Plan() {
   AnsiString plan(answer.data() + 3, static_cast<size_t>(length));
   size_t first = plan.find_first_not_of(std::string("\0\t\n\r ", 5));
   plan = first == AnsiString::npos ? AnsiString() : plan.substr(first);
-  if (db->IsUnicodeCharset())
-    plan = Utf8ToAnsi(plan);
-  return plan;
+  return db->NameFromServer(plan);
 }
 
 void TTRMQuery::ReadTableAliases() {
@@ -866,7 +871,7 @@ void TTRMQuery::ReadTableAliases() {
           // In the connection's character set, as the statement's texts.
           AnsiString alias(value, static_cast<size_t>(size));
           FTableAliases[static_cast<size_t>(column)] =
-              db->IsUnicodeCharset() ? Utf8ToAnsi(alias) : alias.substr(0, 31);
+              db->IsUnicodeCharset() ? Utf8ToAnsi(alias) : db->NameFromServer(alias.substr(0, 31));
         } else if (item == isc_info_truncated) {
           break;
         }

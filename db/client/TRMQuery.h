@@ -233,6 +233,10 @@ class TTRMQuery : public TComponent, public ISQLObject, public IConditionsStatem
   void AfterExecuteSteps();
   void CloseAndRaiseFetchError();
   void ReadTableAliases();
+  // An ARRAY column's element texts: their length in characters of the
+  // column, and whether the server takes and gives them in UTF-8.
+  void TakeArrayTextEncoding(TpTRMArray& info, const AnsiString& relName,
+                             const AnsiString& sqlName);
   void OnLinkClosing(TObject* sender);
   void OnTransactionFinishing(TObject* sender);
 

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "db/client/SQLLogger.h"
+#include "db/client/SqlTxtRtns.h"
 #include "db/client/StdFuncs.h"
 #include "db/client/TRMBase.h"
 #include "db/client/TRMDatabase.h"
@@ -437,6 +438,8 @@ void TTRMTransaction::ExecSQLImmediate(const WideString& sql) {
   CheckInTransaction();
   TTRMDatabase* database = GetMainDatabase();
   AnsiString text = database->IsUnicodeCharset() ? AnsiString(Utf8Encode(sql)) : WideToAnsi(sql);
+  if (database->IsNoneConnection() && database->SQLDialect() >= 3)
+    text = QuotedNamesToUtf8(text);
   isc_db_handle* db = database->HandleAddress();
   Call(database->ClientLibrary()->isc_dsql_execute_immediate(
            StatusVector(), db, &FHandle, 0, text.c_str(),

@@ -1,5 +1,6 @@
 #include "db/client/TRMXSQLDA.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -171,8 +172,22 @@ TTRMXSQLVAR* TTRMXSQLVAR::StatementNamesake() const {
   if (!FOwnerQuery || !FOwnerQuery->FStatementParams)
     return nullptr;
   TTRMXSQLDA* area = FOwnerQuery->FStatementParams.get();
-  auto it = area->FNameIndex.find(FVarName);
-  return it == area->FNameIndex.end() ? nullptr : area->Vars(it->second);
+  std::vector<Integer> places;
+  auto range = area->FNameIndex.equal_range(FVarName);
+  for (auto it = range.first; it != range.second; ++it)
+    if (it->second < area->Count())
+      places.push_back(it->second);
+  if (places.empty())
+    return nullptr;
+  // A name used twice may stand for columns of different types and
+  // character sets: each occurrence is the one at the same place.
+  std::sort(places.begin(), places.end());
+  std::size_t place = 0;
+  auto own = FArea->FNameIndex.equal_range(FVarName);
+  for (auto it = own.first; it != own.second; ++it)
+    if (it->second < FPosition)
+      ++place;
+  return area->Vars(places[place < places.size() ? place : 0]);
 }
 
 bool TTRMXSQLVAR::ColumnIsUnicode() const {
@@ -263,7 +278,7 @@ AnsiString TTRMXSQLVAR::RelationName() const {
 
 AnsiString TTRMXSQLVAR::ServerName(const AnsiString& name) const {
   TTRMDatabase* db = Database();
-  return db && db->IsUnicodeCharset() ? Utf8ToAnsi(name) : name;
+  return db ? db->NameFromServer(name) : name;
 }
 
 AnsiString TTRMXSQLVAR::CharSetName() const {
@@ -981,6 +996,19 @@ void TTRMXSQLVAR::SetAsWideString(const WideString& value) {
 
 void TTRMXSQLVAR::SetText(const AnsiString& ansi, const WideString& wide, TextInput input,
                           bool reapply) {
+  // Each occurrence of the name encodes the text for its own column; one set
+  // again after preparing is on its own.
+  if (reapply) {
+    SetOwnText(ansi, wide, input, true);
+  } else {
+    for (TTRMXSQLVAR* var : FArea->SameNamed(this))
+      var->SetOwnText(ansi, wide, input, false);
+  }
+  AfterChange();
+}
+
+void TTRMXSQLVAR::SetOwnText(const AnsiString& ansi, const WideString& wide, TextInput input,
+                             bool reapply) {
   Integer type = ServerType();
   Integer subtype = ServerSubtype();
   Integer scale = ServerScale();
@@ -1040,7 +1068,7 @@ void TTRMXSQLVAR::SetText(const AnsiString& ansi, const WideString& wide, TextIn
   }
 
   if (bytes.empty() && (IsNumericSqlType(type) || IsDateType(type))) {
-    SetIsNull(true);
+    DoSetNull(true);
     if (utf8)
       FRecord->sqlsubtype = kUnicodeFss;
     return;
@@ -1055,9 +1083,9 @@ void TTRMXSQLVAR::SetText(const AnsiString& ansi, const WideString& wide, TextIn
   if (name == "DB_KEY" || name == "RDB$DB_KEY") {
     AnsiString key = bytes;
     key.resize(static_cast<size_t>(FRecord->sqllen), '\0');
-    Store(SQLType(), FRecord->sqllen, key.data());
+    DoStore(SQLType(), FRecord->sqllen, key.data());
   } else {
-    Store(SQL_TEXT, static_cast<Integer>(bytes.size()), bytes.data());
+    DoStore(SQL_TEXT, static_cast<Integer>(bytes.size()), bytes.data());
   }
   if (utf8)
     FRecord->sqlsubtype = kUnicodeFss;
@@ -1273,8 +1301,8 @@ void TTRMXSQLDA::AfterDescribe() {
 
     if (naming) {
       AnsiString name(rec->aliasname, static_cast<size_t>(rec->aliasname_length));
-      if (db && db->IsUnicodeCharset())
-        name = Utf8ToAnsi(name);
+      if (db)
+        name = db->NameFromServer(name);
       bool write = false;
       if (name.empty()) {
         name = "F_" + IntToStr(++generated);

@@ -153,6 +153,8 @@ class TTRMXSQLVAR : public TObject {
   double ScaledValue() const;
   Int64 IntegerValue() const;
   void SetText(const AnsiString& ansi, const WideString& wide, TextInput input, bool reapply);
+  // The text in this occurrence of the name only.
+  void SetOwnText(const AnsiString& ansi, const WideString& wide, TextInput input, bool reapply);
   void SetBlobBytes(const AnsiString& bytes, Integer subtype, Integer scale);
 
   Integer FPosition = 0;

@@ -11,6 +11,7 @@
 #include "db/client/TRMXSQLDA.h"
 #include "db/client/VariantRoutines.h"
 #include "platform/data/Fields.h"
+#include "platform/runtime/CodePages.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/MathUtils.h"
 
@@ -135,6 +136,13 @@ TpTRMArray::TpTRMArray(IIBClientLibrary* library, XSQLVAR* varRecord, isc_db_han
   FElementType = ElementTypeOf(FDescriptor.array_desc_dtype);
 }
 
+void TpTRMArray::SetTextEncoding(Integer characters, bool utf8, Integer slotLength) {
+  FTextCharacters = characters;
+  FUtf8Texts = utf8;
+  if (IsVarying())
+    FDescriptor.array_desc_length = static_cast<unsigned short>(std::min(slotLength, 32765));
+}
+
 void TpTRMArray::RaiseDimensionError(Integer dim) const {
   RaiseClientError(60, {dim, FRelationName + "." + FColumnName});
 }
@@ -201,7 +209,7 @@ Variant TpTRMArray::ReadElement(const char* element) const {
       // Earlier versions of this program stored a line feed after each text.
       if (IsVarying() && !text.empty() && text.back() == '\n')
         text.pop_back();
-      return text;
+      return FUtf8Texts ? Utf8ToAnsi(text) : text;
     }
     case ftSmallint:
       return ReadAs<SmallInt>(element);
@@ -287,8 +295,20 @@ void TpTRMArray::WriteElement(const Variant& value, char* element) const {
     case ftString: {
       // The slot is zero-filled, so a shorter text ends in a zero byte.
       AnsiString text = null ? AnsiString() : VarToStr(value);
-      if (text.size() > static_cast<size_t>(FDescriptor.array_desc_length))
-        text.resize(static_cast<size_t>(FDescriptor.array_desc_length));
+      const size_t room = FDescriptor.array_desc_length;
+      if (FTextCharacters > 0 && text.size() > static_cast<size_t>(FTextCharacters))
+        text.resize(static_cast<size_t>(FTextCharacters));
+      if (FUtf8Texts) {
+        // Cut by whole characters.
+        UTF8String bytes = AnsiToUtf8(text);
+        while (bytes.size() > room) {
+          text.pop_back();
+          bytes = AnsiToUtf8(text);
+        }
+        text = bytes;
+      }
+      if (text.size() > room)
+        text.resize(room);
       std::memcpy(element, text.data(), text.size());
       break;
     }
@@ -416,12 +436,47 @@ void TTRMQuery::InitArrayColumn(TTRMXSQLVAR* var, const AnsiString& relName,
                                 const AnsiString& sqlName, bool noAlloc) {
   if (!var)
     RaiseClientError(32);
-  if (!var->FArrayInfo)
-    var->FArrayInfo = std::make_unique<TpTRMArray>(Database()->ClientLibrary(), var->Data(),
-                                                   DBHandle(), TRHandle(), relName, sqlName);
+  if (!var->FArrayInfo) {
+    auto info = std::make_unique<TpTRMArray>(Database()->ClientLibrary(), var->Data(), DBHandle(),
+                                             TRHandle(), relName, sqlName);
+    TakeArrayTextEncoding(*info, relName, sqlName);
+    var->FArrayInfo = std::move(info);
+  }
   if (noAlloc)
     return;
   var->ResizeData(var->FArrayInfo->SliceSize());
   std::memset(var->FRecord->sqldata, 0, static_cast<size_t>(var->FDataSize));
   var->FRecord->sqltype = SQL_ARRAY;
+}
+
+void TTRMQuery::TakeArrayTextEncoding(TpTRMArray& info, const AnsiString& relName,
+                                      const AnsiString& sqlName) {
+  TTRMDatabase* db = Database();
+  if (info.ElementType() != ftString)
+    return;
+  // The server takes and gives element texts in the connection's character
+  // set; over NONE, as they are, so a Unicode column's in UTF-8. The
+  // description's length counts bytes of the column's character set.
+  TTRMQuery lookup;
+  lookup.SetDatabase(db);
+  lookup.SetTransaction(Transaction());
+  lookup.SetSQLText(
+      "select f.rdb$character_set_id from rdb$relation_fields r join rdb$fields f"
+      " on f.rdb$field_name = r.rdb$field_source"
+      " where r.rdb$relation_name = :REL and r.rdb$field_name = :COL");
+  lookup.ParamByName("REL")->SetAsString(db->NameFromServer(relName));
+  lookup.ParamByName("COL")->SetAsString(db->NameFromServer(sqlName));
+  lookup.ExecQuery();
+  const Integer charset =
+      lookup.Eof() || lookup.Fields(0)->IsNull() ? 0 : lookup.Fields(0)->AsInteger();
+  lookup.Close();
+  const bool unicodeColumn =
+      charset > 0 && charset < 256 && db->GetUnicodeCharsets().Contains(static_cast<Byte>(charset));
+  const Integer length = info.Descriptor().array_desc_length;
+  const Integer characters = length / std::max(db->GetMaxBytesPerChar(charset), 1);
+  if (db->IsUnicodeConnection() && !unicodeColumn)
+    info.SetTextEncoding(characters, true,
+                         characters * db->GetMaxBytesPerChar(db->GetConnectCharsetID()));
+  else
+    info.SetTextEncoding(characters, unicodeColumn && db->IsUnicodeOrNoneConnection(), length);
 }

@@ -31,6 +31,11 @@ class TpTRMArray : public TObject {
   Integer ElementWidth() const;
   Integer SliceSize() const;
   const ISC_ARRAY_DESC& Descriptor() const { return FDescriptor; }
+  // Element texts hold at most `characters` characters of the column; with
+  // utf8 they go to the server and come back in UTF-8, each in a slot of
+  // slotLength bytes where the element is VARCHAR (the server converts them
+  // to and from the column's character set).
+  void SetTextEncoding(Integer characters, bool utf8, Integer slotLength);
 
   Variant ReadSlice(ISC_QUAD* idPlace, isc_db_handle* dbHandle, isc_tr_handle* trHandle);
   Variant GetFieldArrayValues(TField* field, isc_db_handle* dbHandle, isc_tr_handle* trHandle);
@@ -63,4 +68,6 @@ class TpTRMArray : public TObject {
   AnsiString FRelationName;
   AnsiString FColumnName;
   ISC_ARRAY_DESC FDescriptor{};
+  bool FUtf8Texts = false;
+  Integer FTextCharacters = 0;
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "platform/runtime/SysUtils.h"
 #include "tests/app/FileSizeLimit.h"
 #include "tests/support/ConnectedFixture.h"
+#include "tests/support/TimeFactor.h"
 
 namespace {
 
@@ -317,4 +319,61 @@ TEST(BlobSwapDisk, AFullDiskLeavesTheValueToTheServer) {
   EXPECT_EQ(loads, 0);
   EXPECT_EQ(read(), value);
   EXPECT_EQ(loads, 1);
+}
+
+// A program that ended while the check of its stale swap files still ran
+// crashed now and then (about one end in eight): the check's thread was
+// left running into the program's exit. The files name a stored blob, so
+// every run finds them all to check again.
+TEST(BlobSwapExit, AProgramEndsCleanlyWhileItsSwapFilesAreChecked) {
+  TestServer* server = nullptr;
+  ASSERT_TRUE(StartTestServer(server));
+  static const std::string served =
+      server->CreateDatabase("swapexit.fdb",
+                             "create table DOCS (NMR integer not null primary key, BODY blob);\n"
+                             "insert into DOCS values (1, 'stored text');");
+  const std::string connection = server->ConnectionString(served);
+  TTRMDatabase db;
+  SetTestLogin(db);
+  db.SynchronizeTime = false;
+  db.SetDBName(connection.c_str());
+  db.Open();
+  ISC_QUAD id{};
+  {
+    TTRMTransaction tr;
+    tr.SetDefaultDatabase(&db);
+    tr.StartTransaction();
+    TTRMQuery query;
+    query.SetDatabase(&db);
+    query.SetTransaction(&tr);
+    query.SetSQLText("select BODY from DOCS where NMR = 1");
+    query.ExecQuery();
+    id = query.Fields(0)->AsQuad();
+    query.Close();
+    tr.Commit();
+  }
+  db.Close();
+
+  QTemporaryDir dir;
+  const AnsiString root = AnsiString(dir.path().toStdString()) + "/";
+  ASSERT_TRUE(QDir().mkpath(dir.path() + "/DOCS/BODY"));
+  TBlobSwapHeader header;
+  header.BlobID = id;
+  for (Integer key = 1; key <= 3000; ++key) {
+    TFileStream file(root + "DOCS/BODY/" + IntToStr(key) + ".blb", fmCreate);
+    WriteBlobSwapFile(&file, header, "stored text", 11);
+  }
+
+  for (int run = 1; run <= 24; ++run) {
+    SCOPED_TRACE(run);
+    QProcess program;
+    program.start(BLOBSWAP_EXIT, {QString::fromStdString(connection), kTestUser, kTestPassword,
+                                  QString::fromStdString(root)});
+    ASSERT_TRUE(program.waitForFinished(30000 * TestTimeFactor()));
+    EXPECT_EQ(program.readAllStandardOutput(), "connected\n");
+    ASSERT_EQ(program.exitStatus(), QProcess::NormalExit)
+        << program.readAllStandardError().toStdString();
+    EXPECT_EQ(program.exitCode(), 0);
+  }
+  EXPECT_TRUE(FileExists(root + "DOCS/BODY/3000.blb"));
 }

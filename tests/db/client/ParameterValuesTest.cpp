@@ -109,26 +109,33 @@ TEST_F(ParameterValues, NullsSetBeforePreparingStayNull) {
   }
 }
 
-// Fails over NONE: the text encoded for the WIN1251 column reaches the UTF8
-// column too ("malformed string").
-TEST_F(ParameterValues, DISABLED_ANameUsedTwiceTakesRussianTextOnBothOccurrences) {
-  const AnsiString text = "Привет, ёж №1"_a;
+// The text encoded for one occurrence's column reached the other's too: over
+// NONE the UTF8 column got 8-bit bytes ("malformed string"). Set before the
+// statement is prepared, and again after.
+TEST_F(ParameterValues, ANameUsedTwiceTakesRussianTextOnBothOccurrences) {
+  const AnsiString texts[] = {"Привет, ёж №1"_a, "Щука №2"_a};
   for (const char* charset : kCharsets) {
     SCOPED_TRACE(charset);
     Reconnect(charset);
     try {
-      auto insert = Query("insert into T (NMR, V, VU) values (1, :P, :P)");
-      insert->ParamByName("P")->SetAsString(text);
-      insert->ExecQuery();
-      auto count = Query("select count(*) from T where V = :P and V = :P");
-      count->ParamByName("P")->SetAsString(text);
+      auto insert = Query("insert into T (NMR, V, VU) values (:N, :P, :P)");
+      for (Integer n = 1; n <= 2; ++n) {
+        insert->ParamByName("N")->SetAsInteger(n);
+        insert->ParamByName("P")->SetAsString(texts[n - 1]);
+        insert->ExecQuery();
+      }
+      auto count = Query("select count(*) from T where V = :P and VU = :P");
+      count->ParamByName("P")->SetAsString(texts[0]);
       count->ExecQuery();
       EXPECT_EQ(count->Fields(0)->AsInteger(), 1);
     } catch (const Exception& e) {
       ADD_FAILURE() << e.Message();
       continue;
     }
-    EXPECT_EQ(VarToStr(Value("select VU from T where NMR = 1")), text);
+    for (Integer n = 1; n <= 2; ++n) {
+      EXPECT_EQ(VarToStr(Value("select V from T where NMR = " + IntToStr(n))), texts[n - 1]);
+      EXPECT_EQ(VarToStr(Value("select VU from T where NMR = " + IntToStr(n))), texts[n - 1]);
+    }
   }
 }
 
@@ -139,9 +146,9 @@ TEST_F(ParameterValues, ANameUsedForATextAndATextBlobStoresBoth) {
   ExpectANameUsedForATextAndATextBlobStoresBoth({"WIN1251", "NONE"});
 }
 
-// Fails over UTF8 ("malformed string"): the text set before preparing is
-// encoded for the blob's occurrence only, the VARCHAR's keeps 8-bit bytes.
-TEST_F(ParameterValues, DISABLED_ANameUsedForATextAndATextBlobStoresBothOverUtf8) {
+// Over UTF8 the text set before preparing was encoded for the blob's
+// occurrence only, the VARCHAR's kept 8-bit bytes ("malformed string").
+TEST_F(ParameterValues, ANameUsedForATextAndATextBlobStoresBothOverUtf8) {
   ExpectANameUsedForATextAndATextBlobStoresBoth({"UTF8"});
 }
 
@@ -184,24 +191,27 @@ TEST_F(ParameterValues, UntypedNullParametersAndColumnsPrepare) {
   EXPECT_EQ(select->Fields(0)->AsInteger(), 1);
 }
 
-// Fails over UTF8 ("cannot transliterate") and NONE into a UTF8 column
-// ("malformed string"): element texts go in the 8-bit code page whatever
-// the connection's character set.
-TEST_F(ParameterValues, DISABLED_RussianArrayElementsInEveryCharacterSet) {
+// Element texts went in the 8-bit code page whatever the connection's
+// character set: over UTF8 "cannot transliterate", over NONE into a UTF8
+// column "malformed string". A text longer than the element is cut to it.
+TEST_F(ParameterValues, RussianArrayElementsInEveryCharacterSet) {
   const AnsiString word = "Жёлудь"_a;
   for (const char* charset : kCharsets) {
     for (const char* column : {"VC", "VU"}) {
       SCOPED_TRACE(AnsiString(charset) + " " + column);
       Reconnect(charset);
       try {
-        WriteArray(column, VarArrayOf({Variant(word), Variant("abc")}));
+        WriteArray(column, VarArrayOf({Variant(word), Variant(word + "ёж"_a)}));
       } catch (const Exception& e) {
         ADD_FAILURE() << e.Message();
         continue;
       }
-      EXPECT_EQ(VarToStr(Value(AnsiString("select ") + column + "[1] from ARR where NMR = 1")),
-                word);
-      EXPECT_EQ(VarToStr(VarArrayGet(ReadArray(column), {1})), word);
+      for (Integer i = 1; i <= 2; ++i) {
+        EXPECT_EQ(VarToStr(Value(AnsiString("select ") + column + "[" + IntToStr(i) +
+                                 "] from ARR where NMR = 1")),
+                  word);
+        EXPECT_EQ(VarToStr(VarArrayGet(ReadArray(column), {i})), word);
+      }
     }
   }
 }

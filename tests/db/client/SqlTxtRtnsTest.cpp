@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/runtime/CodePages.h"
+
 namespace {
 
 const AnsiString LineBreak = "\r\n";
@@ -406,6 +408,18 @@ TEST(SqlTables, ParamsMacrosCommentsCharsets) {
             "a b c 'it''s -- no' \"/*q*/\"\nd f");
   // A comment with no blank around it still separates the words.
   EXPECT_EQ(StripSQLComments("select a/*x*/from T--y\nwhere"), "select a from T where");
+
+  // Names go in UTF-8; literals (also those quoted as q'{...}') and comments
+  // keep the 8-bit bytes, whatever quotes they hold.
+  const char* const keptUtf8[] = {"where A = 'Ёж \"Ёж\"' -- don't \"Ёж\"\n",
+                                  " and B = q'{\"Ёж'}' /* \"Ёж\" */ and ", " = 'Ёж'"};
+  const char* const namesUtf8[] = {"select \"Имя\" from \"Люди\" ", "\"Ё\"\"ж\""};
+  const AnsiString text = Utf8ToAnsi(namesUtf8[0]) + Utf8ToAnsi(keptUtf8[0]) +
+                          Utf8ToAnsi(keptUtf8[1]) + Utf8ToAnsi(namesUtf8[1]) +
+                          Utf8ToAnsi(keptUtf8[2]);
+  EXPECT_EQ(QuotedNamesToUtf8(text), AnsiString(namesUtf8[0]) + Utf8ToAnsi(keptUtf8[0]) +
+                                         Utf8ToAnsi(keptUtf8[1]) + namesUtf8[1] +
+                                         Utf8ToAnsi(keptUtf8[2]));
 
   EXPECT_EQ(CharacterSetName(52), "WIN1251");
   EXPECT_EQ(CharacterSetName(0), "NONE");

@@ -249,10 +249,10 @@ TEST_F(StatementUse, DefinitionsWithRussianTextInEveryCharacterSet) {
   }
 }
 
-// Over a NONE connection a definition's text goes to the server in UTF-8, so
-// the Russian literals of a DEFAULT and of a procedure's body are stored as
-// UTF-8 bytes in WIN1251 columns.
-TEST_F(StatementUse, DISABLED_RussianLiteralsOfDefinitionsOverANoneConnection) {
+// Over a NONE connection the Russian literals of a DEFAULT and of a
+// procedure's body went to the server in UTF-8 with the rest of the
+// definition, and were stored as UTF-8 bytes in WIN1251 columns.
+TEST_F(StatementUse, RussianLiteralsOfDefinitionsOverANoneConnection) {
   const AnsiString word = "Ёж и щука"_a;
   Reconnect("NONE");
   Query("create table N1 (ID integer, NAME varchar(20) default '" + word + "')")->ExecQuery();
@@ -273,11 +273,12 @@ TEST_F(StatementUse, DISABLED_RussianLiteralsOfDefinitionsOverANoneConnection) {
   }
 }
 
-TEST_F(StatementUse, RussianQuotedNamesInBothCharacterSets) {
+// Over NONE the server refused the Cyrillic names ("malformed string").
+TEST_F(StatementUse, RussianQuotedNamesInEveryCharacterSet) {
   Query("create table \"Касса\" (\"Номер\" integer, \"Сумма\" numeric(15,2))"_a)->ExecQuery();
   tr->Commit();
   tr->StartTransaction();
-  for (const char* charset : {"WIN1251", "UTF8"}) {
+  for (const char* charset : {"WIN1251", "UTF8", "NONE"}) {
     SCOPED_TRACE(charset);
     Reconnect(charset);
     Query("delete from \"Касса\""_a)->ExecQuery();
@@ -297,12 +298,13 @@ TEST_F(StatementUse, RussianQuotedNamesInBothCharacterSets) {
 }
 
 // A column's origin, and its table when it has no alias, in the statement's
-// own text also over a UTF8 connection.
-TEST_F(StatementUse, RussianColumnOriginsInBothCharacterSets) {
+// own text also over UTF8 and NONE connections; the table made over NONE.
+TEST_F(StatementUse, RussianColumnOriginsInEveryCharacterSet) {
+  Reconnect("NONE");
   Query("create table \"Склад\" (\"Остаток\" integer)"_a)->ExecQuery();
   tr->Commit();
   tr->StartTransaction();
-  for (const char* charset : {"WIN1251", "UTF8"}) {
+  for (const char* charset : {"WIN1251", "UTF8", "NONE"}) {
     SCOPED_TRACE(charset);
     Reconnect(charset);
     auto select = Query("select \"Остаток\" from \"Склад\""_a);

@@ -99,10 +99,9 @@ TEST_P(TableInfoUseTest, CyrillicNamesAndDefaults) {
   EXPECT_EQ(table->FindColumn(A("Активен"))->DefaultText, "true");
   EXPECT_EQ(table->GetPrimaryKey(db.get()), A("Номер"));
 
-  // A new record of a dataset takes the defaults (a connection in NONE
-  // cannot name a Cyrillic table in its statements).
-  if (AnsiString(GetParam()) != "NONE")
-    ExpectNewRecordTakesTheDefaults();
+  // A new record of a dataset takes the defaults (over NONE the server
+  // refused the select naming the Cyrillic table: "malformed string").
+  ExpectNewRecordTakesTheDefaults();
 
   // Kept in a cache file and read back, the description is the same.
   QTemporaryDir folder;
