@@ -2646,6 +2646,12 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   bool TitleMouseDown(TMouseButton& button, TShiftState shift, Integer x, Integer y);
   void StartColumnSelecting(TShiftState shift, Integer dataCol);
   void DataMouseDown(TMouseButton button, TShiftState shift, TGridCoord cell, Integer dataCol);
+  // The width of the buttons the cell shows at its right end; 0 when it
+  // shows none.
+  Integer ShownCellButtonsWidth(TColumnXo* column, TGridCoord cell) const;
+  // Hands a left press to the editor's control under the point, so that
+  // the button pressed in the cell reacts at once.
+  void PassPressToEditor(Integer x, Integer y);
   void DataAreaSelectDown(TMouseButton button, TShiftState shift, Integer dataCol,
                           const TBookmarkStr& oldBookmark, Integer oldDataCol);
   void RowSelectDown(TMouseButton button, TShiftState shift, TGridCoord cell);
