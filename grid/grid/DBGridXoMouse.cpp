@@ -763,17 +763,19 @@ void TCustomDBGridXo::MouseUp(TMouseButton button, TShiftState shift, Integer x,
   }
   if (FMouseState == dgsGroupPanelDraggingXo) {
     TGridDataGroupLevelXo* level = FPanelLevel;
+    // A panel button's column, or a title that passed through the panel.
+    TColumnXo* column = level ? level->Column() : FPanelDragColumn;
     const bool inPanel = InGroupPanel(y);
     EndGroupPanelDrag(inPanel, x);
-    if (level && !inPanel && y < CellRect(0, GetTopDataOffset()).Top) {
+    if (column && !inPanel && y < CellRect(0, GetTopDataOffset()).Top) {
       // The column shows where it is dropped, as a column moved there.
-      TColumnXo* column = level->Column();
       const TGridCoord cell = CellAtPos(x, y);
       const Integer dataCol = RawToDataColumn(cell.X);
       TColumnXo* target =
           dataCol >= 0 && dataCol < FColumns->Count() ? (*FColumns)[dataCol] : nullptr;
-      RemoveGroupLevel(level);
-      if (column && target && target != column)
+      if (level)
+        RemoveGroupLevel(level);
+      if (target && target != column)
         column->SetIndex(target->Index());
     }
     TCustomControl::MouseUp(button, shift, x, y);
