@@ -2402,6 +2402,8 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   friend class TDBGridXoScrollBar;
   void WMVScroll(TMessage& message);
   void WMHScroll(TMessage& message);
+  void ExtHorzThumbPosition(Integer position);
+  static Integer ExtHorzThumbRange(Integer page);
   void WMSize(TMessage& message);
   void ReadVertScrollValues(Integer& minPos, Integer& maxPos, Integer& page, Integer& pos);
   void ReadMemTableVertScrollValues(Integer& minPos, Integer& maxPos, Integer& page, Integer& pos);
