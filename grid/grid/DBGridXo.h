@@ -310,6 +310,9 @@ class TColumnTitleXo : public TPersistent {
   // The pixels the sort marker takes in the title (0 when unmarked or when
   // the column is too narrow).
   Integer GetSortMarkerWidth() const;
+  // The pixels the title filter's drop-down button takes in the title (0
+  // when the filter shows no button there).
+  Integer GetFilterButtonWidth() const;
   // Copies the default title font into the own one while it is not
   // assigned, without marking it assigned.
   void RefreshDefaultFont() const;
@@ -1612,6 +1615,8 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   Integer EditButtonHeight() const { return FEditButtonHeight; }
   // True when a data row holds more than one line of the grid font.
   bool RowsHoldSeveralLines() const { return FRowsHoldSeveralLines; }
+  // With dghAutoFitRowHeight the current record's tallest column, else the
+  // default data row height; OnGetRowHeight has the last word.
   virtual Integer CalcDataRowHeight();
   virtual Integer GetDataRowHeight(Integer dataRow);
   virtual void UpdateDataRowHeight(Integer dataRow);
@@ -1853,8 +1858,10 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   // field in the grid's dataset.
   virtual std::unique_ptr<IMemTableDataFieldValueListXo> CreateFieldValueList(TColumnXo* column);
   TDBGridXoFillSTFilterListValuesEvent OnFillSTFilterListValues;
-  // The list that drops down from a column title.
+  // The list that drops down from a column title, or under another place
+  // that stands for it (client coordinates).
   void DropDownColumnTitleFilter(TColumnXo* column);
+  void DropDownColumnTitleFilter(TColumnXo* column, const TRect& under);
   void CloseTitleFilterList(bool accept);
   // Paints a cell of the filter row; true when it shows highlighted.
   virtual bool PaintFilterCell(Integer aCol, Integer aRow, const TRect& rect, TGridDrawState state);
@@ -1929,6 +1936,8 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   void DrawCellFrame(TCanvas* canvas, const TRect& rect, bool a, bool b, bool pressed, bool down);
   // A blob field as a picture (DrawGraphicData) or as its text.
   virtual void DrawBlobData(TColumnXo* column, const TRect& rect);
+  // The picture a blob field holds; empty when it holds none.
+  static std::unique_ptr<TBitmap> LoadFieldPicture(TField* field);
   // Switches the canvas between the plain and the mirrored mapping.
   void ChangeCanvasOrientation(bool mirrored);
   // A rectangle of the mirrored canvas in plain coordinates.
@@ -2029,6 +2038,8 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   void OptimizeColsWidth(const TColumnsXoList& columns);
   Integer GetTitleTextWidth(TColumnXo* column);
   Integer GetDataTextWidth(TColumnXo* column);
+  // The height the column needs for the current record's value.
+  Integer GetDataTextHeight(TColumnXo* column, bool firstColumn);
   Integer GetFooterTextWidth(TColumnXo* column);
 
   // --- row panel and row detail panel ----------------------------------------------
@@ -2391,6 +2402,8 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   friend class TDBGridXoScrollBar;
   void WMVScroll(TMessage& message);
   void WMHScroll(TMessage& message);
+  void ExtHorzThumbPosition(Integer position);
+  static Integer ExtHorzThumbRange(Integer page);
   void WMSize(TMessage& message);
   void ReadVertScrollValues(Integer& minPos, Integer& maxPos, Integer& page, Integer& pos);
   void ReadMemTableVertScrollValues(Integer& minPos, Integer& maxPos, Integer& page, Integer& pos);
@@ -2646,6 +2659,12 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   bool TitleMouseDown(TMouseButton& button, TShiftState shift, Integer x, Integer y);
   void StartColumnSelecting(TShiftState shift, Integer dataCol);
   void DataMouseDown(TMouseButton button, TShiftState shift, TGridCoord cell, Integer dataCol);
+  // The width of the buttons the cell shows at its right end; 0 when it
+  // shows none.
+  Integer ShownCellButtonsWidth(TColumnXo* column, TGridCoord cell) const;
+  // Hands a left press to the editor's control under the point, so that
+  // the button pressed in the cell reacts at once.
+  void PassPressToEditor(Integer x, Integer y);
   void DataAreaSelectDown(TMouseButton button, TShiftState shift, Integer dataCol,
                           const TBookmarkStr& oldBookmark, Integer oldDataCol);
   void RowSelectDown(TMouseButton button, TShiftState shift, TGridCoord cell);

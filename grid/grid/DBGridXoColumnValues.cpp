@@ -2,6 +2,8 @@
 // new value gets into its field: display and value texts, edit masks,
 // images, check boxes, stepping to the next value, the modification test
 // and the write-back; and the fitting of column widths to their contents.
+#include <cmath>
+
 #include "grid/editors/ButtonPainting.h"
 #include "grid/editors/DabloVCL.h"
 #include "grid/editors/ToolCtrlsXo.h"
@@ -554,6 +556,40 @@ Integer TCustomDBGridXo::GetDataTextWidth(TColumnXo* column) {
   column->GetColCellParams(false, params);
   canvas->Font()->Assign(params->Font);
   return canvas->TextWidth(params->Text) + extra;
+}
+
+Integer TCustomDBGridXo::GetDataTextHeight(TColumnXo* column, bool firstColumn) {
+  const Integer rowHeight = FDefaultDataRowHeight;
+  if (column->GetValueKind() == cvkPicture) {
+    const std::unique_ptr<TBitmap> picture = LoadFieldPicture(column->Field());
+    if (picture->Empty())
+      return 0;
+    // A picture wider than the column is shown scaled down to its width.
+    if (picture->Width() > column->Width())
+      return static_cast<Integer>(
+          std::lround(static_cast<double>(picture->Height()) * column->Width() / picture->Width()));
+    return picture->Height();
+  }
+  TCanvas* canvas = MeasuringCanvas();
+  TColCellParamsXo* params = FCellParams.get();
+  column->FillColCellParams(params);
+  TColor background = params->Background;
+  GetCellParams(column, params->Font, TGridDrawState(), background);
+  params->Background = background;
+  column->GetColCellParams(false, params);
+  canvas->Font()->Assign(params->Font);
+  Integer margin = column->AlwaysShowEditButton() ? GetCellButtonsWidth(column) + 4 : 4;
+  if (firstColumn)
+    margin += GetTreeAreaWidth();
+  if (column->ShowImageAndText() && column->ImageList())
+    margin += column->ImageList()->Width() + 4;
+  const bool wrap = column->WordWrap();
+  TRect r = Rect(0, 0, std::max(column->Width() - margin, 1), rowHeight);
+  DrawText(canvas->Handle(), params->Text, -1, r,
+           DT_CALCRECT | DT_NOPREFIX | (wrap ? DT_WORDBREAK : DT_SINGLELINE));
+  if (r.Height() <= rowHeight)
+    return rowHeight;
+  return r.Height() + (Flat() ? 1 : 3) + (FOptions.Contains(dgRowLines) ? GridLineWidth() : 0);
 }
 
 Integer TCustomDBGridXo::GetFooterTextWidth(TColumnXo* column) {

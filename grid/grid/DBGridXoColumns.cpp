@@ -1,4 +1,5 @@
 // Columns of the data grid, their titles and the grid-wide column defaults.
+#include "grid/editors/ButtonPainting.h"
 #include "grid/grid/DBGridXo.h"
 #include "grid/grid/DBLookupGridsXo.h"
 #include "platform/data/FieldTypes.h"
@@ -280,6 +281,16 @@ void TColumnTitleXo::ToggleSortMarker(bool keepOthers) {
       SetSortMarker(keepOthers ? smNoneXo : smDownXo);
       break;
   }
+}
+
+Integer TColumnTitleXo::GetFilterButtonWidth() const {
+  const TCustomDBGridXo* grid = FColumn->Grid();
+  if (!grid || !grid->STFilter()->Visible() || !FColumn->STFilter()->Visible() ||
+      grid->STFilter()->Location() != stflInTitleFilterXo)
+    return 0;
+  if (!grid->Flat())
+    return GetSystemMetrics(SM_CXVSCROLL);
+  return FlatButtonWidth() + (ThemesEnabled() ? 0 : 1);
 }
 
 Integer TColumnTitleXo::GetSortMarkerWidth() const {

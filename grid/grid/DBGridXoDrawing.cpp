@@ -559,17 +559,7 @@ void TCustomDBGridXo::DrawCellFrame(TCanvas* canvas, const TRect& rect, bool a, 
   }
 }
 
-void TCustomDBGridXo::DrawBlobData(TColumnXo* column, const TRect& rect) {
-  TField* field = column ? column->Field() : nullptr;
-  TCanvas* canvas = Canvas();
-  if (!FDrawGraphicData) {
-    canvas->Font()->Assign(Font());
-    const AnsiString text = field ? field->DisplayText() : AnsiString();
-    const TSize size = canvas->TextExtent(text);
-    canvas->TextRect(rect, rect.Left + (rect.Width() - size.cx) / 2,
-                     rect.Top + (rect.Height() - size.cy) / 2, text);
-    return;
-  }
+std::unique_ptr<TBitmap> TCustomDBGridXo::LoadFieldPicture(TField* field) {
   auto picture = std::make_unique<TBitmap>();
   if (auto* blob = dynamic_cast<TBlobField*>(field); blob && !blob->IsNull()) {
     TMemoryStream stream;
@@ -582,6 +572,21 @@ void TCustomDBGridXo::DrawBlobData(TColumnXo* column, const TRect& rect) {
       picture = std::make_unique<TBitmap>();
     }
   }
+  return picture;
+}
+
+void TCustomDBGridXo::DrawBlobData(TColumnXo* column, const TRect& rect) {
+  TField* field = column ? column->Field() : nullptr;
+  TCanvas* canvas = Canvas();
+  if (!FDrawGraphicData) {
+    canvas->Font()->Assign(Font());
+    const AnsiString text = field ? field->DisplayText() : AnsiString();
+    const TSize size = canvas->TextExtent(text);
+    canvas->TextRect(rect, rect.Left + (rect.Width() - size.cx) / 2,
+                     rect.Top + (rect.Height() - size.cy) / 2, text);
+    return;
+  }
+  const std::unique_ptr<TBitmap> picture = LoadFieldPicture(field);
   canvas->FillRect(rect);
   if (picture->Empty())
     return;

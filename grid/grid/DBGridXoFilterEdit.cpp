@@ -805,9 +805,18 @@ void TCustomDBGridXo::DrawFilterMarker(const TRect& rect, bool highlighted) {
 // The title list
 
 void TCustomDBGridXo::DropDownColumnTitleFilter(TColumnXo* column) {
+  if (!column || !column->Visible()) {
+    if (FTitleListOpen)
+      CloseTitleFilterList(false);
+    return;
+  }
+  DropDownColumnTitleFilter(column, CellRect(DataToRawColumn(column->Index()), 0));
+}
+
+void TCustomDBGridXo::DropDownColumnTitleFilter(TColumnXo* column, const TRect& under) {
   if (FTitleListOpen)
     CloseTitleFilterList(false);
-  if (!column || !column->Visible())
+  if (!column)
     return;
   if (!FTitleList) {
     FTitleList = new TPopupListboxXo(this);
@@ -832,10 +841,9 @@ void TCustomDBGridXo::DropDownColumnTitleFilter(TColumnXo* column) {
   FTitleList->SetItemHeight(FTitleList->GetTextHeight());
   FTitleList->SetWidth(std::max(column->Width(), width));
   FTitleList->SetHeightForRows(std::min(filter->ListRows, std::max(items->Count(), 1)));
-  const TRect title = CellRect(DataToRawColumn(column->Index()), 0);
-  TRect screen = title;
-  const TPoint topLeft = ClientToScreen(TPoint{title.Left, title.Top});
-  screen = Rect(topLeft.X, topLeft.Y, topLeft.X + title.Width(), topLeft.Y + title.Height());
+  const TPoint topLeft = ClientToScreen(TPoint{under.Left, under.Top});
+  const TRect screen =
+      Rect(topLeft.X, topLeft.Y, topLeft.X + under.Width(), topLeft.Y + under.Height());
   const TPoint p = CalcDropDownPosition(
       screen, FTitleList, IsRightToLeft() ? TDropDownAlign::daRight : TDropDownAlign::daLeft);
   SetWindowPos(FTitleList->Handle(), HWND_TOPMOST, p.X, p.Y, 0, 0,

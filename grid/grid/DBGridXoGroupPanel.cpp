@@ -21,8 +21,9 @@ void TCustomDBGridXo::LayoutGroupPanel() {
   Integer top = k;
   for (Integer i = 0; i < FDataGrouping->ActiveLevelCount(); ++i) {
     TGridDataGroupLevelXo* level = FDataGrouping->GetActiveLevel(i);
-    const Integer width =
-        canvas->TextWidth(level->Column()->Title()->Caption()) + FTitleTextSpacing + 3 + 16;
+    TColumnTitleXo* title = level->Column()->Title();
+    const Integer width = canvas->TextWidth(title->Caption()) + FTitleTextSpacing + 3 + 16 +
+                          title->GetFilterButtonWidth();
     level->PanelRect = Rect(left, top, left + width, top + height);
     left = level->PanelRect.Right + k;
     top += height / 2;
@@ -172,6 +173,17 @@ void TCustomDBGridXo::GroupPanelMouseDown(TMouseButton button, TShiftState shift
     if (!PtInRect(r, TPoint{x, y}))
       continue;
     TColumnXo* column = level->Column();
+    // The title filter's button in the panel button drops the column's
+    // filter list under the panel button.
+    if (column->Title()->GetFilterButtonWidth() > 0 && !IsDesigning() &&
+        PtInRect(TitleFilterButtonRect(GroupPanelButtonRect(level)), TPoint{x, y})) {
+      if (FTitleListOpen)
+        CloseTitleFilterList(false);
+      else
+        DropDownColumnTitleFilter(column, GroupPanelButtonRect(level));
+      InvalidateGroupPanel();
+      return;
+    }
     bool titleButton = column->Title()->TitleButton();
     CheckTitleButton(column->Index(), titleButton);
     FPanelLevel = level;

@@ -136,6 +136,31 @@ void TCustomDBGridXo::ExecuteClipboardCommand(TDBGridXoEditAction command) {
 // ---------------------------------------------------------------------------
 // Actions
 
+namespace {
+
+TCustomDBGridXo* FocusedDataGrid() {
+  return Screen ? dynamic_cast<TCustomDBGridXo*>(Screen->ActiveControl()) : nullptr;
+}
+
+}  // namespace
+
+bool TDBGridXoEditActionXo::Execute() {
+  if (TAction::Execute())
+    return true;
+  // A disabled action, or one of a suspended list, runs nowhere.
+  if (!Enabled() || (ActionList() && ActionList()->State() != TActionListState::asNormal))
+    return false;
+  TCustomDBGridXo* grid = FocusedDataGrid();
+  return grid && grid->ExecuteAction(this);
+}
+
+bool TDBGridXoEditActionXo::Update() {
+  if (TAction::Update())
+    return true;
+  TCustomDBGridXo* grid = FocusedDataGrid();
+  return grid && grid->UpdateAction(this);
+}
+
 bool TCustomDBGridXo::ExecuteAction(TBasicAction* action) {
   if (FDataLink->ExecuteAction(action))
     return true;

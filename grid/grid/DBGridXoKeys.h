@@ -10,4 +10,9 @@ class TDBGridXoEditActionXo : public TAction {
   TDBGridXoEditActionXo(TComponent* owner, TDBGridXoEditAction command)
       : TAction(owner), Command(command) {}
   const TDBGridXoEditAction Command;
+
+  // What neither the list nor a handler of the action took goes to the
+  // focused data grid.
+  bool Execute() override;
+  bool Update() override;
 };

@@ -626,6 +626,17 @@ void TCustomDBGridXo::SetAutoFitColWidths(bool value) {
 
 Integer TCustomDBGridXo::CalcDataRowHeight() {
   Integer height = FDefaultDataRowHeight;
+  if (FOptionsXo.Contains(dghAutoFitRowHeight) && !IsTreeView()) {
+    TCanvas* canvas = MeasuringCanvas();
+    const auto saved = std::make_unique<TFont>();
+    saved->Assign(canvas->Font());
+    TryFinally(
+        [&] {
+          for (size_t i = 0; i < FVisibleColumns.size(); ++i)
+            height = std::max(height, GetDataTextHeight(FVisibleColumns[i], i == 0));
+        },
+        [&] { canvas->Font()->Assign(saved.get()); });
+  }
   if (OnGetRowHeight)
     OnGetRowHeight(this, height);
   return height;

@@ -359,6 +359,16 @@ void TCustomDBGridXo::StartColumnSelecting(TShiftState shift, Integer dataCol) {
 void TCustomDBGridXo::DataMouseDown(TMouseButton button, TShiftState shift, TGridCoord cell,
                                     Integer dataCol) {
   const bool indicatorColumn = cell.X < FIndicatorOffset;
+  // A left press on the buttons the cell shows (at its left end right to
+  // left) opens the editor and presses the editor's button there.
+  bool onButtons = false;
+  if (button == mbLeft && !indicatorColumn && dataCol >= 0 && dataCol < FColumns->Count()) {
+    const TRect rect = CellRect(cell.X, cell.Y);
+    const Integer width = ShownCellButtonsWidth((*FColumns)[dataCol], cell);
+    const Integer x = FMouseDownPos.X;
+    onButtons = width > 0 && (IsRightToLeft() ? x >= rect.Left && x < rect.Left + width
+                                              : x >= rect.Right - width && x < rect.Right);
+  }
   bool endedEarly = false;
   BeginLayout();
   TryFinally(
@@ -401,7 +411,8 @@ void TCustomDBGridXo::DataMouseDown(TMouseButton button, TShiftState shift, TGri
                                                   indicatorColumn || (!rectAllowed && !checkBoxes)))
           RowSelectDown(button, shift, cell);
         if (button == mbLeft && !indicatorColumn && FOptions.Contains(dgEditing) &&
-            (FOptions.Contains(dgAlwaysShowEditor) || (cell.X == before.X && cell.Y == before.Y)))
+            (FOptions.Contains(dgAlwaysShowEditor) || onButtons ||
+             (cell.X == before.X && cell.Y == before.Y)))
           ShowEditor();
         else if (button == mbRight || indicatorColumn)
           InvalidateEditor();
@@ -410,8 +421,31 @@ void TCustomDBGridXo::DataMouseDown(TMouseButton button, TShiftState shift, TGri
           FCheckDownCell = cell;
       },
       [&] { EndLayout(); });
-  if (!endedEarly)
-    TCustomControl::MouseDown(button, shift, FMouseDownPos.X, FMouseDownPos.Y);
+  if (endedEarly)
+    return;
+  if (onButtons)
+    PassPressToEditor(FMouseDownPos.X, FMouseDownPos.Y);
+  TCustomControl::MouseDown(button, shift, FMouseDownPos.X, FMouseDownPos.Y);
+}
+
+Integer TCustomDBGridXo::ShownCellButtonsWidth(TColumnXo* column, TGridCoord cell) const {
+  return IsCellEditButtonShown(column, cell.X, cell.Y) ? GetCellButtonsWidth(column) : 0;
+}
+
+void TCustomDBGridXo::PassPressToEditor(Integer x, Integer y) {
+  TInplaceEdit* editor = InplaceEditor();
+  if (!EditorMode() || !editor || !editor->Visible())
+    return;
+  StopTracking();
+  const TPoint screen = ClientToScreen(TPoint{x, y});
+  TWinControl* target = this;
+  TPoint local{x, y};
+  while (auto* child = dynamic_cast<TWinControl*>(target->ControlAtPos(local, false, true))) {
+    target = child;
+    local = child->ScreenToClient(screen);
+  }
+  if (target != this)
+    target->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(local.X, local.Y));
 }
 
 void TCustomDBGridXo::DataAreaSelectDown(TMouseButton button, TShiftState shift, Integer dataCol,
@@ -729,17 +763,19 @@ void TCustomDBGridXo::MouseUp(TMouseButton button, TShiftState shift, Integer x,
   }
   if (FMouseState == dgsGroupPanelDraggingXo) {
     TGridDataGroupLevelXo* level = FPanelLevel;
+    // A panel button's column, or a title that passed through the panel.
+    TColumnXo* column = level ? level->Column() : FPanelDragColumn;
     const bool inPanel = InGroupPanel(y);
     EndGroupPanelDrag(inPanel, x);
-    if (level && !inPanel && y < CellRect(0, GetTopDataOffset()).Top) {
+    if (column && !inPanel && y < CellRect(0, GetTopDataOffset()).Top) {
       // The column shows where it is dropped, as a column moved there.
-      TColumnXo* column = level->Column();
       const TGridCoord cell = CellAtPos(x, y);
       const Integer dataCol = RawToDataColumn(cell.X);
       TColumnXo* target =
           dataCol >= 0 && dataCol < FColumns->Count() ? (*FColumns)[dataCol] : nullptr;
-      RemoveGroupLevel(level);
-      if (column && target && target != column)
+      if (level)
+        RemoveGroupLevel(level);
+      if (target && target != column)
         column->SetIndex(target->Index());
     }
     TCustomControl::MouseUp(button, shift, x, y);

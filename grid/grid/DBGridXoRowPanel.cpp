@@ -573,6 +573,16 @@ bool TCustomDBGridXo::RowPanelDataMouseDown(TMouseButton button, TShiftState shi
   if (!column)
     return false;
   const bool wasCurrent = cell.Y == Row() && column->Index() == FCurrentPanelColumn;
+  // The press in the data part, in the panel's unmirrored places: the
+  // buttons the cell shows lie at the part's right end there.
+  const Integer inPanel = x - cellRect.Left + scrolled;
+  const Integer inData =
+      (IsRightToLeft() ? FRowPanel->Width() - inPanel : inPanel) - column->PanelDataLeft();
+  const Integer buttonsWidth = ShownCellButtonsWidth(column, cell);
+  const bool onButtons = button == mbLeft && buttonsWidth > 0 &&
+                         inData >= column->PanelDataWidth() - buttonsWidth &&
+                         inData < column->PanelDataWidth();
+  bool passPress = false;
   BeginLayout();
   TryFinally(
       [&] {
@@ -600,10 +610,11 @@ bool TCustomDBGridXo::RowPanelDataMouseDown(TMouseButton button, TShiftState shi
           return;
         }
         if (button == mbLeft && FOptions.Contains(dgEditing) &&
-            (wasCurrent || FOptions.Contains(dgAlwaysShowEditor)))
+            (wasCurrent || onButtons || FOptions.Contains(dgAlwaysShowEditor)))
           ShowEditor();
         else
           InvalidateEditor();
+        passPress = onButtons;
         const TColumnValueKindXo kind = column->GetValueKind();
         FPanelCheckColumn = nullptr;
         if (kind == cvkCheckbox || kind == cvkImages) {
@@ -612,6 +623,8 @@ bool TCustomDBGridXo::RowPanelDataMouseDown(TMouseButton button, TShiftState shi
         }
       },
       [&] { EndLayout(); });
+  if (passPress)
+    PassPressToEditor(x, y);
   return true;
 }
 

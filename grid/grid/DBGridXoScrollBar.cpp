@@ -271,10 +271,20 @@ void TCustomDBGridXo::UpdateHorzExtScrollBar() {
   TGridDrawInfoXo info;
   CalcDrawInfo(info);
   const Integer page = VisibleColCount();
-  const Integer maxPos = page + FixedCols() >= ColCount() ? 0 : 127;
+  Integer maxPos = page + FixedCols() >= ColCount() ? 0 : 127;
   const Integer maxLeft = CalcMaxTopLeft(TGridCoord{ColCount() - 1, RowCount() - 1}, info).X;
-  const Integer pos =
+  Integer pos =
       maxLeft > FixedCols() ? MulDiv(LeftCol() - FixedCols(), 127, maxLeft - FixedCols()) : 0;
+  if (IsSmoothHorzScroll()) {
+    // Scrolled by pixels, the view ends with the last column's right edge
+    // at its own, most often with a column cut at the left: the thumb
+    // follows the pixels over the positions it can take.
+    const std::int64_t maxPixels = MaxHorzScrollPosition();
+    maxPos = maxPixels > 0 ? 127 : 0;
+    pos = maxPixels > 0
+              ? static_cast<Integer>(HorzScrollPosition() * ExtHorzThumbRange(page) / maxPixels)
+              : 0;
+  }
   const Integer minPos = std::min(0, maxPos);
   if (bar->Min() == minPos && bar->Max() == maxPos && bar->PageSize() == page &&
       bar->Position() == pos)
@@ -445,12 +455,36 @@ void TCustomDBGridXo::WMVScroll(TMessage& message) {
 }
 
 void TCustomDBGridXo::WMHScroll(TMessage& message) {
-  if (LoWord(message.WParam) == SB_THUMBTRACK && FHorzScrollBar->Tracking) {
+  const Word code = LoWord(message.WParam);
+  if (code == SB_THUMBTRACK && FHorzScrollBar->Tracking) {
     Perform(WM_HSCROLL, MakeWParam(SB_THUMBPOSITION, HiWord(message.WParam)), message.LParam);
+  } else if (code == SB_THUMBPOSITION && FHorzScrollBar->ExtScrollBar()) {
+    ExtHorzThumbPosition(HiWord(message.WParam));
   } else {
     TCustomGridXo::Dispatch(message);
   }
   UpdateHorzExtScrollBar();
+}
+
+// The last position the external bar's thumb reaches with the page.
+Integer TCustomDBGridXo::ExtHorzThumbRange(Integer page) {
+  return std::max(127 - std::max(page, 1) + 1, 1);
+}
+
+// The external bar's thumb (0..127) is not the window's own bar, whose
+// track position the core reads.
+void TCustomDBGridXo::ExtHorzThumbPosition(Integer position) {
+  if (IsSmoothHorzScroll()) {
+    const Integer range = ExtHorzThumbRange(FHorzScrollBar->ExtScrollBar()->PageSize());
+    const std::int64_t target = MaxHorzScrollPosition() * std::min(position, range) / range;
+    ScrollByPixels(static_cast<Integer>(target - HorzScrollPosition()), 0);
+    return;
+  }
+  TGridDrawInfoXo info;
+  CalcDrawInfo(info);
+  const Integer maxLeft = CalcMaxTopLeft(TGridCoord{ColCount() - 1, RowCount() - 1}, info).X;
+  if (maxLeft > FixedCols())
+    SetLeftCol(FixedCols() + MulDiv(position, maxLeft - FixedCols(), 127));
 }
 
 void TCustomDBGridXo::WMSize(TMessage& message) {

@@ -24,6 +24,10 @@ bool Contains(const std::vector<TField*>& fields, const TField* field) {
 // The data grid's gesture timer, which the lookup grid's tracking uses.
 constexpr UINT_PTR kLookupTrackTimerId = 1;
 
+bool HasShiftKey(TShiftState shift) {
+  return shift.Contains(ssShift) || shift.Contains(ssCtrl) || shift.Contains(ssAlt);
+}
+
 bool IsMemoText(const TField* field) {
   const TFieldType type = field->DataType();
   return type == ftMemo || type == ftOraClob || type == ftWideMemo;
@@ -399,6 +403,9 @@ bool TDBLookupGridXo::LocateKeyValue() {
     TDataSet* list = ListDataSet();
     found = !VarIsNull(FKeyValue) && list && list->Active() &&
             IsKeyValueValid(FKeyFields, FKeyValue) && list->Locate(FKeyField, FKeyValue, {});
+    // Over the memory-table rows the found record comes to the middle.
+    if (found && IsMemTableScrolling() && HandleAllocated())
+      SetTopRowClamped(GetTopDataOffset() + list->RecNo() - 1 - VisibleRowCount() / 2, false);
   } catch (...) {
     found = false;
   }
@@ -443,7 +450,10 @@ void TDBLookupGridXo::KeyValueChanged() {
 }
 
 void TDBLookupGridXo::UpdateRecordPosition() {
-  if (FListActive) {
+  if (FListActive && IsMemTableScrolling()) {
+    FRecordIndex = ListDataSet()->RecNo() - 1;
+    FRecordCount = ListDataSet()->RecordCount();
+  } else if (FListActive) {
     FRecordIndex = DataLink()->ActiveRecord();
     FRecordCount = DataLink()->RecordCount();
   } else {
@@ -481,14 +491,20 @@ void TDBLookupGridXo::UpdateActive() {
       FKeyField.empty())
     return;
   TGridDataLinkXo* link = DataLink();
-  const Integer saved = link->ActiveRecord();
   Integer keyRow = -1;
-  for (Integer i = 0; i < link->RecordCount() && keyRow < 0; ++i) {
-    link->SetActiveRecord(i);
+  if (IsMemTableScrolling()) {
+    // Every record has its row; the key's record is the current one.
     if (IsKeyRecord())
-      keyRow = i;
+      keyRow = ListDataSet()->RecNo() - 1;
+  } else {
+    const Integer saved = link->ActiveRecord();
+    for (Integer i = 0; i < link->RecordCount() && keyRow < 0; ++i) {
+      link->SetActiveRecord(i);
+      if (IsKeyRecord())
+        keyRow = i;
+    }
+    link->SetActiveRecord(saved);
   }
-  link->SetActiveRecord(saved);
   if (keyRow < 0)
     return;
   const Integer row = keyRow + GetTopDataOffset();
@@ -721,9 +737,8 @@ void TDBLookupGridXo::DrawCell(Integer aCol, Integer aRow, const TRect& rect,
       return;
     }
   } else if (type.RowKind == cakData && column && DataLink()->Active() &&
-             dataRow < DataLink()->RecordCount()) {
-    const Integer saved = DataLink()->ActiveRecord();
-    DataLink()->SetActiveRecord(dataRow);
+             dataRow < GetDataRecordCount()) {
+    TDataRowAccessXo access(this, dataRow);
     text = column->GetDisplayText();
     if (IsKeyRecord()) {
       background = clHighlight;
@@ -736,7 +751,6 @@ void TDBLookupGridXo::DrawCell(Integer aCol, Integer aRow, const TRect& rect,
     WriteCellText(column, canvas, 0, 0, false, false, tlTop, column->Alignment(), text, 2, 2, true,
                   rect);
     DrawColumnCell(rect, dataCol, column, state);
-    DataLink()->SetActiveRecord(saved);
     return;
   } else if (type.ColKind == cakIndicator) {
     background = FixedColor();
@@ -848,7 +862,7 @@ void TDBLookupGridXo::StepBy(Integer distance) {
     SelectCurrentRecord();
     return;
   }
-  if (!LocateKeyValue()) {
+  if (!IsMemTableScrolling() && !LocateKeyValue()) {
     KeyValueChanged();
     distance = 0;
   }
@@ -908,17 +922,25 @@ void TDBLookupGridXo::KeyDown(Word& key, TShiftState shift) {
   key = 0;
 }
 
-bool TDBLookupGridXo::DoMouseWheelDown(TShiftState, TPoint) {
+bool TDBLookupGridXo::DoMouseWheelDown(TShiftState shift, TPoint mousePos) {
   TCountSetter lock(FLockCount);
-  if (DataLink()->Active())
+  if (IsMemTableScrolling()) {
+    if (!HasShiftKey(shift))
+      TCustomDBGridXo::DoMouseWheelDown(shift, mousePos);
+  } else if (DataLink()->Active()) {
     ListDataSet()->MoveBy(FRecordCount - FRecordIndex);
+  }
   return true;
 }
 
-bool TDBLookupGridXo::DoMouseWheelUp(TShiftState, TPoint) {
+bool TDBLookupGridXo::DoMouseWheelUp(TShiftState shift, TPoint mousePos) {
   TCountSetter lock(FLockCount);
-  if (DataLink()->Active())
+  if (IsMemTableScrolling()) {
+    if (!HasShiftKey(shift))
+      TCustomDBGridXo::DoMouseWheelUp(shift, mousePos);
+  } else if (DataLink()->Active()) {
     ListDataSet()->MoveBy(-(FRecordIndex + 1));
+  }
   return true;
 }
 
@@ -962,6 +984,10 @@ void TDBLookupGridXo::IncrementalSearchKey(char key) {
 // The vertical scroll bar
 
 void TDBLookupGridXo::UpdateVertScrollBar() {
+  if (IsMemTableScrolling()) {
+    TCustomDBGridXo::UpdateVertScrollBar();
+    return;
+  }
   if (!HandleAllocated())
     return;
   Integer maxPos = 2;
@@ -1059,6 +1085,8 @@ void TDBLookupGridXo::ScrollMessage(Word code, Integer position) {
 void TDBLookupGridXo::WndProc(TMessage& message) {
   switch (message.Msg) {
     case WM_VSCROLL:
+      if (IsMemTableScrolling())
+        break;
       ScrollMessage(LoWord(message.WParam), static_cast<SmallInt>(HiWord(message.WParam)));
       return;
     case WM_TIMER:

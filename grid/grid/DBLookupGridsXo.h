@@ -178,6 +178,8 @@ class TDBLookupGridXo : public TCustomDBGridXo {
 
   // The row cursor shows only on the key's record.
   bool IsRowSelectFocused() const { return FRowSelectFocused; }
+  // A list that offers the memory-table rows scrolls them.
+  bool IsMemTableScrolling() const override { return HasMemTableInterface(); }
 
   void LinkActive(bool value) override;
   void DataChanged() override;

@@ -467,6 +467,10 @@ class TCustomGridXo : public TCustomControl {
   std::int64_t VertExtent() const { return FVertExtent; }
   Integer HorzPage() const { return FHorzPage; }
   Integer VertPage() const { return FVertPage; }
+  // The pixels of the scrollable columns left of the view, and the most
+  // there can be (the last column's right edge at the view's right edge).
+  std::int64_t HorzScrollPosition() const;
+  std::int64_t MaxHorzScrollPosition() const;
 
   // --- the editor -------------------------------------------------------------
   bool EditorMode() const { return FEditorMode; }

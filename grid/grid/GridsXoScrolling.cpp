@@ -54,6 +54,21 @@ std::int64_t TCustomGridXo::ScrollPosition(const TGridAxisDrawInfoXo& axis) cons
          axis.ScrollOffset;
 }
 
+std::int64_t TCustomGridXo::HorzScrollPosition() const {
+  TGridDrawInfoXo info;
+  CalcDrawInfo(info);
+  return ScrollPosition(info.Horz);
+}
+
+std::int64_t TCustomGridXo::MaxHorzScrollPosition() const {
+  TGridDrawInfoXo info;
+  CalcDrawInfo(info);
+  const TGridAxisDrawInfoXo& axis = info.Horz;
+  const std::int64_t cells = SumExtents(*axis.Extents, axis.DefaultExtent, axis.LineWidth,
+                                        axis.FixedCount, axis.CellCount);
+  return std::max<std::int64_t>(0, cells - (axis.CellsLimit - axis.FixedEnd));
+}
+
 // ---------------------------------------------------------------------------
 // Moving the top-left cell
 

@@ -239,8 +239,7 @@ TEST_F(GridEditPathsTest, TheEditorTakesTheEditModeCellParameters) {
 
 // An edit action of the grid in the form's action list: its shortcut copies
 // while the grid has the focus, and its update tells whether it may run.
-// Disabled: fails, no action reaches the focused grid.
-TEST_F(GridEditPathsTest, DISABLED_TheGridsEditActionsRunFromAnActionList) {
+TEST_F(GridEditPathsTest, TheGridsEditActionsRunFromAnActionList) {
   auto* actions = new TActionList(Form);
   auto* copy = new TDBGridXoEditActionXo(Form, geaCopyXo);
   copy->SetActionList(actions);

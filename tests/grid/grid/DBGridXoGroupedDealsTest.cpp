@@ -268,8 +268,7 @@ TEST_F(DBGridGroupedDealsTest, APanelButtonDroppedOnTheTitlesShowsItsColumnThere
 // A title moved up into the panel and back down onto the titles, without a
 // release in the panel, is still a column move: the column goes where it
 // is dropped and no level is made.
-// Fails: the column move is lost once the pointer has passed through the panel.
-TEST_F(DBGridGroupedDealsTest, DISABLED_ATitleMovedThroughThePanelAndBackStillMovesItsColumn) {
+TEST_F(DBGridGroupedDealsTest, ATitleMovedThroughThePanelAndBackStillMovesItsColumn) {
   Grouping()->SetGroupPanelVisible(true);
   Grouping()->SetActive(true);
   TColumnXo* client = Grid->FieldColumns("CLIENT");
@@ -289,8 +288,7 @@ TEST_F(DBGridGroupedDealsTest, DISABLED_ATitleMovedThroughThePanelAndBackStillMo
 
 // With the title filter's buttons in the titles, a level's panel button is
 // as much wider as that button, which a press opens as in the title.
-// Fails: panel buttons get neither the filter button's width nor its press.
-TEST_F(DBGridGroupedDealsTest, DISABLED_PanelButtonsCarryTheTitleFilterButton) {
+TEST_F(DBGridGroupedDealsTest, PanelButtonsCarryTheTitleFilterButton) {
   Grouping()->SetGroupPanelVisible(true);
   Group({"CITY"});
   const Integer plain = Grouping()->GetActiveLevel(0)->PanelRect.Width();

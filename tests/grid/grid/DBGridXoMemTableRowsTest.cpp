@@ -326,15 +326,16 @@ TEST_F(DBGridMemTableRowsTest, GroupedRowsGiveTheBarItsRange) {
 }
 
 // With dghAutoFitRowHeight a row is as tall as the word-wrapped text of
-// its record needs; a short text keeps the default height. Every row kept
-// the default height.
-TEST_F(DBGridMemTableRowsTest, DISABLED_AutoFitRowHeightFitsTheWrappedText) {
+// its record needs; a short text keeps the default height.
+TEST_F(DBGridMemTableRowsTest, AutoFitRowHeightFitsTheWrappedText) {
   Data->First();
   Data->Edit();
   Data->FieldByName("CLIENT")->SetAsString("Аб"_a);
   Data->Post();
   TColumnXo* client = (*Grid->Columns())[0];
-  client->SetWidth(50);
+  // A pixel too narrow for "Клиент 2" beside the cell's margins.
+  Grid->Canvas()->Font()->Assign(Grid->Font());
+  client->SetWidth(Grid->Canvas()->TextWidth("Клиент 2"_a) + 3);
   client->SetWordWrap(true);
   Grid->SetOptionsXo(Grid->OptionsXo() + TDBGridXoOptions{dghAutoFitRowHeight});
   Application->ProcessMessages();

@@ -87,8 +87,7 @@ TEST_F(DBGridRowPanelUseTest, PressesSelectRecordsInAMultiSelectGrid) {
 // A press on the button part of an ellipsis cell of another record opens
 // the editor there and presses its button at once, with records shown as
 // panels as without them.
-// Fails: the press on the button area opens no editor and presses no button.
-TEST_F(DBGridRowPanelUseTest, DISABLED_APressOnACellsEditButtonOpensTheEditorAndPressesTheButton) {
+TEST_F(DBGridRowPanelUseTest, APressOnACellsEditButtonOpensTheEditorAndPressesTheButton) {
   Sum->SetButtonStyle(cbsEllipsis);
   Sum->SetAlwaysShowEditButton(true);
   Note->SetWidth(100);

@@ -187,8 +187,7 @@ TEST_F(DBGridScrollBarTest, DraggingAnExternalBarsThumbMovesTheRecords) {
 
 // The same with an external horizontal bar: its thumb dragged to the right
 // end brings the last column into view, whole.
-TEST_F(DBGridScrollBarTest, DISABLED_DraggingAnExternalHorizontalThumbReachesTheLastColumn) {
-  // Shows: the thumb messages take the track position of the grid's own bar: the columns stay.
+TEST_F(DBGridScrollBarTest, DraggingAnExternalHorizontalThumbReachesTheLastColumn) {
   for (Integer i = 0; i < Grid->Columns()->Count(); ++i)
     (*Grid->Columns())[i]->SetWidth(300);
   auto* bar = new TScrollBar(Form);
@@ -204,7 +203,8 @@ TEST_F(DBGridScrollBarTest, DISABLED_DraggingAnExternalHorizontalThumbReachesThe
   const TRect last = Grid->CellRect(Grid->ColCount() - 1, 0);
   EXPECT_GT(last.Width(), 0) << "the last column is not in view";
   EXPECT_LE(last.Right, Grid->ClientWidth()) << "the last column is cut";
-  EXPECT_EQ(bar->Position(), bar->Max());
+  EXPECT_EQ(bar->Position(), bar->Max() - std::max(bar->PageSize(), 1) + 1)
+      << "the thumb at the bar's end";
 }
 
 }  // namespace

@@ -263,8 +263,9 @@ TEST_F(GridTitleFilterTest, NoConditionAfterOrIsAWrongExpression) {
   }
 }
 
-// Disabled: it fails (the parser's own test reads it the other way). A "("
-// at the very end after the first condition is left out.
+// Disabled: a "(" is no token the reader steps over, so text is left after
+// the first condition and the whole text becomes one pattern, as the
+// parser's own test (FilterParserTest, "=5 (") and "=1 AND (" read it.
 TEST_F(GridTitleFilterTest, DISABLED_AParenthesisAtTheEndIsLeftOut) {
   Filter(1)->SetExpressionText("= 1 (");
   EXPECT_EQ(Filter(1)->Expression.FirstOperator, static_cast<Byte>(fopEqualXo));

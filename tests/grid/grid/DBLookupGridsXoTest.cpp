@@ -712,9 +712,10 @@ TEST_F(PaintedLookupGridTest, ADoubleClickOnARecordChoosesItAndIsTold) {
   EXPECT_EQ(doubleClicks, 1);
 }
 
-// Over a dataset that offers the memory-table rows the list shows its
-// records and the key's record highlighted (it painted no row at all).
-TEST(LookupGridMemTableTest, DISABLED_TheKeysRecordIsShownOverAMemoryTable) {
+// Over a dataset that offers the memory-table rows the list shows the
+// key's record highlighted among its rows, and keys and the wheel go
+// through those rows.
+TEST(LookupGridMemTableTest, TheKeysRecordIsShownOverAMemoryTable) {
   std::unique_ptr<TForm> form(TCustomForm::Create<TForm>(nullptr));
   form->SetClientSize(300, 220);
   auto* clients = new TGroupedMemTable(form.get());
@@ -746,6 +747,20 @@ TEST(LookupGridMemTableTest, DISABLED_TheKeysRecordIsShownOverAMemoryTable) {
   EXPECT_EQ(qRed(painted), GetRValue(highlight));
   EXPECT_EQ(qGreen(painted), GetGValue(highlight));
   EXPECT_EQ(qBlue(painted), GetBValue(highlight));
+
+  // Down steps the key a record on; the wheel scrolls the rows and leaves
+  // the key.
+  grid->SetFocus();
+  SystemKeyEvent(grid->Handle(), QTest::Press, Qt::Key_Down, Qt::NoModifier, "");
+  SystemKeyEvent(grid->Handle(), QTest::Release, Qt::Key_Down, Qt::NoModifier, "");
+  Application->ProcessMessages();
+  EXPECT_EQ(VarToStr(grid->KeyValue()), "21");
+  EXPECT_EQ(grid->Row(), grid->GetTopDataOffset() + 20);
+  const Integer top = grid->TopRow();
+  SystemWheel(grid->Handle(), grid->Handle()->ClientRectInWidget().topLeft() + QPoint(20, 10), -1);
+  Application->ProcessMessages();
+  EXPECT_GT(grid->TopRow(), top);
+  EXPECT_EQ(VarToStr(grid->KeyValue()), "21");
 }
 
 }  // namespace
