@@ -2037,6 +2037,9 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   void OptimizeSelectedColsWidth(TColumnXo* column);
   void OptimizeColsWidth(const TColumnsXoList& columns);
   Integer GetTitleTextWidth(TColumnXo* column);
+  // The column's cell parameters for the current record, its font put on
+  // canvas: what the width and height measures read.
+  TColCellParamsXo* MeasuredCellParams(TColumnXo* column, TCanvas* canvas);
   Integer GetDataTextWidth(TColumnXo* column);
   // The height the column needs for the current record's value.
   Integer GetDataTextHeight(TColumnXo* column, bool firstColumn);

@@ -533,6 +533,17 @@ Integer TCustomDBGridXo::GetTitleTextWidth(TColumnXo* column) {
   return r.Width() + extra;
 }
 
+TColCellParamsXo* TCustomDBGridXo::MeasuredCellParams(TColumnXo* column, TCanvas* canvas) {
+  TColCellParamsXo* params = FCellParams.get();
+  column->FillColCellParams(params);
+  TColor background = params->Background;
+  GetCellParams(column, params->Font, TGridDrawState(), background);
+  params->Background = background;
+  column->GetColCellParams(false, params);
+  canvas->Font()->Assign(params->Font);
+  return params;
+}
+
 Integer TCustomDBGridXo::GetDataTextWidth(TColumnXo* column) {
   Integer extra = 4;
   if (column->AlwaysShowEditButton())
@@ -548,13 +559,7 @@ Integer TCustomDBGridXo::GetDataTextWidth(TColumnXo* column) {
       break;
   }
   TCanvas* canvas = MeasuringCanvas();
-  TColCellParamsXo* params = FCellParams.get();
-  column->FillColCellParams(params);
-  TColor background = params->Background;
-  GetCellParams(column, params->Font, TGridDrawState(), background);
-  params->Background = background;
-  column->GetColCellParams(false, params);
-  canvas->Font()->Assign(params->Font);
+  const TColCellParamsXo* params = MeasuredCellParams(column, canvas);
   return canvas->TextWidth(params->Text) + extra;
 }
 
@@ -571,13 +576,7 @@ Integer TCustomDBGridXo::GetDataTextHeight(TColumnXo* column, bool firstColumn) 
     return picture->Height();
   }
   TCanvas* canvas = MeasuringCanvas();
-  TColCellParamsXo* params = FCellParams.get();
-  column->FillColCellParams(params);
-  TColor background = params->Background;
-  GetCellParams(column, params->Font, TGridDrawState(), background);
-  params->Background = background;
-  column->GetColCellParams(false, params);
-  canvas->Font()->Assign(params->Font);
+  const TColCellParamsXo* params = MeasuredCellParams(column, canvas);
   Integer margin = column->AlwaysShowEditButton() ? GetCellButtonsWidth(column) + 4 : 4;
   if (firstColumn)
     margin += GetTreeAreaWidth();
