@@ -29,6 +29,7 @@
 #include "tests/app/ModalWatcher.h"
 #include "tests/app/UserInput.h"
 #include "tests/report/designer/ModalDesigner.h"
+#include "tests/support/OnScreen.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ class TextEditingTest : public ModalDesignerFixture {
   static TInplaceMemo* EditInPlace(TktxDesignerForm* form, TktxComponent* memo) {
     ClickOn(form->Workspace(), memo, 20, 10);
     TInplaceMemo* inplace = form->Workspace()->InplaceMemo();
-    EXPECT_TRUE(inplace->Visible());
+    EXPECT_TRUE(ShownOnScreen(inplace, "the in-place editor"));
     EXPECT_EQ(inplace->EditedMemo(), memo);
     return inplace;
   }
@@ -105,7 +106,7 @@ TEST_F(TextEditingTest, TheInplaceEditorShowsItsWholeTextAfterASmallMemo) {
       EXPECT_EQ(editor.Count(), 1);
     }
     TInplaceMemo* inplace = surface->InplaceMemo();
-    ASSERT_TRUE(inplace->Visible());
+    ASSERT_TRUE(ShownOnScreen(inplace, "the in-place editor"));
     ASSERT_LE(inplace->Width(), 13);
     UserType("A");
     ClickBelowTheBand(form);
