@@ -304,12 +304,18 @@ bool TmvScript::Compile() {
   // An unknown language is the caller's error and leaves Compile.
   TmvILParser parser(this);
   parser.UseLanguage(SyntaxType);
+  bool read = false;
   try {
-    if (parser.TextToIntermediate(FLines->Text()))
+    read = parser.TextToIntermediate(FLines->Text());
+    if (read)
       parser.IntermediateToProgram();
   } catch (const Exception& e) {
     LastError = e.Message();
   }
+  // A grammar without the text of the error it met leaves the message empty;
+  // the text was still not read, which must not pass for success.
+  if (!read && LastError.empty())
+    LastError = "Синтаксическая ошибка"_a;
   if (!LastError.empty())
     return false;
   LastErrorPos.clear();

@@ -118,9 +118,9 @@ TEST(Languages, ReRegisteredGrammarReplacesTheCompiledOne) {
   EXPECT_TRUE(first.TextToIntermediate(Lines({"b", "STOP"})));
 }
 
-// Fails: with its error texts missing the text is not read, yet Compile
-// reports success (the empty message is taken for no error).
-TEST(Languages, DISABLED_AGrammarWithoutItsErrorTextsStillRefusesUnreadableText) {
+// A grammar that lacks the text of the error it meets still refuses the
+// text it cannot read, with a general message.
+TEST(Languages, AGrammarWithoutItsErrorTextsStillRefusesUnreadableText) {
   mvRegisterLanguage("@Mute", R"(<?xml version="1.0"?><language><parser><errors/></parser>)"
                               R"(<program><ident err="err1" add="w"/></program></language>)");
   TmvScript script;
@@ -128,6 +128,7 @@ TEST(Languages, DISABLED_AGrammarWithoutItsErrorTextsStillRefusesUnreadableText)
   script.SyntaxType = "@Mute";
   script.Lines()->SetText("1");
   EXPECT_FALSE(script.Compile());
+  EXPECT_EQ(script.LastError, "Синтаксическая ошибка"_a);
   script.Lines()->SetText("a");
   EXPECT_TRUE(script.Compile()) << script.LastError;
 }
