@@ -569,6 +569,8 @@ void TCustomDBGridXo::Notification(TComponent* component, TOperation operation) 
       bar->ExtScrollBarDestroyed();
   if (component == FTitleImages)
     FTitleImages = nullptr;
+  if (FRowDetailPanel && component == FRowDetailPanel->ActiveControl())
+    FRowDetailPanel->SetActiveControl(nullptr);
   if (FColumns)
     for (Integer i = 0; i < FColumns->Count(); ++i) {
       if ((*FColumns)[i]->ImageList() == component)

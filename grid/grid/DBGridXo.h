@@ -22,6 +22,7 @@
 #include "grid/grid/GridsXo.h"
 #include "platform/data/DataLinks.h"
 #include "platform/data/DataSet.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Hints.h"
 #include "platform/ui/Menus.h"
@@ -1230,6 +1231,29 @@ class TRowDetailPanelControlXo : public TScrollingWinControl {
  public:
   explicit TRowDetailPanelControlXo(TComponent* owner);
   void Dispatch(TMessage& message) override;
+  // bsSingle draws a one-pixel frame; a change recreates the window.
+  TBorderStyle BorderStyle() const { return FBorderStyle; }
+  void SetBorderStyle(TBorderStyle value);
+  // Off: a right click inside the panel shows no menu of the grid.
+  bool ParentPopupMenu() const { return FParentPopupMenu; }
+  void SetParentPopupMenu(bool value) { FParentPopupMenu = value; }
+  // The bevel drawn inside the border; a change recreates the window.
+  void SetBevel(TBevelEdges edges, TBevelCut inner, TBevelCut outer, TBevelKind kind,
+                Integer width);
+  TRect OwnFrameWidths() const override;
+
+ protected:
+  void CreateParams(TCreateParams& params) override;
+
+ private:
+  void PaintFrame(QPainter& painter) const;
+  TBorderStyle FBorderStyle = bsSingle;
+  bool FParentPopupMenu = true;
+  TBevelEdges FBevelEdges{beLeft, beTop, beRight, beBottom};
+  TBevelCut FBevelInner = bvRaised;
+  TBevelCut FBevelOuter = bvLowered;
+  TBevelKind FBevelKind = bkNone;
+  Integer FBevelWidth = 1;
 };
 
 using TDBGridXoRowDetailPanelShowEvent =
@@ -1258,6 +1282,24 @@ class TRowDetailPanelXo : public TPersistent {
   void SetParentColor(bool value);
   // Stored without ParentColor when it differs from the grid's FixedColor.
   bool IsColorStored() const;
+  // The control of the panel that takes the focus when the panel is entered.
+  TWinControl* ActiveControl() const { return FActiveControl; }
+  void SetActiveControl(TWinControl* value);
+  TBevelEdges BevelEdges() const { return FBevelEdges; }
+  void SetBevelEdges(TBevelEdges value);
+  TBevelCut BevelInner() const { return FBevelInner; }
+  void SetBevelInner(TBevelCut value);
+  TBevelCut BevelOuter() const { return FBevelOuter; }
+  void SetBevelOuter(TBevelCut value);
+  TBevelKind BevelKind() const { return FBevelKind; }
+  void SetBevelKind(TBevelKind value);
+  Integer BevelWidth() const { return FBevelWidth; }
+  void SetBevelWidth(Integer value);
+  TBorderStyle BorderStyle() const { return FBorderStyle; }
+  void SetBorderStyle(TBorderStyle value);
+  // Kept by the panel control.
+  bool ParentPopupMenu() const;
+  void SetParentPopupMenu(bool value);
   bool Shown() const { return FShown; }
   // Opens or closes the panel with the consent of the grid's events.
   void SetShown(bool value);
@@ -1272,6 +1314,13 @@ class TRowDetailPanelXo : public TPersistent {
   Integer FHeight = 120;
   TColor FColor;
   bool FParentColor = false;
+  TWinControl* FActiveControl = nullptr;
+  TBevelEdges FBevelEdges{beLeft, beTop, beRight, beBottom};
+  TBevelCut FBevelInner = bvRaised;
+  TBevelCut FBevelOuter = bvLowered;
+  TBevelKind FBevelKind = bkNone;
+  Integer FBevelWidth = 1;
+  TBorderStyle FBorderStyle = bsSingle;
   bool FShown = false;
 };
 
@@ -2539,6 +2588,7 @@ class TCustomDBGridXo : public TCustomGridXo, public IInplaceEditHolderXo {
   std::unique_ptr<TRowDetailPanelControlXo> FRowDetailControl;
   Integer FCurrentPanelColumn = 0;
   void PaintRowPanelCellLines(const TRect& cell, const TRect& panelRect, TColor color);
+  bool ContextMenuEndsAtDetailPanel(const TMessage& message) const;
   TGridDrawState RowPanelCellState(TGridDrawState state, Integer aRow, Integer index) const;
   // The cell cut to its data line in the current row beside an open detail
   // panel, the part below painted as the grid's background.

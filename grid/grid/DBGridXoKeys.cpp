@@ -401,12 +401,25 @@ bool TCustomDBGridXo::NodeKeyDown(Word key) {
   return true;
 }
 
+// The message names the window clicked: inside a detail panel whose parent
+// popup flag is off, the grid shows no menu of its own.
+bool TCustomDBGridXo::ContextMenuEndsAtDetailPanel(const TMessage& message) const {
+  TRowDetailPanelControlXo* panel = FRowDetailControl.get();
+  if (!panel || panel->ParentPopupMenu())
+    return false;
+  TWinControl* source = FindControl(reinterpret_cast<HWND>(message.WParam));
+  return source && (source == panel || panel->ContainsControl(source));
+}
+
 void TCustomDBGridXo::FocusRowDetailPanel() {
   TRowDetailPanelControlXo* panel = FRowDetailControl.get();
   if (!panel || ComponentState().Contains(csLoading) || IsDesigning())
     return;
   TWinControl* target = nullptr;
-  if (TCustomForm* form = GetParentForm(this)) {
+  if (TWinControl* chosen = FRowDetailPanel->ActiveControl();
+      chosen && panel->ContainsControl(chosen) && chosen->CanFocus())
+    target = chosen;
+  if (TCustomForm* form = GetParentForm(this); form && !target) {
     TWinControl* active = form->ActiveControl();
     if (active && active != panel && panel->ContainsControl(active))
       target = active;
@@ -845,6 +858,10 @@ bool TCustomDBGridXo::HandleInputMessage(TMessage& message) {
         message.Result = 1;
       return true;
     case WM_CONTEXTMENU:
+      if (ContextMenuEndsAtDetailPanel(message)) {
+        message.Result = 1;
+        return true;
+      }
       return ColumnPopupMenu(message);
     case WM_SETFOCUS:
     case WM_KILLFOCUS: {

@@ -2,6 +2,7 @@
 // position) and the row detail panel that opens below the current row: their
 // settings, the panel layout, width fitting, column order and hit tests, and
 // opening, closing and placing the detail panel.
+#include <QPainter>
 #include <algorithm>
 #include <cmath>
 
@@ -251,7 +252,102 @@ void TRowDetailPanelControlXo::Dispatch(TMessage& message) {
       return;
     }
   }
+  if (message.Msg == WM_NCPAINT && message.WParam) {
+    PaintFrame(*reinterpret_cast<QPainter*>(message.WParam));
+    message.Result = 1;
+    return;
+  }
   TScrollingWinControl::Dispatch(message);
+}
+
+void TRowDetailPanelControlXo::CreateParams(TCreateParams& params) {
+  TScrollingWinControl::CreateParams(params);
+  if (FBorderStyle == bsSingle)
+    params.Style |= WS_BORDER;
+}
+
+void TRowDetailPanelControlXo::SetBorderStyle(TBorderStyle value) {
+  if (value == FBorderStyle)
+    return;
+  FBorderStyle = value;
+  RecreateWnd();
+}
+
+void TRowDetailPanelControlXo::SetBevel(TBevelEdges edges, TBevelCut inner, TBevelCut outer,
+                                        TBevelKind kind, Integer width) {
+  if (edges == FBevelEdges && inner == FBevelInner && outer == FBevelOuter && kind == FBevelKind &&
+      width == FBevelWidth)
+    return;
+  const TRect before = OwnFrameWidths();
+  FBevelEdges = edges;
+  FBevelInner = inner;
+  FBevelOuter = outer;
+  FBevelKind = kind;
+  FBevelWidth = width;
+  // The client area moves only when the bevel's widths change; a new look
+  // alone is a repaint.
+  if (OwnFrameWidths() != before)
+    RecreateWnd();
+  else if (HandleAllocated())
+    Invalidate();
+}
+
+TRect TRowDetailPanelControlXo::OwnFrameWidths() const {
+  if (FBevelKind == bkNone)
+    return TRect{};
+  const Integer size =
+      (FBevelInner != bvNone ? FBevelWidth : 0) + (FBevelOuter != bvNone ? FBevelWidth : 0);
+  return Rect(FBevelEdges.Contains(beLeft) ? size : 0, FBevelEdges.Contains(beTop) ? size : 0,
+              FBevelEdges.Contains(beRight) ? size : 0, FBevelEdges.Contains(beBottom) ? size : 0);
+}
+
+// The border outermost, then the bevel's outer and inner cuts, each drawn
+// on the chosen edges only: light on the top and left of a raised cut,
+// shadow there on a lowered one; a flat bevel is one shadow line.
+void TRowDetailPanelControlXo::PaintFrame(QPainter& painter) const {
+  QRect r(0, 0, Width(), Height());
+  painter.setBrush(Qt::NoBrush);
+  if (FBorderStyle == bsSingle) {
+    painter.setPen(ColorToQColor(clWindowFrame));
+    painter.drawRect(r.adjusted(0, 0, -1, -1));
+    r.adjust(1, 1, -1, -1);
+  }
+  if (FBevelKind == bkNone)
+    return;
+  auto ring = [&](TBevelCut cut) {
+    if (cut == bvNone)
+      return;
+    TColor light = clBtnHighlight;
+    TColor dark = clBtnShadow;
+    if (FBevelKind == bkFlat)
+      light = dark;
+    else if (cut == bvLowered)
+      std::swap(light, dark);
+    else if (cut == bvSpace)
+      light = dark = clBtnFace;
+    for (Integer i = 0; i < FBevelWidth; ++i) {
+      if (FBevelEdges.Contains(beTop)) {
+        painter.setPen(ColorToQColor(light));
+        painter.drawLine(r.left(), r.top(), r.right(), r.top());
+      }
+      if (FBevelEdges.Contains(beLeft)) {
+        painter.setPen(ColorToQColor(light));
+        painter.drawLine(r.left(), r.top(), r.left(), r.bottom());
+      }
+      if (FBevelEdges.Contains(beBottom)) {
+        painter.setPen(ColorToQColor(dark));
+        painter.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+      }
+      if (FBevelEdges.Contains(beRight)) {
+        painter.setPen(ColorToQColor(dark));
+        painter.drawLine(r.right(), r.top(), r.right(), r.bottom());
+      }
+      r.adjust(FBevelEdges.Contains(beLeft) ? 1 : 0, FBevelEdges.Contains(beTop) ? 1 : 0,
+               FBevelEdges.Contains(beRight) ? -1 : 0, FBevelEdges.Contains(beBottom) ? -1 : 0);
+    }
+  };
+  ring(FBevelOuter);
+  ring(FBevelInner);
 }
 
 bool TCustomDBGridXo::IsInRowDetailButton(TPoint point, const TRect& cellRect, TColumnXo* column) {
@@ -310,7 +406,11 @@ void TCustomDBGridXo::UpdateRowDetailPanel() {
       FRowDetailControl->SetBounds(0, 0, 0, 0);
   } else {
     FRowDetailControl->SetBounds(r.Left, r.Top, r.Width(), r.Height());
-    FRowDetailControl->SetColor(FRowDetailPanel->GetColor());
+    const TRowDetailPanelXo& panel = *FRowDetailPanel;
+    FRowDetailControl->SetBevel(panel.BevelEdges(), panel.BevelInner(), panel.BevelOuter(),
+                                panel.BevelKind(), panel.BevelWidth());
+    FRowDetailControl->SetBorderStyle(panel.BorderStyle());
+    FRowDetailControl->SetColor(panel.GetColor());
     FRowDetailControl->SetVisible(true);
   }
   // The current row makes room for the panel under its data line (or
@@ -371,6 +471,55 @@ void TRowDetailPanelXo::SetParentColor(bool value) {
   FParentColor = value;
   FGrid->UpdateRowDetailPanel();
   FGrid->Invalidate();
+}
+
+void TRowDetailPanelXo::SetActiveControl(TWinControl* value) {
+  if (value == FActiveControl)
+    return;
+  FActiveControl = value;
+  if (value)
+    value->FreeNotification(FGrid);
+}
+
+// Each setting is stored when it changed and the open panel takes it.
+template <typename T>
+static void StoreAndUpdate(T& field, T value, TCustomDBGridXo* grid) {
+  if (value == field)
+    return;
+  field = value;
+  grid->UpdateRowDetailPanel();
+}
+
+void TRowDetailPanelXo::SetBevelEdges(TBevelEdges value) {
+  StoreAndUpdate(FBevelEdges, value, FGrid);
+}
+
+void TRowDetailPanelXo::SetBevelInner(TBevelCut value) {
+  StoreAndUpdate(FBevelInner, value, FGrid);
+}
+
+void TRowDetailPanelXo::SetBevelOuter(TBevelCut value) {
+  StoreAndUpdate(FBevelOuter, value, FGrid);
+}
+
+void TRowDetailPanelXo::SetBevelKind(TBevelKind value) {
+  StoreAndUpdate(FBevelKind, value, FGrid);
+}
+
+void TRowDetailPanelXo::SetBevelWidth(Integer value) {
+  StoreAndUpdate(FBevelWidth, value, FGrid);
+}
+
+void TRowDetailPanelXo::SetBorderStyle(TBorderStyle value) {
+  StoreAndUpdate(FBorderStyle, value, FGrid);
+}
+
+bool TRowDetailPanelXo::ParentPopupMenu() const {
+  return FGrid->RowDetailPanelControl()->ParentPopupMenu();
+}
+
+void TRowDetailPanelXo::SetParentPopupMenu(bool value) {
+  FGrid->RowDetailPanelControl()->SetParentPopupMenu(value);
 }
 
 void TRowDetailPanelXo::SetShown(bool value) {

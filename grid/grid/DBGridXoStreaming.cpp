@@ -35,6 +35,10 @@ RUNTIME_ENUM_TYPE(TEditButtonsShowOptionXo, sebShowOnlyForCurCellXo, sebShowOnly
 RUNTIME_SET_TYPE(TEditButtonsShowOptionsXo, TEditButtonsShowOptionXo)
 RUNTIME_ENUM_TYPE(TFormBorderStyle, bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow,
                   bsSizeToolWin)
+RUNTIME_ENUM_TYPE(TBevelCut, bvNone, bvLowered, bvRaised, bvSpace)
+RUNTIME_ENUM_TYPE(TBevelKind, bkNone, bkTile, bkSoft, bkFlat)
+RUNTIME_ENUM_TYPE(TBevelEdge, beLeft, beTop, beRight, beBottom)
+RUNTIME_SET_TYPE(TBevelEdges, TBevelEdge)
 RUNTIME_ENUM_TYPE(TSTFilterLocationXo, stflUnderTitleFilterXo, stflInTitleFilterXo)
 RUNTIME_ENUM_TYPE(TGridRowPanelNavKeysNavigationTypeXo, rpntRowToRowXo, rpntCellToCellXo)
 RUNTIME_ENUM_TYPE(TGridRowPanelTabNavigationTypeXo, rpntUpToDownPriorityXo,
@@ -542,7 +546,24 @@ void TCustomDBGridXo::ReadState(TReader* reader) {
         .TypeName("TColor")
         .Stored(&TRowDetailPanelXo::IsColorStored),
     Property("ParentColor", &TRowDetailPanelXo::ParentColor, &TRowDetailPanelXo::SetParentColor)
-        .Default(false));
+        .Default(false),
+    Property("ActiveControl", &TRowDetailPanelXo::ActiveControl,
+             &TRowDetailPanelXo::SetActiveControl),
+    Property("BevelEdges", &TRowDetailPanelXo::BevelEdges, &TRowDetailPanelXo::SetBevelEdges)
+        .Default(TBevelEdges{beLeft, beTop, beRight, beBottom}),
+    Property("BevelInner", &TRowDetailPanelXo::BevelInner, &TRowDetailPanelXo::SetBevelInner)
+        .Default(bvRaised),
+    Property("BevelOuter", &TRowDetailPanelXo::BevelOuter, &TRowDetailPanelXo::SetBevelOuter)
+        .Default(bvLowered),
+    Property("BevelKind", &TRowDetailPanelXo::BevelKind, &TRowDetailPanelXo::SetBevelKind)
+        .Default(bkNone),
+    Property("BevelWidth", &TRowDetailPanelXo::BevelWidth, &TRowDetailPanelXo::SetBevelWidth)
+        .Default(1),
+    Property("BorderStyle", &TRowDetailPanelXo::BorderStyle, &TRowDetailPanelXo::SetBorderStyle)
+        .Default(bsSingle),
+    Property("ParentPopupMenu", &TRowDetailPanelXo::ParentPopupMenu,
+             &TRowDetailPanelXo::SetParentPopupMenu)
+        .Default(true));
 
 [[maybe_unused]] const bool kTHorzDBGridXoScrollBarProperties =
     RegisterProperties<THorzDBGridXoScrollBar>(

@@ -1467,8 +1467,9 @@ TRect TWinControl::ClientRect() const {
     b += 1;
   if (params.ExStyle & WS_EX_CLIENTEDGE)
     b += 2;
-  return Rect(0, 0, std::max(0, Width() - 2 * b),
-              std::max(0, Height() - 2 * b - DockGrabberHeight()));
+  const TRect own = OwnFrameWidths();
+  return Rect(0, 0, std::max(0, Width() - 2 * b - own.Left - own.Right),
+              std::max(0, Height() - 2 * b - own.Top - own.Bottom - DockGrabberHeight()));
 }
 
 TPoint TWinControl::ClientOrigin() const {

@@ -647,6 +647,9 @@ class TWinControl : public TControl {
   // above its menu bar), inside its widget, docked or floating; pressing it
   // starts docking the window.
   virtual Integer DockGrabberHeight() const { return 0; }
+  // The widths (Left, Top, Right, Bottom) of a frame a child control draws
+  // itself inside its border, answering WM_NCPAINT (a bevel); none by default.
+  virtual TRect OwnFrameWidths() const { return TRect{}; }
   // WindowFrame less the menu bar: the part the window manager draws.
   TRect WindowManagerFrame() const;
 

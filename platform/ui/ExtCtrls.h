@@ -47,6 +47,13 @@ enum class TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
 using enum TBevelCut;
 using TPanelBevel = TBevelCut;
 
+// The bevel a windowed control draws inside its border, on the edges chosen.
+enum class TBevelKind { bkNone, bkTile, bkSoft, bkFlat };
+using enum TBevelKind;
+enum class TBevelEdge { beLeft, beTop, beRight, beBottom };
+using enum TBevelEdge;
+using TBevelEdges = TSet<TBevelEdge>;
+
 class TCustomPanel : public TCustomControl {
   RUNTIME_CLASS(TCustomPanel, TCustomControl)
  public:

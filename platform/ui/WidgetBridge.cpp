@@ -267,9 +267,10 @@ QMargins WidgetBridge::NonClientMargins() const {
     b += 2;
   if (FExStyle & WS_EX_STATICEDGE)
     b += 1;
-  Integer right = b + (FBarShown[SB_VERT] ? GetSystemMetrics(SM_CXVSCROLL) : 0);
-  Integer bottom = b + (FBarShown[SB_HORZ] ? GetSystemMetrics(SM_CYHSCROLL) : 0);
-  return QMargins(b, b + grabber, right, bottom);
+  const TRect own = FControl ? FControl->OwnFrameWidths() : TRect{};
+  Integer right = b + own.Right + (FBarShown[SB_VERT] ? GetSystemMetrics(SM_CXVSCROLL) : 0);
+  Integer bottom = b + own.Bottom + (FBarShown[SB_HORZ] ? GetSystemMetrics(SM_CYHSCROLL) : 0);
+  return QMargins(b + own.Left, b + own.Top + grabber, right, bottom);
 }
 
 QRect WidgetBridge::ClientRectInWidget() const {
@@ -366,7 +367,8 @@ void WidgetBridge::PaintNonClient(QPainter& painter) {
   const QMargins m = NonClientMargins();
   // A child control may paint its own border: a non-zero answer to
   // WM_NCPAINT (WParam the painter) replaces the standard one.
-  if (!isWindow() && FControl && (m.left() > 0 || m.top() > 0) &&
+  if (!isWindow() && FControl &&
+      (m.left() > 0 || m.top() > 0 || FControl->OwnFrameWidths() != TRect{}) &&
       FControl->Perform(WM_NCPAINT, reinterpret_cast<WPARAM>(&painter), 0) != 0)
     return;
   Integer b = m.left();

@@ -6,6 +6,7 @@
 
 #include "DBGridTestSupport.h"
 #include "platform/runtime/TypInfo.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 #include "tests/grid/grid/RowAccessDataSet.h"
 #include "tests/platform/ui/UiTestControls.h"
@@ -255,10 +256,69 @@ TEST_F(DBGridRowPanelUseTest, AtDesignTimeTheDetailPanelShowsWhenSwitchedOn) {
   EXPECT_EQ(container->BoundsRect(), Rect(0, 0, 0, 0));
 }
 
+// The detail panel's frame and menu settings reach its window. A flat bevel
+// two pixels wide on the left and top edges, inside the one-pixel border,
+// moves the panel's client area five pixels right and down, its shadow line
+// drawn inside the border; without the border, four. A right click inside
+// the open panel pops the grid's menu up while ParentPopupMenu is on and
+// shows nothing with it off.
+TEST_F(DBGridRowPanelUseTest, TheDetailPanelsFrameAndMenuSettingsReachItsWindow) {
+  View->RowPanel()->SetActive(false);
+  TRowDetailPanelXo* panel = View->RowDetailPanel();
+  panel->SetActive(true);
+  panel->SetWidth(200);
+  panel->SetHeight(80);
+  Application->ProcessMessages();
+  PressKey(VK_ADD);
+  ASSERT_TRUE(panel->Shown());
+  TRowDetailPanelControlXo* control = View->RowDetailPanelControl();
+  auto* edit = new TEdit(Form);
+  edit->SetParent(control);
+  edit->SetBounds(0, 0, 60, 20);
+  panel->SetBevelKind(bkFlat);
+  panel->SetBevelWidth(2);
+  panel->SetBevelEdges({beLeft, beTop});
+  Application->ProcessMessages();
+  const auto editOffset = [&] { return edit->Handle()->mapTo(control->Handle(), QPoint(0, 0)); };
+  EXPECT_EQ(editOffset(), QPoint(5, 5));
+  EXPECT_EQ(control->ClientWidth(), 200 - 5 - 1);
+  ASSERT_TRUE(ShownOnScreen(control, "the detail panel"));
+  const QImage framed = OnScreen(control);
+  EXPECT_EQ(framed.pixelColor(0, 50), ColorToQColor(clWindowFrame)) << "the border";
+  EXPECT_EQ(framed.pixelColor(1, 50), ColorToQColor(clBtnShadow)) << "the bevel";
+  EXPECT_EQ(framed.pixelColor(198, 50), ColorToQColor(control->Color())) << "no bevel right";
+  panel->SetBorderStyle(bsNone);
+  Application->ProcessMessages();
+  EXPECT_EQ(editOffset(), QPoint(4, 4));
+
+  TPopupMenu menu(Form);
+  auto* item = new TMenuItem(&menu);
+  item->SetCaption("Открыть"_a);
+  menu.Items()->Add(item);
+  Integer popups = 0;
+  menu.OnPopup = [&](TObject*) {
+    ++popups;
+    PostMessage(GetFocus(), WM_KEYDOWN, VK_ESCAPE, 1);
+  };
+  View->SetPopupMenu(&menu);
+  Integer asked = 0;
+  control->OnContextPopup = [&](TObject*, TPoint, bool&) { ++asked; };
+  for (const bool parentMenu : {true, false}) {
+    panel->SetParentPopupMenu(parentMenu);
+    SystemClick(control->Handle(),
+                control->Handle()->ClientRectInWidget().topLeft() + QPoint(120, 40),
+                Qt::RightButton);
+    const Integer expected = parentMenu ? 1 : 2;
+    ASSERT_TRUE(WaitUntil("the right click to reach the panel", [&] { return asked == expected; }));
+    Application->ProcessMessages();
+    EXPECT_EQ(popups, 1) << "parent menu " << parentMenu;
+  }
+  View->SetPopupMenu(nullptr);
+}
+
 // Every published setting of the detail panel is reachable by name, as the
 // form reader, the designer's inspector and the script adapters reach them.
-// Fails: the bevel, border, popup and active-control settings are not published.
-TEST(DBGridRowDetailPanelSettings, DISABLED_EveryPublishedSettingIsRegistered) {
+TEST(DBGridRowDetailPanelSettings, EveryPublishedSettingIsRegistered) {
   TForm* form = TCustomForm::Create<TForm>(nullptr);
   auto* grid = new TDBGridXo(form);
   for (const char* name :

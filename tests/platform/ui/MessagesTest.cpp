@@ -43,6 +43,10 @@ struct MessagesTest : testing::Test {
     Recorder->SetTabStop(true);
     Form->Show();
     Application->ProcessMessages();
+    // The form reads the held keys from the window system when it becomes
+    // active: keys posted before that would be taken back.
+    if (XInputActive())
+      ASSERT_TRUE(SystemWindowActive(Form->Handle()));
   }
 };
 
