@@ -101,8 +101,9 @@ inline void UserDoubleClickPress(TControl* control, Integer x, Integer y) {
   if (XInputActive()) {
     HWND handle = UserWindowPoint(control, x, y);
     if (XInputWindowShown(SystemWindowOf(handle))) {
-      XPointerMoveOnto(SystemWindowOf(handle),
-                       handle->mapToGlobal(handle->ClientRectInWidget().topLeft() + QPoint(x, y)));
+      XPointerMoveOnto(
+          SystemWindowOf(handle),
+          SystemGlobalPoint(handle, handle->ClientRectInWidget().topLeft() + QPoint(x, y)));
       XButtonClick(1, XPress::Double);
     }
   } else {

@@ -1,4 +1,5 @@
 #include "tests/support/XInput.h"
+#include "tests/support/XWindows.h"
 
 #include <gtest/gtest.h>
 
@@ -589,7 +590,7 @@ bool ShownUnderThePointer(xcb_window_t target) {
 void XPointerMoveOnto(QWindow* window, const QPoint& global) {
   XPointerMove(global);
   // A point outside the window is where the test means the pointer to go.
-  if (!window->geometry().contains(global))
+  if (!QRect(XWindowOrigin(window), window->size()).contains(global))
     return;
   const auto target = static_cast<xcb_window_t>(window->winId());
   const auto shown = [target] { return ShownUnderThePointer(target); };

@@ -35,6 +35,7 @@
 #include "platform/ui/WidgetBridge.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/support/XInput.h"
+#include "tests/support/XWindows.h"
 
 // The window system's window that shows the widget: its top-level window,
 // made native if it is not yet.
@@ -43,6 +44,15 @@ inline QWindow* SystemWindowOf(QWidget* widget) {
   if (!top->windowHandle())
     top->winId();
   return top->windowHandle();
+}
+
+// The point of the widget (widget coordinates) on the screen, where the X
+// server shows the widget's window. Qt hears of a move of its window from
+// the window manager a moment after the server has made it, and a busy
+// machine widens that moment: a point taken from Qt's idea of the window
+// would land beside the place the test means.
+inline QPoint SystemGlobalPoint(QWidget* widget, const QPoint& at) {
+  return XWindowOrigin(SystemWindowOf(widget)) + widget->mapTo(widget->window(), at);
 }
 
 // The widget's top-level window is the active one. On a desktop the window
@@ -90,10 +100,11 @@ inline void SystemMouseThroughServer(QWidget* widget, QEvent::Type type, const Q
   QWindow* window = SystemWindowOf(widget);
   if (!XInputWindowShown(window))
     return;
+  const QPoint global = SystemGlobalPoint(widget, at);
   if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)
-    XPointerMoveOnto(window, widget->mapToGlobal(at));
+    XPointerMoveOnto(window, global);
   else
-    XPointerMove(widget->mapToGlobal(at));
+    XPointerMove(global);
   if (type == QEvent::MouseMove)
     return;
   const Qt::KeyboardModifiers held = SystemModifiersToPress(modifiers);
@@ -143,7 +154,7 @@ inline void SystemWheel(QWidget* widget, const QPoint& at, int notches,
     QWindow* window = SystemWindowOf(widget);
     if (!XInputWindowShown(window))
       return;
-    XPointerMoveOnto(window, widget->mapToGlobal(at));
+    XPointerMoveOnto(window, SystemGlobalPoint(widget, at));
     const Qt::KeyboardModifiers held = SystemModifiersToPress(modifiers);
     SystemModifierKeys(held, XKeyAction::Press);
     XWheel(notches);
