@@ -78,6 +78,18 @@ TEST_F(AutoFitRowsTest, AWrappedRowIsItsLinesAndTheDecoration) {
   }
 }
 
+// Without the option every row has the default height again; with it
+// again the wrapped rows are tall.
+TEST_F(AutoFitRowsTest, TheOptionSwitchedOffGivesEveryRowTheDefaultHeight) {
+  for (const bool fit : {false, true, false}) {
+    Grid->SetOptionsXo(fit ? Grid->OptionsXo() + TDBGridXoOptions{dghAutoFitRowHeight}
+                           : Grid->OptionsXo() - TDBGridXoOptions{dghAutoFitRowHeight});
+    Application->ProcessMessages();
+    EXPECT_EQ(RowHeight(1) > Grid->DefaultDataRowHeight(), fit) << fit;
+    EXPECT_EQ(RowHeight(0), Grid->DefaultDataRowHeight()) << fit;
+  }
+}
+
 // A record that changes gets the height of its new text, taller and back,
 // and a record in the middle of the list grows without moving the others.
 TEST_F(AutoFitRowsTest, ARecordThatChangesTakesTheHeightOfItsNewText) {

@@ -242,6 +242,51 @@ TEST(LookupGridRowsTest, TheHeightHoldsWholeRowsBesideBothBars) {
     EXPECT_TRUE(grid->WindowHandle()->ScrollBarShown(SB_HORZ)) << what;
     EXPECT_EQ(grid->WindowHandle()->ScrollBarShown(SB_VERT), c.shown < 12) << what;
   }
+  // The grid's own bar settings: a hidden vertical bar shows no more, the
+  // fitted columns need no horizontal bar; the rows stay whole.
+  grid->SetHeightForRows(5);
+  grid->VertScrollBar()->SetVisible(false);
+  Application->ProcessMessages();
+  EXPECT_FALSE(grid->WindowHandle()->ScrollBarShown(SB_VERT));
+  grid->SetAutoFitColWidths(true);
+  Application->ProcessMessages();
+  EXPECT_FALSE(grid->WindowHandle()->ScrollBarShown(SB_HORZ));
+  EXPECT_EQ(grid->Rows(), 5);
+  TRect data;
+  grid->GetDataRect(data);
+  EXPECT_EQ(grid->ClientHeight(), data.Bottom) << "the rows are not whole";
+  grid->VertScrollBar()->SetVisible(true);
+  Application->ProcessMessages();
+  EXPECT_TRUE(grid->WindowHandle()->ScrollBarShown(SB_VERT));
+  EXPECT_EQ(grid->Rows(), 5);
+}
+
+// A key chosen before the list has its window is in view once it shows.
+TEST(LookupGridMemTableShowTest, AKeyChosenBeforeTheWindowIsInViewOnceShown) {
+  std::unique_ptr<TForm> form(TCustomForm::Create<TForm>(nullptr));
+  form->SetClientSize(300, 260);
+  auto* clients = new TGroupedMemTable(form.get());
+  clients->FieldDefs()->Add("ID", ftInteger);
+  clients->FieldDefs()->Add("NAME", ftString, 20);
+  clients->Open();
+  for (Integer i = 1; i <= 30; ++i)
+    clients->AppendRecord({i, "Клиент "_a + IntToStr(i)});
+  auto* source = new TDataSource(form.get());
+  source->SetDataSet(clients);
+  auto* grid = new TDBLookupGridXo(form.get());
+  grid->SetParent(form.get());
+  grid->SetBounds(0, 0, 280, 200);
+  grid->SetListSource(source);
+  grid->SetKeyField("ID");
+  grid->SetListField("NAME");
+  grid->SetKeyValue(25);
+  form->Show();
+  Application->ProcessMessages();
+  const Integer row = grid->GetTopDataOffset() + 24;
+  EXPECT_EQ(grid->Row(), row);
+  EXPECT_TRUE(row >= grid->TopRow() && row < grid->TopRow() + grid->VisibleRowCount())
+      << "the key's row is out of view";
+  EXPECT_TRUE(grid->IsRowSelectFocused());
 }
 
 }  // namespace
