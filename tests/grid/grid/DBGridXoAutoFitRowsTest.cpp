@@ -66,7 +66,8 @@ TEST_F(AutoFitRowsTest, AWrappedRowIsItsLinesAndTheDecoration) {
     bool flat;
     bool rowLines;
   };
-  for (const Case c : {Case{true, false}, Case{false, false}, Case{true, true}, Case{false, true}}) {
+  for (const Case c :
+       {Case{true, false}, Case{false, false}, Case{true, true}, Case{false, true}}) {
     Grid->SetFlat(c.flat);
     Grid->SetOptions(c.rowLines ? Grid->Options() + TDBGridOptions{dgRowLines}
                                 : Grid->Options() - TDBGridOptions{dgRowLines});
@@ -88,6 +89,19 @@ TEST_F(AutoFitRowsTest, TheOptionSwitchedOffGivesEveryRowTheDefaultHeight) {
     EXPECT_EQ(RowHeight(1) > Grid->DefaultDataRowHeight(), fit) << fit;
     EXPECT_EQ(RowHeight(0), Grid->DefaultDataRowHeight()) << fit;
   }
+}
+
+// The row-height event has the last word on each record's measured height.
+TEST_F(AutoFitRowsTest, TheRowHeightEventHasTheLastWord) {
+  const Integer wrapped = RowHeight(1);
+  Grid->OnGetRowHeight = [this](TObject*, Integer& height) {
+    if (Data->FieldByName("CLIENT")->AsString() == "Клиент 3"_a)
+      height += 7;
+  };
+  Grid->UpdateRowHeights();
+  Application->ProcessMessages();
+  EXPECT_EQ(RowHeight(2), wrapped + 7);
+  EXPECT_EQ(RowHeight(1), wrapped);
 }
 
 // A record that changes gets the height of its new text, taller and back,

@@ -125,9 +125,12 @@ TEST_F(LookupGridMemTableUseTest, KeysStepTheKeyAndKeepItsRowInView) {
     int key;
     Integer id;
   };
-  const Step steps[] = {{Qt::Key_PageDown, 5 + page}, {Qt::Key_PageDown, 5 + 2 * page},
-                        {Qt::Key_End, 30},           {Qt::Key_Up, 29},
-                        {Qt::Key_Home, 1},           {Qt::Key_Down, 2}};
+  const Step steps[] = {{Qt::Key_PageDown, 5 + page},
+                        {Qt::Key_PageDown, 5 + 2 * page},
+                        {Qt::Key_End, 30},
+                        {Qt::Key_Up, 29},
+                        {Qt::Key_Home, 1},
+                        {Qt::Key_Down, 2}};
   for (const Step& s : steps) {
     Key(s.key);
     EXPECT_EQ(VarToStr(Grid->KeyValue()), IntToStr(s.id)) << "key " << s.key;
@@ -149,6 +152,12 @@ TEST_F(LookupGridMemTableUseTest, TheWheelAndTheBarScrollWithoutChoosing) {
   Wheel(2);
   EXPECT_LT(Grid->TopRow(), top);
   EXPECT_EQ(VarToStr(Grid->KeyValue()), "3");
+  // With Shift held the wheel does nothing here.
+  const Integer before = Grid->TopRow();
+  SystemWheel(Grid->Handle(), Grid->Handle()->ClientRectInWidget().topLeft() + QPoint(20, 20), -2,
+              Qt::ShiftModifier);
+  Application->ProcessMessages();
+  EXPECT_EQ(Grid->TopRow(), before);
 
   QScrollBar* bar = SystemScrollBarOf(Grid->Handle(), Qt::Vertical);
   ASSERT_NE(bar, nullptr) << "no vertical bar on screen";
@@ -196,7 +205,8 @@ TEST(LookupGridRowsTest, TheHeightHoldsWholeRowsBesideBothBars) {
   clients->FieldDefs()->Add("NAME", ftString, 60);
   clients->Open();
   for (Integer i = 1; i <= 12; ++i)
-    clients->AppendRecord({i, "Общество с ограниченной ответственностью «Клиент "_a + IntToStr(i) + "»"_a});
+    clients->AppendRecord(
+        {i, "Общество с ограниченной ответственностью «Клиент "_a + IntToStr(i) + "»"_a});
   clients->First();
   auto* source = new TDataSource(form.get());
   source->SetDataSet(clients);
@@ -214,9 +224,9 @@ TEST(LookupGridRowsTest, TheHeightHoldsWholeRowsBesideBothBars) {
     bool titles, specRow, rowLines;
     Integer shown;
   };
-  const Case cases[] = {{5, false, false, false, 5}, {5, true, false, false, 5},
-                        {4, true, true, false, 4},   {6, true, true, true, 6},
-                        {6, true, true, true, 6},    {0, false, false, true, 1},
+  const Case cases[] = {{5, false, false, false, 5},    {5, true, false, false, 5},
+                        {4, true, true, false, 4},      {6, true, true, true, 6},
+                        {6, true, true, true, 6},       {0, false, false, true, 1},
                         {500, false, false, false, 100}};
   for (const Case& c : cases) {
     grid->SetShowTitles(c.titles);
