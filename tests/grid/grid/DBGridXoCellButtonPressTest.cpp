@@ -135,6 +135,26 @@ TEST_F(CellButtonPressTest, ThePressReachesTheButtonUnderThePointer) {
   }
 }
 
+// With the editor open on another record and a new note typed, a press on
+// a sum cell's button keeps the typed note, opens the editor there and
+// presses the button.
+TEST_F(CellButtonPressTest, APressOnAButtonWhileAnotherCellIsEditedKeepsItsText) {
+  View->SetSelectedIndex(Note->Index());
+  Data->SetRecNo(2);
+  Application->ProcessMessages();
+  PressKey(VK_F2);
+  ASSERT_TRUE(View->EditorMode());
+  TypeOnKeys(QString::fromUtf8("Связь"));
+  DefaultClicks = 0;
+  Click(ButtonEnd(5, 4, false));
+  EXPECT_EQ(Data->RecNo(), 6);
+  EXPECT_TRUE(View->EditorMode());
+  EXPECT_EQ(View->SelectedIndex(), Sum->Index());
+  EXPECT_EQ(DefaultClicks, 1);
+  Data->SetRecNo(2);
+  EXPECT_EQ(Data->FieldByName("NOTE")->AsString(), "Связь"_a);
+}
+
 // Buttons shown only in the current row: on another row the cell's end is
 // no button, and the press only moves the record there.
 TEST_F(CellButtonPressTest, AButtonTheCellDoesNotShowIsNotPressed) {
