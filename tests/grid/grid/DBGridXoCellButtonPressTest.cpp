@@ -155,6 +155,40 @@ TEST_F(CellButtonPressTest, APressOnAButtonWhileAnotherCellIsEditedKeepsItsText)
   EXPECT_EQ(Data->FieldByName("NOTE")->AsString(), "Связь"_a);
 }
 
+// A row panel wider than the grid, scrolled sideways to the sum: a press on
+// the sum's button where the screen shows it presses it; a press just left
+// of the buttons only moves the record.
+// Fails: the editor opens but its button is not pressed: in the row panel
+// the editor is placed at the panel column's unscrolled place, the scroll
+// offset (95 px here) to the right of the cell the screen shows
+// (grid/grid/DBGridXoRowPanel.cpp:544 leaves out LeftColOffset), so the
+// passed press finds no button under it.
+TEST_F(CellButtonPressTest, DISABLED_APanelScrolledSidewaysHasItsButtonsUnderThePointer) {
+  View->RowPanel()->SetActive(true);
+  View->SetWidth(200);
+  Application->ProcessMessages();
+  for (Integer i = 0; i < 3 && View->SelectedIndex() != Sum->Index(); ++i)
+    PressKey(VK_RIGHT);
+  ASSERT_EQ(View->SelectedIndex(), Sum->Index());
+  ASSERT_GT(View->LeftColOffset(), 0);
+  const auto at = [&](Integer dataRow, Integer dx) {
+    const TPoint p = ButtonEnd(dataRow, dx, true);
+    return TPoint{p.X - View->LeftColOffset(), p.Y};
+  };
+  ASSERT_LT(at(4, 4).X, View->ClientWidth()) << "the sum's end is not in view";
+  DefaultClicks = 0;
+  Click(at(4, GetSystemMetrics(SM_CXVSCROLL) + 6));
+  EXPECT_EQ(Data->RecNo(), 5);
+  EXPECT_FALSE(View->EditorMode());
+  EXPECT_EQ(DefaultClicks, 0);
+  Click(at(6, 4));
+  EXPECT_EQ(Data->RecNo(), 7);
+  ASSERT_TRUE(View->EditorMode() && Editor());
+  EXPECT_EQ(DefaultClicks, 1);
+  const TPoint editor = View->ScreenToClient(Editor()->ClientToScreen(TPoint{0, 0}));
+  EXPECT_NEAR(editor.X, at(6, Sum->PanelDataWidth()).X, 3) << "the editor is not over the cell";
+}
+
 // Buttons shown only in the current row: on another row the cell's end is
 // no button, and the press only moves the record there.
 TEST_F(CellButtonPressTest, AButtonTheCellDoesNotShowIsNotPressed) {
