@@ -169,6 +169,28 @@ TEST_F(LookupGridMemTableUseTest, TheWheelAndTheBarScrollWithoutChoosing) {
   EXPECT_EQ(Grid->DisplayText(), "Клиент 3"_a);
 }
 
+// The list's cursor moved by its owner, not by the grid, leaves the key:
+// the row cursor shows only while the key's record is the current one.
+// Fails: after MoveBy(3) the grid's row follows the list to client 13 and
+// the row cursor stays marked as the key's: under the memory-table rows a
+// list scroll reaches no UpdateActive of the lookup grid
+// (grid/grid/DBLookupGridsXo.cpp:487 is not run), so the mark of client 10
+// stays.
+TEST_F(LookupGridMemTableUseTest, DISABLED_TheListMovedByItsOwnerLeavesTheKey) {
+  Grid->SetKeyValue(10);
+  Application->ProcessMessages();
+  ASSERT_TRUE(Grid->IsRowSelectFocused());
+  Clients->MoveBy(3);
+  Application->ProcessMessages();
+  EXPECT_EQ(VarToStr(Grid->KeyValue()), "10");
+  EXPECT_EQ(Grid->DisplayText(), "Клиент 10"_a);
+  EXPECT_FALSE(Grid->IsRowSelectFocused()) << "row " << Grid->Row() - Grid->GetTopDataOffset() + 1;
+  Clients->MoveBy(-3);
+  Application->ProcessMessages();
+  EXPECT_TRUE(Grid->IsRowSelectFocused());
+  EXPECT_EQ(Grid->Row(), RowOf(10));
+}
+
 // With the special row shown, Up from the first record chooses it and Down
 // comes back; a click on a record's row chooses that record.
 // Fails: the click on client 24's row chooses client 30, as above
