@@ -174,7 +174,7 @@ TEST_F(LookupGridMemTableUseTest, TheWheelAndTheBarScrollWithoutChoosing) {
 // Fails: after MoveBy(3) the grid's row follows the list to client 13 and
 // the row cursor stays marked as the key's: under the memory-table rows a
 // list scroll reaches no UpdateActive of the lookup grid
-// (grid/grid/DBLookupGridsXo.cpp:487 is not run), so the mark of client 10
+// (grid/grid/DBLookupGridsXo.cpp:488 is not run), so the mark of client 10
 // stays.
 TEST_F(LookupGridMemTableUseTest, DISABLED_TheListMovedByItsOwnerLeavesTheKey) {
   Grid->SetKeyValue(10);
