@@ -8,6 +8,8 @@
 
 #include "grid/grid/DBLookupGridsXo.h"
 
+#include "grid/editors/DBCtrlsXo.h"
+
 #include "GroupedMemTable.h"
 #include "tests/platform/data/MemoryDataSet.h"
 #include "tests/platform/ui/WindowSystemInput.h"
@@ -189,6 +191,43 @@ TEST_F(LookupGridMemTableUseTest, DISABLED_TheListMovedByItsOwnerLeavesTheKey) {
   Application->ProcessMessages();
   EXPECT_TRUE(Grid->IsRowSelectFocused());
   EXPECT_EQ(Grid->Row(), RowOf(10));
+}
+
+// The drop-down list a lookup editor shows over the memory-table rows: the
+// pointer resting on a row (hot tracking) chooses the record that row
+// shows.
+// Fails: the pointer on client 18's row with client 20 chosen chooses
+// client 30, through the same SelectRowAt as a click
+// (grid/grid/DBLookupGridsXo.cpp:1230).
+TEST_F(LookupGridMemTableUseTest, DISABLED_TheDropDownTracksTheRowUnderThePointer) {
+  auto* host = new TDBEditXo(Form);
+  host->SetParent(Form);
+  host->SetBounds(10, 210, 200, 21);
+  host->SetFocus();
+  auto* popup = new TPopupDataGridXo(host);
+  popup->SetCtl3D(true);
+  TSpecRowXo specRow{nullptr};
+  TLookupDropDownRequestXo request;
+  request.Host = host;
+  request.SpecRow = &specRow;
+  request.Rows = 9;
+  request.KeyField = "ID";
+  request.ListField = "NAME";
+  request.ListSource = Grid->ListSource();
+  request.KeyValue = 20;
+  popup->ShowDropDown(request);
+  Application->ProcessMessages();
+  ASSERT_EQ(VarToStr(popup->KeyValue()), "20");
+  const Integer keyRow = popup->GetTopDataOffset() + 19;
+  EXPECT_EQ(popup->Row(), keyRow);
+  EXPECT_TRUE(keyRow >= popup->TopRow() && keyRow < popup->TopRow() + popup->VisibleRowCount());
+  const TRect cell = popup->CellRect(popup->FixedCols(), keyRow - 2);
+  ASSERT_GT(cell.Height(), 0) << "client 18 is not in view";
+  HWND window = popup->Handle();
+  SystemMouse(window, QEvent::MouseMove,
+              window->ClientRectInWidget().topLeft() + QPoint(cell.Left + 10, cell.Top + 3));
+  Application->ProcessMessages();
+  EXPECT_EQ(VarToStr(popup->KeyValue()), "18");
 }
 
 // With the special row shown, Up from the first record chooses it and Down
