@@ -98,11 +98,7 @@ TEST_F(LookupGridMemTableUseTest, TheKeysRecordComesIntoTheMiddleOfTheRows) {
 
 // A click on a row chooses the record that row shows, wherever the list
 // stands, also after the wheel scrolled the rows away from the key.
-// Fails: a click on the row of client 22 with client 20 chosen chooses
-// client 30: the row's record is reached by moving from the link's active
-// record, not from the list's current record under the memory-table rows
-// (grid/grid/DBLookupGridsXo.cpp:1230).
-TEST_F(LookupGridMemTableUseTest, DISABLED_AClickChoosesTheRecordOfTheRowUnderThePointer) {
+TEST_F(LookupGridMemTableUseTest, AClickChoosesTheRecordOfTheRowUnderThePointer) {
   Grid->SetKeyValue(20);
   Application->ProcessMessages();
   ClickRow(RowOf(22));
@@ -173,12 +169,7 @@ TEST_F(LookupGridMemTableUseTest, TheWheelAndTheBarScrollWithoutChoosing) {
 
 // The list's cursor moved by its owner, not by the grid, leaves the key:
 // the row cursor shows only while the key's record is the current one.
-// Fails: after MoveBy(3) the grid's row follows the list to client 13 and
-// the row cursor stays marked as the key's: under the memory-table rows a
-// list scroll reaches no UpdateActive of the lookup grid
-// (grid/grid/DBLookupGridsXo.cpp:488 is not run), so the mark of client 10
-// stays.
-TEST_F(LookupGridMemTableUseTest, DISABLED_TheListMovedByItsOwnerLeavesTheKey) {
+TEST_F(LookupGridMemTableUseTest, TheListMovedByItsOwnerLeavesTheKey) {
   Grid->SetKeyValue(10);
   Application->ProcessMessages();
   ASSERT_TRUE(Grid->IsRowSelectFocused());
@@ -196,10 +187,7 @@ TEST_F(LookupGridMemTableUseTest, DISABLED_TheListMovedByItsOwnerLeavesTheKey) {
 // The drop-down list a lookup editor shows over the memory-table rows: the
 // pointer resting on a row (hot tracking) chooses the record that row
 // shows.
-// Fails: the pointer on client 18's row with client 20 chosen chooses
-// client 30, through the same SelectRowAt as a click
-// (grid/grid/DBLookupGridsXo.cpp:1230).
-TEST_F(LookupGridMemTableUseTest, DISABLED_TheDropDownTracksTheRowUnderThePointer) {
+TEST_F(LookupGridMemTableUseTest, TheDropDownTracksTheRowUnderThePointer) {
   auto* host = new TDBEditXo(Form);
   host->SetParent(Form);
   host->SetBounds(10, 210, 200, 21);
@@ -232,9 +220,7 @@ TEST_F(LookupGridMemTableUseTest, DISABLED_TheDropDownTracksTheRowUnderThePointe
 
 // With the special row shown, Up from the first record chooses it and Down
 // comes back; a click on a record's row chooses that record.
-// Fails: the click on client 24's row chooses client 30, as above
-// (grid/grid/DBLookupGridsXo.cpp:1230).
-TEST_F(LookupGridMemTableUseTest, DISABLED_TheSpecialRowStandsAboveTheRecords) {
+TEST_F(LookupGridMemTableUseTest, TheSpecialRowStandsAboveTheRecords) {
   Grid->SpecRow()->SetCellsText("(нет)"_a);
   Grid->SpecRow()->SetValue(0);
   Grid->SpecRow()->SetVisible(true);
