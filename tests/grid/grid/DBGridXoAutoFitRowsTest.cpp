@@ -120,10 +120,7 @@ TEST_F(AutoFitRowsTest, ARecordThatChangesTakesTheHeightOfItsNewText) {
 
 // A column made wider or narrower fits its records' rows again: a wrapped
 // text that has room now takes one line, and two once narrow again.
-// Fails: the rows keep the heights of the old width; the width change only
-// marks the heights stale (grid/grid/DBGridXoLayout.cpp:770), which nothing
-// takes up until the rows are laid out again.
-TEST_F(AutoFitRowsTest, DISABLED_ARowIsFittedAgainWhenItsColumnChangesWidth) {
+TEST_F(AutoFitRowsTest, ARowIsFittedAgainWhenItsColumnChangesWidth) {
   const Integer narrow = Client->Width();
   ASSERT_GT(RowHeight(1), Grid->DefaultDataRowHeight());
   Client->SetWidth(200);
@@ -138,8 +135,6 @@ TEST_F(AutoFitRowsTest, DISABLED_ARowIsFittedAgainWhenItsColumnChangesWidth) {
 // that fits the cell without them wraps beside them.
 TEST_F(AutoFitRowsTest, ButtonsShownInTheCellsNarrowTheText) {
   Client->SetWidth(Grid->Canvas()->TextWidth("Клиент 10"_a) + 8);
-  // A new width is not measured by itself (see above).
-  Grid->UpdateRowHeights();
   Application->ProcessMessages();
   ASSERT_EQ(RowHeight(9), Grid->DefaultDataRowHeight());
   Client->SetButtonStyle(cbsEllipsis);
