@@ -289,11 +289,7 @@ TEST_F(DBGridGroupedDealsTest, ATitleMovedThroughThePanelAndBackStillMovesItsCol
 // A title moved up into the panel and back down onto the titles goes on as
 // an ordinary column move: the move is told as the user's own column moves
 // are, once, with the two places.
-// Fails: out of the panel the grid stays in its panel drag (only the move
-// line hides, grid/grid/DBGridXoGroupPanel.cpp:242) instead of turning back
-// into the column move; the release then sets the column's index itself
-// (grid/grid/DBGridXoMouse.cpp:779), and OnColumnMoved is never told.
-TEST_F(DBGridGroupedDealsTest, DISABLED_ATitleMovedBackOutOfThePanelIsToldAsAColumnMove) {
+TEST_F(DBGridGroupedDealsTest, ATitleMovedBackOutOfThePanelIsToldAsAColumnMove) {
   Grouping()->SetGroupPanelVisible(true);
   Grouping()->SetActive(true);
   TColumnXo* client = Grid->FieldColumns("CLIENT");
