@@ -158,12 +158,7 @@ TEST_F(CellButtonPressTest, APressOnAButtonWhileAnotherCellIsEditedKeepsItsText)
 // A row panel wider than the grid, scrolled sideways to the sum: a press on
 // the sum's button where the screen shows it presses it; a press just left
 // of the buttons only moves the record.
-// Fails: the editor opens but its button is not pressed: in the row panel
-// the editor is placed at the panel column's unscrolled place, the scroll
-// offset (95 px here) to the right of the cell the screen shows
-// (grid/grid/DBGridXoRowPanel.cpp:544 leaves out LeftColOffset), so the
-// passed press finds no button under it.
-TEST_F(CellButtonPressTest, DISABLED_APanelScrolledSidewaysHasItsButtonsUnderThePointer) {
+TEST_F(CellButtonPressTest, APanelScrolledSidewaysHasItsButtonsUnderThePointer) {
   View->RowPanel()->SetActive(true);
   View->SetWidth(200);
   Application->ProcessMessages();
