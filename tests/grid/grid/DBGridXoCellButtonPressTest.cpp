@@ -71,11 +71,7 @@ struct CellButtonPressTest : DBGridFixture {
 // Right to left the buttons lie at the cell's left end: a press there opens
 // the editor on the pressed record and clicks the button, twice over, in
 // rows and in panels.
-// Fails: the editor opens but its button is not pressed: the editor places
-// its button panel at its right edge right to left too
-// (grid/grid/DBGridXoEditButtons.cpp:149), away from the cell's buttons at
-// the left end, so the passed press lands in the editor's text.
-TEST_F(CellButtonPressTest, DISABLED_RightToLeftThePressOnTheLeftEndPressesTheButton) {
+TEST_F(CellButtonPressTest, RightToLeftThePressOnTheLeftEndPressesTheButton) {
   View->SetBiDiMode(bdRightToLeft);
   Application->ProcessMessages();
   ASSERT_TRUE(View->IsRightToLeft());
