@@ -136,17 +136,30 @@ void TDBGridInplaceEdit::UpdateEditButtons() {
       SetupButton(i, commonHeight);
   }
   Integer x = 0;
-  for (const TButtonPair& pair : FButtons) {
-    pair.Control->SetBounds(x, 0, pair.Control->Width(), commonHeight);
-    x += pair.Control->Width();
-    pair.Separator->SetBounds(x, 0, pair.Separator->Width(), commonHeight);
-    x += pair.Separator->Width();
-  }
+  for (const TButtonPair& pair : FButtons)
+    x += pair.Control->Width() + pair.Separator->Width();
   if (DBGrid()->Flat() && x > 0 && !ThemesEnabled())
     x -= 1;
+  // Right to left the buttons stand at the editor's left end in mirrored
+  // order, as the cell shows them (and GetEditRect leaves them room there).
+  const bool rightToLeft = DBGrid()->IsRightToLeft();
+  Integer at = 0;
+  for (const TButtonPair& pair : FButtons) {
+    const Integer controlWidth = pair.Control->Width();
+    const Integer separatorWidth = pair.Separator->Width();
+    if (rightToLeft) {
+      pair.Control->SetBounds(x - at - controlWidth, 0, controlWidth, commonHeight);
+      pair.Separator->SetBounds(x - at - controlWidth - separatorWidth, 0, separatorWidth,
+                                commonHeight);
+    } else {
+      pair.Control->SetBounds(at, 0, controlWidth, commonHeight);
+      pair.Separator->SetBounds(at + controlWidth, 0, separatorWidth, commonHeight);
+    }
+    at += controlWidth + separatorWidth;
+  }
   FButtonWidth = x;
   if (x >= 1) {
-    FButtonPanel->SetBounds(ClientWidth() - x, 0, x, commonHeight);
+    FButtonPanel->SetBounds(rightToLeft ? 0 : ClientWidth() - x, 0, x, commonHeight);
     FButtonPanel->SetVisible(true);
   } else {
     FButtonPanel->SetVisible(false);

@@ -241,6 +241,15 @@ void TCustomDBGridXo::BeginGroupPanelDrag(TShiftState, Integer x, Integer) {
 void TCustomDBGridXo::GroupPanelDragMove(TShiftState, Integer x, Integer y) {
   if (!InGroupPanel(y)) {
     GridMoveLine()->Hide();
+    // A title that came up from the titles and goes back down moves as a
+    // column again, told as any other column move when it ends.
+    TColumnXo* column = FPanelDragColumn;
+    if (y >= 0 && column && !FPanelLevel && !FRowPanel->Active() && column->Visible()) {
+      EndGroupPanelDrag(false, x);
+      TGridDrawInfoXo info;
+      CalcDrawInfo(info);
+      StartColumnMoving(DataToRawColumn(column->Index()), x, y, info);
+    }
     return;
   }
   TPoint marker;

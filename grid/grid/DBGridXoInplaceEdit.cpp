@@ -252,7 +252,9 @@ void TDBGridInplaceEdit::GetEditRect(TRect& rect) {
     rect = Rect(2, 1, Width() - 2, Height() - 1);
   else
     rect = Rect(2, 2, Width() - 2, Height());
-  if (BiDiMode() == bdRightToLeft)
+  // The editor reads in its grid's order: the buttons stand at its left end
+  // right to left.
+  if (DBGrid()->IsRightToLeft())
     rect.Left += FButtonWidth;
   else
     rect.Right -= FButtonWidth;
@@ -261,7 +263,7 @@ void TDBGridInplaceEdit::GetEditRect(TRect& rect) {
   const TColumnsXoList& visible = grid->VisibleColumns();
   if (grid->IsTreeView() && !visible.empty() && visible.front() == Column()) {
     const Integer tree = grid->GetTreeAreaWidth() + 1;
-    if (BiDiMode() == bdRightToLeft)
+    if (grid->IsRightToLeft())
       rect.Right -= tree;
     else
       rect.Left += tree;

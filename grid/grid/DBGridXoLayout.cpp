@@ -767,7 +767,11 @@ void TCustomDBGridXo::ColWidthsChanged() {
       },
       [&] { EndUpdate(); });
   InvalidateEditor();
-  FRowHeightsDirty = true;
+  // Rows over a memory table fit their texts to the new width at once.
+  if (FDataLink->Active() && FMemTable && !LayoutLocked() && FUpdateLock == 0)
+    UpdateRowHeights();
+  else
+    FRowHeightsDirty = true;
   if (OnColWidthsChanged)
     OnColWidthsChanged(this);
 }

@@ -689,9 +689,15 @@ void TCustomDBGridXo::CalcEditorRect(Integer aCol, Integer aRow, TRect& rect) {
   if (!column)
     return;
   if (FRowPanel->Active()) {
+    // The panel's places are unscrolled and read left to right: placed the
+    // way a press on the panel is read back (RowPanelDataMouseDown).
     const TRect& cell = column->PanelCell();
-    const Integer left = rect.Left + column->PanelDataLeft();
-    rect = Rect(left, rect.Top + cell.Top, left + column->PanelDataWidth(), rect.Top + cell.Bottom);
+    const Integer width = column->PanelDataWidth();
+    Integer inPanel = column->PanelDataLeft();
+    if (IsRightToLeft())
+      inPanel = FRowPanel->Width() - (inPanel + width);
+    const Integer left = rect.Left - PanelScrollShift(*this) + inPanel;
+    rect = Rect(left, rect.Top + cell.Top, left + width, rect.Top + cell.Bottom);
     return;
   }
   const bool first = !FVisibleColumns.empty() && FVisibleColumns.front() == column;

@@ -534,6 +534,10 @@ void TDBLookupGridXo::Scroll(Integer distance) {
   BeginLayout();
   TryFinally([&] { TCustomDBGridXo::Scroll(distance); }, [&] { EndLayout(); });
   UpdateRecordPosition();
+  // Under memory-table rows the row follows the list's cursor without the
+  // key's mark being checked again.
+  if (IsMemTableScrolling())
+    UpdateActive();
 }
 
 // ---------------------------------------------------------------------------
@@ -1148,7 +1152,9 @@ void TDBLookupGridXo::MouseDown(TMouseButton button, TShiftState shift, Integer 
     return;
   const Integer rowHeight = std::max(GetLookupRowHeight(), 1);
   // The control's message handling has reported the double click.
-  if (shift.Contains(ssDouble) && (y - TitleHeight()) / rowHeight == FRecordIndex)
+  const Integer pointerRecord =
+      IsMemTableScrolling() ? cell.Y - GetTopDataOffset() : (y - TitleHeight()) / rowHeight;
+  if (shift.Contains(ssDouble) && pointerRecord == FRecordIndex)
     return;
   SetMouseCapture(true);
   FLookupTracking = true;
@@ -1227,7 +1233,11 @@ void TDBLookupGridXo::SelectRowAt(Integer x, Integer y) {
   const TGridRect box = GetDataBox();
   if (cell.Y < box.Top || cell.Y > box.Bottom || !DataLink()->Active())
     return;
-  ListDataSet()->MoveBy(cell.Y - GetTopDataOffset() - DataLink()->ActiveRecord());
+  // Under memory-table rows every record has its row and the link's active
+  // record is not the list's position.
+  const Integer current =
+      IsMemTableScrolling() ? ListDataSet()->RecNo() - 1 : DataLink()->ActiveRecord();
+  ListDataSet()->MoveBy(cell.Y - GetTopDataOffset() - current);
   SelectCurrentRecord();
 }
 

@@ -286,6 +286,29 @@ TEST_F(DBGridGroupedDealsTest, ATitleMovedThroughThePanelAndBackStillMovesItsCol
   EXPECT_EQ(summa->Index(), 0) << "the column moved to the first place";
 }
 
+// A title moved up into the panel and back down onto the titles goes on as
+// an ordinary column move: the move is told as the user's own column moves
+// are, once, with the two places.
+TEST_F(DBGridGroupedDealsTest, ATitleMovedBackOutOfThePanelIsToldAsAColumnMove) {
+  Grouping()->SetGroupPanelVisible(true);
+  Grouping()->SetActive(true);
+  TColumnXo* client = Grid->FieldColumns("CLIENT");
+  TColumnXo* summa = Grid->FieldColumns("SUMMA");
+  std::vector<std::pair<Integer, Integer>> moves;
+  Grid->OnColumnMoved = [&](TObject*, Integer from, Integer to) { moves.emplace_back(from, to); };
+  const Integer from = summa->Index();
+  StartTitleMove(summa);
+  const Integer panelMiddle = Grid->OutBoundaryData()->TopIndent() / 2;
+  Move({60, panelMiddle});
+  const TRect first = Grid->CellRect(Grid->DataToRawColumn(client->Index()), 0);
+  Move({first.Left + 30, Middle(first).Y});
+  Move({first.Left + 3, Middle(first).Y});
+  EXPECT_EQ(Grid->GridState(), gsColMoving) << "back on the titles the column move goes on";
+  Up({first.Left + 3, Middle(first).Y});
+  EXPECT_EQ(summa->Index(), 0);
+  EXPECT_EQ(moves, (std::vector<std::pair<Integer, Integer>>{{from, 0}}));
+}
+
 // With the title filter's buttons in the titles, a level's panel button is
 // as much wider as that button, which a press opens as in the title.
 TEST_F(DBGridGroupedDealsTest, PanelButtonsCarryTheTitleFilterButton) {

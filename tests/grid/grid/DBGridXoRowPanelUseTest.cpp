@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include "DBGridTestSupport.h"
+#include "grid/grid/DBGridXoSelection.h"
 #include "platform/runtime/TypInfo.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
