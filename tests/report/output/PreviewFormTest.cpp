@@ -539,6 +539,62 @@ TEST(PreviewForm, CopiesOnAPrintServersPrinterComeAsTheUserChose) {
   Application->OnException = nullptr;
 }
 
+// Copies a program asks of the report without the dialog, on a printer of
+// the print server, with turned pages among upright ones: each page comes
+// as many times together when not collated, in order, reversed, for a
+// range in the middle or the odd pages alone; collated, whole sets in turn;
+// a later job of one copy has no copies left over from the one before.
+TEST(PreviewForm, CopiesAProgramAsksForComeAsAsked) {
+  REQUIRE_TOOLS("pdftotext", "lpstat", "/usr/sbin/cupsd", "/usr/sbin/lpadmin");
+  OwnPrintServer server("Касса");
+  ASSERT_TRUE(server.Ready());
+  OwnPrinters printers{{"Касса"_a}, "Касса"_a};
+  TPreviewWindow window(TktxPreviewButtons::FromBits(4095), {poPortrait, poLandscape, poPortrait});
+  for (int page = 1; page <= 3; ++page) {
+    auto* memo = new TktxMemoView(&window.Report);
+    memo->SetParent(window.Report.FindObject("TitlePage" + IntToStr(page)));
+    memo->SetName("Sheet" + IntToStr(page));
+    memo->SetBounds(0, 0, 200, 20);
+    memo->SetText(u"Лист [Page#]");
+  }
+  ASSERT_TRUE(window.Report.PrepareReport());
+  TktxPrintOptions* options = window.Report.PrintOptions();
+  options->ShowDialog = false;
+  const struct {
+    Integer Copies;
+    bool Collate, Reverse;
+    const char* Pages;
+    TktxPrintPages Which;
+    const char* Sheets;
+  } cases[] = {
+      {2, false, false, "", ppAll, "112233"},    {2, false, true, "", ppAll, "332211"},
+      {3, false, false, "2-3", ppAll, "222333"}, {2, false, false, "", ppOdd, "1133"},
+      {2, true, true, "2-3", ppAll, "3232"},     {1, false, false, "", ppAll, "123"},
+  };
+  std::string told;
+  Application->OnException = [&](TObject*, Exception* e) { told = AnsiToUtf8(e->Message()); };
+  int jobs = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Sheets);
+    options->Copies = c.Copies;
+    options->Collate = c.Collate;
+    options->Reverse = c.Reverse;
+    options->PageNumbers = c.Pages;
+    options->PrintPages = c.Which;
+    EXPECT_TRUE(window.Report.Print());
+    Application->ProcessMessages();
+    EXPECT_EQ("", told);
+    const std::string printed = server.Printed(++jobs);
+    ASSERT_NE("", printed) << "the print server did not finish the job";
+    std::string sheets;
+    for (const char ch : RunCommand("pdftotext '" + printed + "' -").Text)
+      if (ch >= '1' && ch <= '3')
+        sheets += ch;
+    EXPECT_EQ(c.Sheets, sheets);
+  }
+  Application->OnException = nullptr;
+}
+
 namespace {
 
 // The printer's properties dialog while it is shown modally: the program's
