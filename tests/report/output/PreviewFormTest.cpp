@@ -542,8 +542,9 @@ TEST(PreviewForm, CopiesOnAPrintServersPrinterComeAsTheUserChose) {
 // Copies a program asks of the report without the dialog, on a printer of
 // the print server, with turned pages among upright ones: each page comes
 // as many times together when not collated, in order, reversed, for a
-// range in the middle or the odd pages alone; collated, whole sets in turn;
-// a later job of one copy has no copies left over from the one before.
+// range in the middle, the odd pages alone or scaled onto A4 sheets;
+// collated, whole sets in turn; a later job of one copy has no copies left
+// over from the one before.
 TEST(PreviewForm, CopiesAProgramAsksForComeAsAsked) {
   REQUIRE_TOOLS("pdftotext", "lpstat", "/usr/sbin/cupsd", "/usr/sbin/lpadmin");
   OwnPrintServer server("Касса");
@@ -565,11 +566,17 @@ TEST(PreviewForm, CopiesAProgramAsksForComeAsAsked) {
     bool Collate, Reverse;
     const char* Pages;
     TktxPrintPages Which;
+    TktxPrintMode Mode;
     const char* Sheets;
   } cases[] = {
-      {2, false, false, "", ppAll, "112233"},    {2, false, true, "", ppAll, "332211"},
-      {3, false, false, "2-3", ppAll, "222333"}, {2, false, false, "", ppOdd, "1133"},
-      {2, true, true, "2-3", ppAll, "3232"},     {1, false, false, "", ppAll, "123"},
+      {2, false, false, "", ppAll, pmDefault, "112233"},
+      {2, false, true, "", ppAll, pmDefault, "332211"},
+      {3, false, false, "2-3", ppAll, pmDefault, "222333"},
+      {2, false, false, "", ppOdd, pmDefault, "1133"},
+      {2, true, true, "2-3", ppAll, pmDefault, "3232"},
+      {2, false, false, "", ppAll, pmScale, "112233"},
+      {2, true, false, "", ppAll, pmScale, "123123"},
+      {1, false, false, "", ppAll, pmDefault, "123"},
   };
   std::string told;
   Application->OnException = [&](TObject*, Exception* e) { told = AnsiToUtf8(e->Message()); };
@@ -581,6 +588,8 @@ TEST(PreviewForm, CopiesAProgramAsksForComeAsAsked) {
     options->Reverse = c.Reverse;
     options->PageNumbers = c.Pages;
     options->PrintPages = c.Which;
+    options->PrintMode = c.Mode;
+    options->PrintOnSheet = c.Mode == pmDefault ? 0 : DMPAPER_A4;
     EXPECT_TRUE(window.Report.Print());
     Application->ProcessMessages();
     EXPECT_EQ("", told);
