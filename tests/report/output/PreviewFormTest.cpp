@@ -542,7 +542,8 @@ TEST(PreviewForm, CopiesOnAPrintServersPrinterComeAsTheUserChose) {
 // Copies a program asks of the report without the dialog, on a printer of
 // the print server, with turned pages among upright ones: each page comes
 // as many times together when not collated, in order, reversed, for a
-// range in the middle, the odd pages alone or scaled onto A4 sheets;
+// range in the middle, the odd pages alone, or scaled or joined onto A4
+// sheets;
 // collated, whole sets in turn; a later job of one copy has no copies left
 // over from the one before.
 TEST(PreviewForm, CopiesAProgramAsksForComeAsAsked) {
@@ -576,6 +577,7 @@ TEST(PreviewForm, CopiesAProgramAsksForComeAsAsked) {
       {2, true, true, "2-3", ppAll, pmDefault, "3232"},
       {2, false, false, "", ppAll, pmScale, "112233"},
       {2, true, false, "", ppAll, pmScale, "123123"},
+      {2, false, false, "", ppAll, pmJoin, "112233"},
       {1, false, false, "", ppAll, pmDefault, "123"},
   };
   std::string told;
@@ -599,9 +601,47 @@ TEST(PreviewForm, CopiesAProgramAsksForComeAsAsked) {
     for (const char ch : RunCommand("pdftotext '" + printed + "' -").Text)
       if (ch >= '1' && ch <= '3')
         sheets += ch;
-    EXPECT_EQ(c.Sheets, sheets);
+    EXPECT_EQ(c.Sheets, sheets) << "mode " << int(c.Mode) << ": "
+                                << RunCommand("pdfinfo '" + printed + "' | grep Pages").Text
+                                << RunCommand("pdftotext '" + printed + "' -").Text;
   }
   Application->OnException = nullptr;
+}
+
+// Pages split over A4 sheets (an A4 page takes one sheet, a turned one a
+// turned sheet) carry what the page shows, printed into a file.
+// Fails: the three sheets come out blank. The clip the split pass sets
+// around each piece (report/engine/ktxPagePrint.cpp:406) hides everything on
+// the printer's canvas: without that clip the text prints. The engine's
+// own test printer draws on a bitmap and does not show it; the clip's
+// mapping on a canvas attached to the printer (TCanvas::IntersectClipRect,
+// platform/ui/Graphics.cpp:881) is the likely place.
+TEST(PreviewForm, DISABLED_SplitSheetsCarryTheirPage) {
+  REQUIRE_TOOLS("pdftotext");
+  OwnPrinters printers{{"Склад"_a}, "Склад"_a};
+  TPreviewWindow window(TktxPreviewButtons::FromBits(4095), {poPortrait, poLandscape, poPortrait});
+  for (int page = 1; page <= 3; ++page) {
+    auto* memo = new TktxMemoView(&window.Report);
+    memo->SetParent(window.Report.FindObject("TitlePage" + IntToStr(page)));
+    memo->SetName("Sheet" + IntToStr(page));
+    memo->SetBounds(0, 0, 200, 20);
+    memo->SetText(u"Лист [Page#]");
+  }
+  ASSERT_TRUE(window.Report.PrepareReport());
+  TktxPrintOptions* options = window.Report.PrintOptions();
+  options->ShowDialog = false;
+  options->PrintMode = pmSplit;
+  options->PrintOnSheet = DMPAPER_A4;
+  QTemporaryDir dir;
+  const std::string file = dir.filePath("split.pdf").toStdString();
+  ktxGetPrinters()->GetPrinter()->OutputFile = FromNativePath(file);
+  EXPECT_TRUE(window.Report.Print());
+  ktxGetPrinters()->GetPrinter()->OutputFile.clear();
+  std::string sheets;
+  for (const char ch : RunCommand("pdftotext '" + file + "' -").Text)
+    if (ch >= '1' && ch <= '3')
+      sheets += ch;
+  EXPECT_EQ("123", sheets) << RunCommand("pdfinfo '" + file + "' | grep Pages").Text;
 }
 
 namespace {
