@@ -609,14 +609,9 @@ TEST(PreviewForm, CopiesAProgramAsksForComeAsAsked) {
 }
 
 // Pages split over A4 sheets (an A4 page takes one sheet, a turned one a
-// turned sheet) carry what the page shows, printed into a file.
-// Fails: the three sheets come out blank. The clip the split pass sets
-// around each piece (report/engine/ktxPagePrint.cpp:406) hides everything on
-// the printer's canvas: without that clip the text prints. The engine's
-// own test printer draws on a bitmap and does not show it; the clip's
-// mapping on a canvas attached to the printer (TCanvas::IntersectClipRect,
-// platform/ui/Graphics.cpp:881) is the likely place.
-TEST(PreviewForm, DISABLED_SplitSheetsCarryTheirPage) {
+// turned sheet) carry what the page shows, printed into a file through the
+// real printer, whose canvas starts at the printable corner of the sheet.
+TEST(PreviewForm, SplitSheetsCarryTheirPage) {
   REQUIRE_TOOLS("pdftotext");
   OwnPrinters printers{{"Склад"_a}, "Склад"_a};
   TPreviewWindow window(TktxPreviewButtons::FromBits(4095), {poPortrait, poLandscape, poPortrait});
