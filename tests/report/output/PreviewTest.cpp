@@ -1145,14 +1145,8 @@ TEST(Preview, TheFrameFollowsTheCurrentPageInBothViewsThroughScrolls) {
 // At a quarter of the size several pages share a row and the pages need
 // scrolling: Home makes the first page current, End the last, Ctrl+PgDn the
 // next one and Ctrl+PgUp the one before, whether or not the view has to
-// scroll for it.
-// Fails: the scroll that ScrollToPage (report/output/ktxPreviewWorkspace.cpp:152,
-// called from SetPageNo, report/output/ktxPreview.cpp:194) makes comes back
-// through VertPositionChanged (report/output/ktxPreviewWorkspace.cpp:185) as a
-// page change to the last page of the row at the top of the view, overriding
-// the page asked for: Home gives page 3, End page 6 of 12, Ctrl+PgDn from 3
-// gives 6, and Ctrl+PgUp from 6 stays on 6.
-TEST(Preview, DISABLED_HomeEndAndCtrlPageKeysMakeThatPageCurrent) {
+// scroll for it. The reader's own scroll (PgDn) still changes the page.
+TEST(Preview, HomeEndAndCtrlPageKeysMakeThatPageCurrent) {
   TTextPages pages(12);
   TShownPreview shown(&pages);
   TktxPreview* preview = shown.Preview;
@@ -1174,6 +1168,10 @@ TEST(Preview, DISABLED_HomeEndAndCtrlPageKeysMakeThatPageCurrent) {
     Application->ProcessMessages();
     EXPECT_EQ(step.Page, preview->PageNo()) << "after the key " << step.Key;
   }
+  UserKey(Qt::Key_PageDown, Qt::NoModifier);
+  Application->ProcessMessages();
+  EXPECT_GT(view->VertPosition(), 0);
+  EXPECT_GT(preview->PageNo(), 1) << "the reader's scroll left the first page current";
 }
 
 // A new zoom keeps the current page in view, the one the page counter names.
