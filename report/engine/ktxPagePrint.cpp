@@ -403,9 +403,14 @@ void TktxPrintJob::PassSplit(Integer copyNo) {
         for (Integer sheet = 0; sheet < DrawnCopies(); ++sheet) {
           Printer->StartNewPage();
           const Integer saved = canvas->SaveDC();
+          // The piece's part of the sheet, from the printable edges (the
+          // splicing line left free from the second column and row on) to
+          // the page's own right and bottom margins. The canvas starts at
+          // the printable corner, as the page's offset of -l, -t shows, so
+          // the sheet's rectangle moves by -l, -t.
           canvas->IntersectClipRect(
-              TRect{PrintRoundI(col > 1 ? l + s : l), PrintRoundI(row > 1 ? t + s : t),
-                    PrintRoundI(pagePxW - r - 1), PrintRoundI(pagePxH - b - 1)});
+              TRect{PrintRoundI(col > 1 ? s : 0), PrintRoundI(row > 1 ? s : 0),
+                    PrintRoundI(pagePxW - r - l - 1), PrintRoundI(pagePxH - b - t - 1)});
           TryFinally(
               [&] {
                 Store.DrawPage(index, canvas, Dpi(false) / 96.0L, Dpi(true) / 96.0L,

@@ -108,6 +108,8 @@ class TktxPreviewWorkspace : public TktxScrollWin {
   TktxPreview* FPreview;
   bool FThumbnail;
   TktxPageList FPageList;
+  // Set while the page follows the scroll or the scroll the page, so that
+  // neither comes back as the other.
   bool FNoFollow = false;
   bool FMouseDown = false;
   TPoint FLastPoint{0, 0};

@@ -148,8 +148,13 @@ void TktxPreviewWorkspace::UpdateScrollBars() {
 }
 
 void TktxPreviewWorkspace::ScrollToPage(Integer pageNo) {
-  if (!FNoFollow)
-    SetVertPosition(PageBounds(pageNo - 1).Top - 10);
+  if (FNoFollow)
+    return;
+  // A scroll made for a page change changes the page no more: the page at
+  // the new top (the last of its row, or an earlier row where the range
+  // ends) would replace the one asked for.
+  FNoFollow = true;
+  TryFinally([&] { SetVertPosition(PageBounds(pageNo - 1).Top - 10); }, [&] { FNoFollow = false; });
 }
 
 void TktxPreviewWorkspace::SetPosition(Integer pageN, Integer top) {
@@ -181,7 +186,7 @@ void TktxPreviewWorkspace::VertPositionChanged() {
     ScrollWindowEx(Handle(), 0, Offset.Y - position, nullptr, nullptr, nullptr, nullptr,
                    SW_INVALIDATE | SW_ERASE);
   Offset.Y = position;
-  if (!FThumbnail)
+  if (!FThumbnail && !FNoFollow)
     ChangePreviewPage(FPageList.FindPage(Offset.Y, 0) + 1);
 }
 

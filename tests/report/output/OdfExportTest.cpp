@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include "platform/runtime/CodePages.h"
@@ -197,6 +198,42 @@ TEST_F(OdfExportTest, ATextDocumentStartsASheetWithEachTableAndFramesPictures) {
                           "grep -q PNG")
                    .Status);
   EXPECT_NE(0u, Count(content, "<style:style style:name=\"p0\" style:family=\"paragraph\""));
+}
+
+// A shape exported as an enhanced or a Windows metafile into a text
+// document shows in the office suite: the red of its circle, an inch wide,
+// fills the place the document gives the picture, after the Cyrillic
+// pages before it.
+TEST_F(OdfExportTest, MetafilePicturesShowInTheOfficeSuite) {
+  REQUIRE_TOOLS("soffice", "pdftoppm", "pdftotext");
+  auto* shape = new TktxShapeView(Pages.AddBand(Pages.AddPage(), 0, 96));
+  shape->Shape = skEllipse;
+  shape->Color = clRed;
+  shape->SetBounds(0, 0, 96, 96);
+  for (TktxPictureType type : {gpEMF, gpWMF}) {
+    const std::string ext = PictureTypeExt(type);
+    SCOPED_TRACE(ext);
+    TktxODTExport filter(nullptr);
+    filter.PictureType = type;
+    Export(filter, ("picture-" + ext + ".odt").c_str());
+    EXPECT_EQ(1u, Count(Entry("content.xml"), "xlink:href=\"Pictures/Pic0." + ext + "\""));
+    const std::string pdf =
+        OfficeConvert(Dir.path().toStdString(), "picture-" + ext + ".odt", "pdf", "pdf");
+    EXPECT_NE(std::string::npos, RunCommand("pdftotext '" + pdf + "' -").Text.find("Аренда"));
+    const std::string shown = Dir.filePath(QString::fromStdString("shown-" + ext)).toStdString();
+    RunCommand("pdftoppm -r 48 -png -f 3 -l 3 -singlefile '" + pdf + "' '" + shown + "'");
+    const QImage page =
+        QImage(QString::fromStdString(shown + ".png")).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(page.isNull());
+    // 48 pixels across at 48 dots per inch: some 1800 red pixels.
+    int red = 0;
+    for (int y = 0; y < page.height(); ++y)
+      for (int x = 0; x < page.width(); ++x) {
+        const QRgb pixel = page.pixel(x, y);
+        red += qRed(pixel) > 200 && qGreen(pixel) < 60 && qBlue(pixel) < 60;
+      }
+    EXPECT_GT(red, 1500);
+  }
 }
 
 TEST_F(OdfExportTest, SingleSheetMarksTheFirstRowOfEachLaterPage) {

@@ -3,7 +3,9 @@
 // beside the same objects drawn as the preview draws them.
 #include <gtest/gtest.h>
 
+#include <fontconfig/fontconfig.h>
 #include <QColor>
+#include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -371,4 +373,102 @@ TEST_F(PDFExportReadBack, TurnedTextsAlignedRightEndWhereThePreviewEndsThem) {
                   },
                   true},
              });
+}
+
+// Fonts of PostScript outlines and TrueType fonts together in one file of
+// two pages, a PostScript-outline font used on both: compressed or not,
+// protected or not, the reader lists each font once with its own kind of
+// program embedded, reads the Cyrillic text of each page and renders them
+// without complaint; the catalog asks for the reader version that takes
+// OpenType programs.
+TEST_F(PDFExportReadBack, PostScriptAndTrueTypeFontsTogetherInEveryKindOfFile) {
+  const struct {
+    bool Compressed;
+    const char* Password;
+  } cases[] = {{false, ""}, {true, ""}, {true, "kniga"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("compressed ") + (c.Compressed ? "yes" : "no") + ", password '" +
+                 c.Password + "'");
+    Filter.Compressed = c.Compressed;
+    Filter.EmbeddedFonts = true;
+    Filter.EmbedFontsIfProtected = true;
+    Filter.UserPassword = c.Password;
+    Filter.OwnerPassword = *c.Password ? "owner" : "";
+    auto first = MakeA4Page(), second = MakeA4Page();
+    AddMemo(first.get(), "Книга учёта", 40, 40)->Font()->SetName("Courier");
+    AddMemo(first.get(), "Доходы и расходы", 40, 100);
+    TktxMemoView* total = AddMemo(second.get(), "Итого за квартал", 40, 40);
+    total->Font()->SetName("Times");
+    total->Font()->SetStyle({fsBold});
+    AddMemo(second.get(), "Расходы в рублях", 40, 100)->Font()->SetName("Courier");
+    ExportPages(Filter, {first.get(), second.get()});
+    const std::string upw = *c.Password ? std::string(" -upw ") + c.Password : "";
+    EXPECT_EQ("", QpdfFault(Filter.FileName, c.Password));
+    const std::string fonts = RunCommand("pdffonts" + upw + " '" + Filter.FileName + "'").Text;
+    EXPECT_EQ(2u, CountOf(fonts, "CID Type 0C (OT)  Identity-H       yes")) << fonts;
+    EXPECT_EQ(1u, CountOf(fonts, "CID TrueType      Identity-H       yes")) << fonts;
+    EXPECT_EQ(1u, CountOf(ReadFileBytes(Filter.FileName), "/Version /1.6"));
+    const char* const texts[2][2] = {{"Книга учёта", "Доходы и расходы"},
+                                     {"Итого за квартал", "Расходы в рублях"}};
+    for (int page = 1; page <= 2; ++page) {
+      const std::string range = " -f " + std::to_string(page) + " -l " + std::to_string(page);
+      const std::string text =
+          RunCommand("pdftotext" + upw + range + " '" + Filter.FileName + "' -").Text;
+      for (const char* expected : texts[page - 1])
+        EXPECT_NE(std::string::npos, text.find(expected)) << page << ": " << text;
+      const TCommandOutput render =
+          RunCommand("pdftoppm" + upw + " -r 48 -png -singlefile" + range + " '" + Filter.FileName +
+                     "' '" + Path("mixed") + "'");
+      EXPECT_EQ(0, render.Status) << render.Text;
+      EXPECT_EQ("", render.Text) << page;
+    }
+  }
+}
+
+// On a machine whose fontconfig knows a family only from its Type 1 files
+// (the X11 Type 1 folder alone here), the file fontconfig gives holds
+// PostScript outlines that are neither TrueType nor OpenType: the text
+// still reads back, and an embedded file renders without complaint.
+// Fails: the font record takes whatever file fontconfig gives
+// (report/output/ktxPDFFont.cpp:34-58) and shapes it with a face made from
+// the file's bytes (report/output/ktxPDFFont.cpp:235-236), which reads no
+// glyph of a Type 1 file: every character becomes one glyph and the text
+// reads back as "К" repeated; embedded, the Type 1 file goes out as a
+// TrueType program (report/output/ktxExportPDFFonts.cpp:106-129, 153), which
+// the reader refuses ("Mismatch between font type and embedded font file").
+TEST_F(PDFExportReadBack, DISABLED_AFontGivenAsAType1FileStillRendersAndReadsBack) {
+  const char* const folder = "/usr/share/fonts/X11/Type1";
+  ASSERT_TRUE(QDir(folder).exists("NimbusSans-Regular.pfb"))
+      << folder << " lacks the Type 1 fonts the setup installs";
+  for (const bool embedded : {true, false}) {
+    SCOPED_TRACE(embedded ? "embedded" : "not embedded");
+    Filter.EmbeddedFonts = embedded;
+    auto page = MakeA4Page();
+    AddMemo(page.get(), "Книга учёта", 40, 40)->Font()->SetName("Nimbus Sans");
+    {
+      // The machine's configuration comes back whatever happens.
+      struct TTypeOneOnly {
+        FcConfig* Saved = FcConfigReference(nullptr);
+        ~TTypeOneOnly() {
+          FcConfigSetCurrent(Saved);
+          FcConfigDestroy(Saved);
+        }
+      } typeOneOnly;
+      FcConfig* only = FcConfigCreate();
+      FcConfigAppFontAddDir(only, reinterpret_cast<const FcChar8*>(folder));
+      FcConfigSetCurrent(only);
+      FcConfigDestroy(only);
+      TFont font;
+      font.SetName("Nimbus Sans");
+      EXPECT_TRUE(TktxPDFFont(&font).FontFile().ends_with(".pfb")) << TktxPDFFont(&font).FontFile();
+      ExportPages(Filter, {page.get()});
+    }
+    EXPECT_EQ("", QpdfFault(Filter.FileName));
+    // A font left out of the file is the reader's to find; that it says so is no fault.
+    std::string messages;
+    Rendered(1, &messages);
+    if (embedded)
+      EXPECT_EQ("", messages);
+    EXPECT_NE(std::string::npos, Text().find("Книга учёта")) << Text();
+  }
 }

@@ -309,3 +309,59 @@ TEST(PictureWriters, DeletingATreeLeavesWhatItsLinksPointTo) {
   EXPECT_FALSE(std::filesystem::exists(root + "/tree"));
   EXPECT_TRUE(std::filesystem::exists(root + "/outside/keep.txt"));
 }
+
+// Metafiles of odd and even sizes (rows padded to four bytes or not) open in
+// the office suite's drawing program at their size, each quarter of the
+// picture in its place and colour, the key colour kept as a colour; the
+// Windows metafile takes a side of 32767 pixels and refuses one more.
+TEST(PictureWriters, MetafilesOfEverySizeShowEachQuarterInPlace) {
+  REQUIRE_TOOLS("soffice");
+  const QRgb quarters[4] = {qRgb(255, 0, 0), qRgb(0, 160, 0), qRgb(0, 0, 255),
+                            qRgb(0x56, 0x34, 0x12)};
+  const QSize sizes[] = {{121, 57}, {150, 76}, {97, 41}};
+  QTemporaryDir dir;
+  std::vector<std::string> names;
+  for (const QSize& size : sizes) {
+    QImage picture(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+      for (int x = 0; x < size.width(); ++x)
+        picture.setPixel(x, y, quarters[(y >= size.height() / 2) * 2 + (x >= size.width() / 2)]);
+    TBitmap bitmap(size.width(), size.height());
+    bitmap.SetPixelFormat(pf24bit);
+    bitmap.SetImage(picture);
+    for (TktxPictureType type : {gpEMF, gpWMF}) {
+      names.push_back("q" + std::to_string(size.width()) + "x" + std::to_string(size.height()) +
+                      "-" + PictureTypeExt(type) + "." + PictureTypeExt(type));
+      SaveGraphicToFile(&bitmap, FromQPath(dir.filePath(QString::fromStdString(names.back()))),
+                        type);
+    }
+  }
+  const std::vector<std::string> converted =
+      OfficeConvertEach(dir.path().toStdString(), names, "png", "png");
+  for (size_t i = 0; i < converted.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    const QSize size = sizes[i / 2];
+    const QImage page =
+        QImage(QString::fromStdString(converted[i])).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(page.isNull());
+    QRect drawn;
+    for (int y = 0; y < page.height(); ++y)
+      for (int x = 0; x < page.width(); ++x)
+        if (page.pixel(x, y) != qRgb(255, 255, 255))
+          drawn |= QRect(x, y, 1, 1);
+    EXPECT_NEAR(size.width(), drawn.width(), 2);
+    EXPECT_NEAR(size.height(), drawn.height(), 2);
+    for (int q = 0; q < 4; ++q) {
+      const QPoint at(drawn.left() + drawn.width() * (1 + 2 * (q % 2)) / 4,
+                      drawn.top() + drawn.height() * (1 + 2 * (q / 2)) / 4);
+      const QRgb seen = page.pixel(at);
+      EXPECT_NEAR(qRed(quarters[q]), qRed(seen), 8) << "quarter " << q;
+      EXPECT_NEAR(qGreen(quarters[q]), qGreen(seen), 8) << "quarter " << q;
+      EXPECT_NEAR(qBlue(quarters[q]), qBlue(seen), 8) << "quarter " << q;
+    }
+  }
+  TBitmap widest(32767, 1), tooWide(1, 32768);
+  TStringStream stream;
+  EXPECT_NO_THROW(SaveGraphicAs(&widest, &stream, gpWMF));
+  EXPECT_THROW(SaveGraphicAs(&tooWide, &stream, gpWMF), ERangeError);
+}

@@ -539,6 +539,106 @@ TEST(PreviewForm, CopiesOnAPrintServersPrinterComeAsTheUserChose) {
   Application->OnException = nullptr;
 }
 
+// Copies a program asks of the report without the dialog, on a printer of
+// the print server, with turned pages among upright ones: each page comes
+// as many times together when not collated, in order, reversed, for a
+// range in the middle, the odd pages alone, or scaled or joined onto A4
+// sheets;
+// collated, whole sets in turn; a later job of one copy has no copies left
+// over from the one before.
+TEST(PreviewForm, CopiesAProgramAsksForComeAsAsked) {
+  REQUIRE_TOOLS("pdftotext", "lpstat", "/usr/sbin/cupsd", "/usr/sbin/lpadmin");
+  OwnPrintServer server("Касса");
+  ASSERT_TRUE(server.Ready());
+  OwnPrinters printers{{"Касса"_a}, "Касса"_a};
+  TPreviewWindow window(TktxPreviewButtons::FromBits(4095), {poPortrait, poLandscape, poPortrait});
+  for (int page = 1; page <= 3; ++page) {
+    auto* memo = new TktxMemoView(&window.Report);
+    memo->SetParent(window.Report.FindObject("TitlePage" + IntToStr(page)));
+    memo->SetName("Sheet" + IntToStr(page));
+    memo->SetBounds(0, 0, 200, 20);
+    memo->SetText(u"Лист [Page#]");
+  }
+  ASSERT_TRUE(window.Report.PrepareReport());
+  TktxPrintOptions* options = window.Report.PrintOptions();
+  options->ShowDialog = false;
+  const struct {
+    Integer Copies;
+    bool Collate, Reverse;
+    const char* Pages;
+    TktxPrintPages Which;
+    TktxPrintMode Mode;
+    const char* Sheets;
+  } cases[] = {
+      {2, false, false, "", ppAll, pmDefault, "112233"},
+      {2, false, true, "", ppAll, pmDefault, "332211"},
+      {3, false, false, "2-3", ppAll, pmDefault, "222333"},
+      {2, false, false, "", ppOdd, pmDefault, "1133"},
+      {2, true, true, "2-3", ppAll, pmDefault, "3232"},
+      {2, false, false, "", ppAll, pmScale, "112233"},
+      {2, true, false, "", ppAll, pmScale, "123123"},
+      {2, false, false, "", ppAll, pmJoin, "112233"},
+      {1, false, false, "", ppAll, pmDefault, "123"},
+  };
+  std::string told;
+  Application->OnException = [&](TObject*, Exception* e) { told = AnsiToUtf8(e->Message()); };
+  int jobs = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Sheets);
+    options->Copies = c.Copies;
+    options->Collate = c.Collate;
+    options->Reverse = c.Reverse;
+    options->PageNumbers = c.Pages;
+    options->PrintPages = c.Which;
+    options->PrintMode = c.Mode;
+    options->PrintOnSheet = c.Mode == pmDefault ? 0 : DMPAPER_A4;
+    EXPECT_TRUE(window.Report.Print());
+    Application->ProcessMessages();
+    EXPECT_EQ("", told);
+    const std::string printed = server.Printed(++jobs);
+    ASSERT_NE("", printed) << "the print server did not finish the job";
+    std::string sheets;
+    for (const char ch : RunCommand("pdftotext '" + printed + "' -").Text)
+      if (ch >= '1' && ch <= '3')
+        sheets += ch;
+    EXPECT_EQ(c.Sheets, sheets) << "mode " << int(c.Mode) << ": "
+                                << RunCommand("pdfinfo '" + printed + "' | grep Pages").Text
+                                << RunCommand("pdftotext '" + printed + "' -").Text;
+  }
+  Application->OnException = nullptr;
+}
+
+// Pages split over A4 sheets (an A4 page takes one sheet, a turned one a
+// turned sheet) carry what the page shows, printed into a file through the
+// real printer, whose canvas starts at the printable corner of the sheet.
+TEST(PreviewForm, SplitSheetsCarryTheirPage) {
+  REQUIRE_TOOLS("pdftotext");
+  OwnPrinters printers{{"Склад"_a}, "Склад"_a};
+  TPreviewWindow window(TktxPreviewButtons::FromBits(4095), {poPortrait, poLandscape, poPortrait});
+  for (int page = 1; page <= 3; ++page) {
+    auto* memo = new TktxMemoView(&window.Report);
+    memo->SetParent(window.Report.FindObject("TitlePage" + IntToStr(page)));
+    memo->SetName("Sheet" + IntToStr(page));
+    memo->SetBounds(0, 0, 200, 20);
+    memo->SetText(u"Лист [Page#]");
+  }
+  ASSERT_TRUE(window.Report.PrepareReport());
+  TktxPrintOptions* options = window.Report.PrintOptions();
+  options->ShowDialog = false;
+  options->PrintMode = pmSplit;
+  options->PrintOnSheet = DMPAPER_A4;
+  QTemporaryDir dir;
+  const std::string file = dir.filePath("split.pdf").toStdString();
+  ktxGetPrinters()->GetPrinter()->OutputFile = FromNativePath(file);
+  EXPECT_TRUE(window.Report.Print());
+  ktxGetPrinters()->GetPrinter()->OutputFile.clear();
+  std::string sheets;
+  for (const char ch : RunCommand("pdftotext '" + file + "' -").Text)
+    if (ch >= '1' && ch <= '3')
+      sheets += ch;
+  EXPECT_EQ("123", sheets) << RunCommand("pdfinfo '" + file + "' | grep Pages").Text;
+}
+
 namespace {
 
 // The printer's properties dialog while it is shown modally: the program's

@@ -8,6 +8,7 @@
 #include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -1036,6 +1037,141 @@ TEST(Preview, AChangeOfPageInViewRedrawsOnlyTheFrames) {
   EXPECT_EQ(active, leftOf(after, 1));
   for (Integer index : {0, 1, 2})
     EXPECT_EQ(before.copy(place(index)), after.copy(place(index))) << "page " << index + 1;
+}
+
+// The frame of the current page follows it in the main view and in the
+// thumbnails, whether the page is in view or the views scroll to it, from
+// the keys, a click on a thumbnail and the programmer's call, each twice,
+// left to right and right to left: on the screen one page of each view has
+// the frame, on all four sides, and no other page shows a piece of it.
+TEST(Preview, TheFrameFollowsTheCurrentPageInBothViewsThroughScrolls) {
+  TTextPages pages(12);
+  TShownPreview shown(&pages);
+  TktxPreview* preview = shown.Preview;
+  preview->SetOutlineWidth(120);
+  preview->SetThumbnailVisible(true);
+  preview->SetZoom(0.25);
+  Application->ProcessMessages();
+  TktxPreviewWorkspace* view = preview->Workspace();
+  TktxPreviewWorkspace* thumbnails = preview->Thumbnail();
+  ASSERT_TRUE(thumbnails->Visible());
+  ASSERT_GT(view->VertRange(), view->VertPage()) << "the pages need no scrolling";
+  const QRgb active = ColorToQColor(view->ActiveFrameColor).rgb() & 0xFFFFFF;
+  // The pages shown whole with the band of three pixels around them where
+  // the frame runs, and of them those framed: +n for a page framed on all
+  // four sides, -n for one showing the frame's colour on some sides only.
+  struct TFrames {
+    std::vector<Integer> Whole, Framed;
+  };
+  const auto frames = [&](TktxPreviewWorkspace* w) {
+    const QImage image = OnScreen(w);
+    const QRect client(w->WindowHandle()->ClientRectInWidget().topLeft(),
+                       QSize(w->ClientWidth(), w->ClientHeight()));
+    TFrames found;
+    for (Integer i = 0; i < w->PageList().Count(); ++i) {
+      const TRect r = w->PageBounds(i);
+      const QRect at = QRect(r.Left - w->Offset.X, r.Top - w->Offset.Y, r.Width(), r.Height())
+                           .translated(client.topLeft());
+      if (!client.contains(at.adjusted(-3, -3, 3, 3)))
+        continue;
+      found.Whole.push_back(i + 1);
+      const QPoint middle = at.center();
+      const QPoint sides[4][3] = {
+          {{at.left() - 1, middle.y()}, {at.left() - 2, middle.y()}, {at.left() - 3, middle.y()}},
+          {{at.right() + 1, middle.y()},
+           {at.right() + 2, middle.y()},
+           {at.right() + 3, middle.y()}},
+          {{middle.x(), at.top() - 1}, {middle.x(), at.top() - 2}, {middle.x(), at.top() - 3}},
+          {{middle.x(), at.bottom() + 1},
+           {middle.x(), at.bottom() + 2},
+           {middle.x(), at.bottom() + 3}}};
+      int sidesFramed = 0;
+      for (const auto& side : sides)
+        sidesFramed += std::any_of(std::begin(side), std::end(side), [&](const QPoint& p) {
+          return (image.pixel(p) & 0xFFFFFF) == active;
+        });
+      if (sidesFramed == 4)
+        found.Framed.push_back(i + 1);
+      else if (sidesFramed > 0)
+        found.Framed.push_back(-(i + 1));
+    }
+    return found;
+  };
+  // The current page is framed where it shows whole, and no other page is.
+  const auto expectFramed = [&](const char* step) {
+    SCOPED_TRACE(step);
+    Application->ProcessMessages();
+    ASSERT_TRUE(ShownOnScreen(view, std::string("the pages after ") + step));
+    ASSERT_TRUE(ShownOnScreen(thumbnails, std::string("the thumbnails after ") + step));
+    const Integer current = preview->PageNo();
+    for (TktxPreviewWorkspace* w : {view, thumbnails}) {
+      const TFrames found = frames(w);
+      const bool whole = std::count(found.Whole.begin(), found.Whole.end(), current) > 0;
+      EXPECT_EQ(whole ? std::vector<Integer>{current} : std::vector<Integer>{}, found.Framed)
+          << (w == view ? "main view" : "thumbnails") << ", page " << current;
+    }
+    const TFrames shown = frames(thumbnails);
+    EXPECT_EQ(1, std::count(shown.Whole.begin(), shown.Whole.end(), current))
+        << "the thumbnails show the current page " << current;
+  };
+  // Right to left the main view's pages are mirrored, and their frames with them.
+  for (const bool rtl : {false, true}) {
+    SCOPED_TRACE(rtl ? "right to left" : "left to right");
+    view->RightToLeft = rtl;
+    view->Invalidate();
+    view->SetFocus();
+    for (int pass = 0; pass < 2; ++pass) {
+      UserKey(Qt::Key_End);
+      expectFramed("End");
+      UserKey(Qt::Key_Home);
+      expectFramed("Home");
+      for (int step = 0; step < 5; ++step) {
+        UserKey(Qt::Key_PageDown, Qt::ControlModifier);
+        expectFramed("Ctrl+PgDn");
+      }
+      const Integer next = std::min<Integer>(preview->PageNo() + 2, 12);
+      const TRect thumb = thumbnails->PageBounds(next - 1);
+      SystemClick(thumbnails->Handle(),
+                  ViewPoint(thumbnails, (thumb.Left + thumb.Right) / 2,
+                            (thumb.Top + thumb.Bottom) / 2 - thumbnails->VertPosition()));
+      expectFramed("a click on a thumbnail");
+      EXPECT_EQ(next, preview->PageNo());
+      preview->SetPageNo(3);
+      expectFramed("SetPageNo(3)");
+    }
+  }
+}
+
+// At a quarter of the size several pages share a row and the pages need
+// scrolling: Home makes the first page current, End the last, Ctrl+PgDn the
+// next one and Ctrl+PgUp the one before, whether or not the view has to
+// scroll for it. The reader's own scroll (PgDn) still changes the page.
+TEST(Preview, HomeEndAndCtrlPageKeysMakeThatPageCurrent) {
+  TTextPages pages(12);
+  TShownPreview shown(&pages);
+  TktxPreview* preview = shown.Preview;
+  preview->SetZoom(0.25);
+  Application->ProcessMessages();
+  TktxPreviewWorkspace* view = preview->Workspace();
+  ASSERT_GT(view->VertRange(), view->VertPage()) << "the pages need no scrolling";
+  ASSERT_EQ(view->PageBounds(0).Top, view->PageBounds(1).Top) << "the pages do not share rows";
+  view->SetFocus();
+  const struct {
+    int Key;
+    Qt::KeyboardModifiers Modifiers;
+    Integer Page;
+  } steps[] = {{Qt::Key_End, Qt::NoModifier, 12},          {Qt::Key_Home, Qt::NoModifier, 1},
+               {Qt::Key_PageDown, Qt::ControlModifier, 2}, {Qt::Key_End, Qt::NoModifier, 12},
+               {Qt::Key_PageUp, Qt::ControlModifier, 11},  {Qt::Key_Home, Qt::NoModifier, 1}};
+  for (const auto& step : steps) {
+    UserKey(step.Key, step.Modifiers);
+    Application->ProcessMessages();
+    EXPECT_EQ(step.Page, preview->PageNo()) << "after the key " << step.Key;
+  }
+  UserKey(Qt::Key_PageDown, Qt::NoModifier);
+  Application->ProcessMessages();
+  EXPECT_GT(view->VertPosition(), 0);
+  EXPECT_GT(preview->PageNo(), 1) << "the reader's scroll left the first page current";
 }
 
 // A new zoom keeps the current page in view, the one the page counter names.
