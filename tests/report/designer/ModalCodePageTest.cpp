@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTimer>
 
+#include <cctype>
 #include <functional>
 #include <map>
 #include <memory>
@@ -39,6 +40,7 @@
 #include "tests/app/UserInput.h"
 #include "tests/platform/ui/WindowSystemEvents.h"
 #include "tests/report/designer/ModalDesigner.h"
+#include "tests/support/OnScreen.h"
 
 namespace {
 
@@ -510,6 +512,58 @@ TEST_F(CodePageUseTest, AnExpressionThatRaisesInTheEvaluateWindowLeavesTheRunGoi
     EXPECT_FALSE(form->Debugger()->Running());
     EXPECT_EQ(Report.Errors->Text(), "");
     EXPECT_FALSE(Report.Terminated()) << "the error ended the run";
+  });
+}
+
+// The completion list on the screen at the caret, 100 by 300 pixels, opened
+// twice: a double click on an entry in the middle of the list inserts that
+// entry; Escape closes the second list and leaves the code as it was.
+TEST_F(CodePageUseTest, TheCompletionListShowsAtTheCaretAndTakesADoubleClick) {
+  Report.ScriptText()->SetText("begin\n  Memo1.\nend."_a);
+  Design([&](TktxDesignerForm* form) {
+    TktxSyntaxMemo* code = ShowCode(form);
+    CaretTo(code, 9, 2);
+    for (const bool choose : {true, false}) {
+      SCOPED_TRACE(choose ? "double click" : "Escape");
+      UserKey(Qt::Key_Space, Qt::ControlModifier);
+      TListBox* list = code->CompletionList();
+      ASSERT_NE(list, nullptr) << "no completion list";
+      ASSERT_TRUE(ShownOnScreen(list, "the completion list"));
+      TCustomForm* popup = code->CompletionForm();
+      const TPoint caret = code->ClientToScreen(
+          TPoint{(code->GetPos().X - 1 - code->LeftCol()) * code->CharWidth() + code->GutterWidth(),
+                 (code->GetPos().Y - code->TopLine()) * code->LineHeight()});
+      EXPECT_EQ(ScreenEdges(popup).first, caret.X);
+      EXPECT_EQ(popup->Width(), 100);
+      EXPECT_EQ(popup->Height(), 300);
+      if (!choose) {
+        UserKey(Qt::Key_Escape);
+        Application->ProcessMessages();
+        EXPECT_EQ(code->CompletionForm(), nullptr);
+        break;
+      }
+      const Integer middle = list->Items()->Count() / 2;
+      const AnsiString entry = list->Items()->Strings(middle);
+      size_t end = 0;
+      while (end < entry.size() &&
+             (std::isalnum(static_cast<unsigned char>(entry[end])) || entry[end] == '_'))
+        ++end;
+      list->SetTopIndex(middle);
+      const TRect item = list->ItemRect(middle);
+      // The double click closes the list: its release is the editor's.
+      UserMouse(list, QEvent::MouseMove, item.Left + 30, item.Top + item.Height() / 2);
+      UserDoubleClickPress(list, item.Left + 30, item.Top + item.Height() / 2);
+      Application->ProcessMessages();
+      EXPECT_EQ(code->CompletionForm(), nullptr);
+      const AnsiString word = entry.substr(0, end);
+      EXPECT_EQ(code->Lines()->Strings(1).substr(0, 8 + word.size()), "  Memo1." + word)
+          << "the entry double-clicked: " << entry;
+      UserKey(Qt::Key_Z, Qt::ControlModifier);
+      EXPECT_EQ(code->Lines()->Strings(1), "  Memo1.");
+      CaretTo(code, 9, 2);
+    }
+    EXPECT_EQ(code->Lines()->Strings(1), "  Memo1.");
+    EXPECT_EQ(form->ModalResult(), mrNone);
   });
 }
 
