@@ -567,6 +567,31 @@ TEST_F(CodePageUseTest, TheCompletionListShowsAtTheCaretAndTakesADoubleClick) {
   });
 }
 
+// The start of a name typed, then completed: Ctrl+Z takes back the
+// completion and leaves what was typed, a second Ctrl+Z the typing.
+// Fails: the completion's insertion (report/designer/ktxSyntaxMemoPaint.cpp:478)
+// takes no undo step of its own while the typing before it is still one run
+// (report/designer/ktxSyntaxMemo.cpp:401), so one Ctrl+Z takes back both.
+TEST_F(CodePageUseTest, DISABLED_UndoAfterACompletionKeepsWhatWasTyped) {
+  Report.ScriptText()->SetText("begin\n\nend."_a);
+  Design([&](TktxDesignerForm* form) {
+    TktxSyntaxMemo* code = ShowCode(form);
+    CaretTo(code, 1, 2);
+    UserType("  x := Memo1.fo");
+    UserKey(Qt::Key_Space, Qt::ControlModifier);
+    ASSERT_NE(code->CompletionList(), nullptr);
+    UserKey(Qt::Key_Down);
+    UserKey(Qt::Key_Return);
+    ASSERT_EQ(code->Lines()->Strings(1), "  x := Memo1.Font");
+    UserKey(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(code->Lines()->Strings(1), "  x := Memo1.fo")
+        << "the typing went with the completion";
+    UserKey(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(code->Lines()->Strings(1), "");
+    EXPECT_EQ(form->ModalResult(), mrNone);
+  });
+}
+
 // Completion chosen twice in the middle of one line, the start typed before
 // the caret completed each time while the rest of the line stays; a routine
 // gets its brackets with the caret between them; Ctrl+Z takes the
