@@ -836,14 +836,11 @@ TEST_F(ObjectEditorsTest, TypedWidthsReachTheLinesTheyWereTypedFor) {
   });
 }
 
-// A width that is no number, refused when a side button is clicked: the
-// dialog stays open with the button showing what the frame holds, and OK
-// after the width is mended gives the memo what the buttons showed.
-// Fails: the click's handler takes the typed width before anything else
-// (report/designer/ktxEditFrame.cpp:187) and its error leaves the top button
-// down while the frame has no top line; the refresh at
-// report/designer/ktxEditFrame.cpp:239 is never reached.
-TEST_F(ObjectEditorsTest, DISABLED_ARefusedWidthLeavesTheSideButtonsAsTheFrameIs) {
+// A width that is no number, refused when a side button or another line is
+// clicked: the dialog stays open showing what the frame holds, on the line the
+// width was typed for, with the typed text kept; OK after the width is mended
+// gives the memo what the buttons showed.
+TEST_F(ObjectEditorsTest, ARefusedWidthLeavesTheSideButtonsAsTheFrameIs) {
   Design([&](TktxDesignerForm* form) {
     TEditorToldErrors errors;
     bool shownTop = false;
@@ -857,6 +854,15 @@ TEST_F(ObjectEditorsTest, DISABLED_ARefusedWidthLeavesTheSideButtonsAsTheFrameIs
       EXPECT_EQ(dialog->FrameTopB->Down(), dialog->Frame->Typ.Contains(TktxFrameType::ftTop))
           << "the button shows a side the frame does not hold";
       shownTop = dialog->FrameTopB->Down();
+      EXPECT_EQ(width->Text(), "толщина"_a) << "the refused text is gone";
+      UserClick(dialog->FrameLineCB);
+      ASSERT_TRUE(dialog->FrameLineCB->DroppedDown());
+      UserKey(Qt::Key_Down);
+      UserKey(Qt::Key_Return);
+      EXPECT_EQ(errors.Told.size(), 2u) << "moving to another line took the refused width";
+      EXPECT_EQ(dialog->FrameLineCB->ItemIndex(), 1)
+          << "the line list left the line the width was typed for";
+      EXPECT_EQ(width->Text(), "толщина"_a);
       UserClick(width, 10, width->Height() / 2);
       UserKey(Qt::Key_A, Qt::ControlModifier);
       UserTypeText(QStringLiteral("2"));
