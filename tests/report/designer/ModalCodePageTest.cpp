@@ -567,12 +567,10 @@ TEST_F(CodePageUseTest, TheCompletionListShowsAtTheCaretAndTakesADoubleClick) {
   });
 }
 
-// The start of a name typed, then completed: Ctrl+Z takes back the
-// completion and leaves what was typed, a second Ctrl+Z the typing.
-// Fails: the completion's insertion (report/designer/ktxSyntaxMemoPaint.cpp:478)
-// takes no undo step of its own while the typing before it is still one run
-// (report/designer/ktxSyntaxMemo.cpp:401), so one Ctrl+Z takes back both.
-TEST_F(CodePageUseTest, DISABLED_UndoAfterACompletionKeepsWhatWasTyped) {
+// The start of a name typed, completed, then more typed: Ctrl+Z takes back
+// the typing after the completion, then the completion leaving what was typed
+// before it, then that typing.
+TEST_F(CodePageUseTest, UndoAfterACompletionKeepsWhatWasTyped) {
   Report.ScriptText()->SetText("begin\n\nend."_a);
   Design([&](TktxDesignerForm* form) {
     TktxSyntaxMemo* code = ShowCode(form);
@@ -583,6 +581,11 @@ TEST_F(CodePageUseTest, DISABLED_UndoAfterACompletionKeepsWhatWasTyped) {
     UserKey(Qt::Key_Down);
     UserKey(Qt::Key_Return);
     ASSERT_EQ(code->Lines()->Strings(1), "  x := Memo1.Font");
+    UserType(" + 1;");
+    ASSERT_EQ(code->Lines()->Strings(1), "  x := Memo1.Font + 1;");
+    UserKey(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(code->Lines()->Strings(1), "  x := Memo1.Font")
+        << "the completion went with the typing after it";
     UserKey(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(code->Lines()->Strings(1), "  x := Memo1.fo")
         << "the typing went with the completion";
