@@ -184,7 +184,20 @@ void TktxFrameEditorForm::BClick(TObject* sender) {
   auto* component = dynamic_cast<TComponent*>(sender);
   if (!component)
     return;
-  TakeTypedWidths();
+  try {
+    TakeTypedWidths();
+  } catch (...) {
+    // A refused width leaves the click untaken: the controls show the frame
+    // again, on the line the width was typed for, and the typed text stays in
+    // its box to be mended.
+    const AnsiString typedWidth = FrameWidthCB->Text();
+    const AnsiString typedShadowWidth = ShadowWidthCB->Text();
+    FrameLineCB->SetItemIndex(FShownLine);
+    RefreshControls();
+    FrameWidthCB->SetText(typedWidth);
+    ShadowWidthCB->SetText(typedShadowWidth);
+    throw;
+  }
   auto side = [this](TToolButton* button, TktxFrameType type) {
     if (button->Down())
       Frame->Typ.Include(type);

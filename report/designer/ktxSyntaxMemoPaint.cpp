@@ -475,7 +475,11 @@ void TktxSyntaxMemo::InsertCompletion(Integer index) {
     FSelStart = TPoint{from, FCaretY};
     FSelEnd = GetPos();
   }
+  // A completion is an undo step of its own, apart from the typing before and
+  // after it.
+  FUndoBreak = true;
   SetSelText(word);
+  FUndoBreak = true;
   if (routine)
     SetPos(FCaretX - 1, FCaretY);
   FCompletionForm->Close();

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTimer>
 
+#include <cctype>
 #include <functional>
 #include <map>
 #include <memory>
@@ -39,6 +40,7 @@
 #include "tests/app/UserInput.h"
 #include "tests/platform/ui/WindowSystemEvents.h"
 #include "tests/report/designer/ModalDesigner.h"
+#include "tests/support/OnScreen.h"
 
 namespace {
 
@@ -415,6 +417,252 @@ TEST_F(CodePageUseTest, AWatchThatRaisesShowsItsErrorAndTheRunGoesOn) {
     EXPECT_EQ(Report.Errors->Text(), "");
     EXPECT_FALSE(Report.Terminated());
   });
+}
+
+// A watch that calls a function of the script, the run stepped from its
+// first line: the function's lines run inside the watch's evaluation, which
+// the stop at the line must not take for another stop. The watch shows the
+// function's value and the run goes on to its end.
+TEST_F(CodePageUseTest, AWatchThatCallsAScriptFunctionWhileSteppingShowsItsValue) {
+  PrepareCountingRun();
+  Report.ScriptText()->SetText(
+      "var i: Integer;\nfunction Twice(n: Integer): Integer;\nbegin\n  Result := n * 2;\n"
+      "end;\n\nbegin\n  i := 1;\n  i := 2;\nend.");
+  Design([&](TktxDesignerForm* form) {
+    ShowCode(form);
+    ModalWatcher<TktxEvaluateForm> prompt([](TktxEvaluateForm* f) {
+      UserClick(f->ExpressionE);
+      UserType("Twice(i) + 1");
+      UserKey(Qt::Key_Return);
+    });
+    UserClick(form->WatchForm()->AddB);
+    ASSERT_EQ(prompt.Count(), 1);
+    std::vector<Integer> stops;
+    std::vector<AnsiString> watches;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+      if (!form->Debugger()->Paused())
+        return;
+      // More stops than the run has lines: it is ended.
+      if (stops.size() == 4) {
+        UserKey(Qt::Key_F2, Qt::ControlModifier);
+        return;
+      }
+      stops.push_back(form->CodeWindow()->ActiveLine());
+      watches.push_back(form->WatchForm()->WatchLB->Items()->Strings(0));
+      UserKey(stops.size() == 1 ? Qt::Key_F7 : Qt::Key_F9);
+    });
+    AnswerNextDialog(Answer(mrOk));
+    driver.start(0);
+    UserKey(Qt::Key_F7);
+    driver.stop();
+    EXPECT_EQ(PendingDialogAnswers(), 1)
+        << "the run ended with an error box: " << AnsiToUtf8(LastShownDialog().Text);
+    ClearDialogAnswers();
+    EXPECT_EQ(stops, (std::vector<Integer>{8, 9}));
+    EXPECT_EQ(watches, (std::vector<AnsiString>{"Twice(i) + 1: 1", "Twice(i) + 1: 3"}));
+    EXPECT_FALSE(form->Debugger()->Running());
+    EXPECT_FALSE(Report.Terminated());
+  });
+}
+
+// Ctrl+F7 while the run waits, an expression typed that raises there: the
+// window stays open and evaluates the next expression, and the run goes on
+// to its end with the report's errors as they were.
+TEST_F(CodePageUseTest, AnExpressionThatRaisesInTheEvaluateWindowLeavesTheRunGoing) {
+  PrepareCountingRun();
+  Design([&](TktxDesignerForm* form) {
+    TktxSyntaxMemo* code = ShowCode(form);
+    CaretTo(code, 1, 4);
+    std::vector<AnsiString> results;
+    bool stillOpen = false;
+    ModalWatcher<TktxEvaluateForm> evaluate([&](TktxEvaluateForm* f) {
+      for (const char* expression : {"10 div (i - 1)", "i + 10"}) {
+        UserKey(Qt::Key_Home);
+        UserKey(Qt::Key_End, Qt::ShiftModifier);
+        UserType(expression);
+        UserKey(Qt::Key_Return);
+        results.push_back(f->ResultM->Text());
+      }
+      stillOpen = f->Visible();
+      UserKey(Qt::Key_Escape);
+    });
+    bool stopped = false;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+      if (!form->Debugger()->Paused() || stopped)
+        return;
+      stopped = true;
+      UserKey(Qt::Key_F7, Qt::ControlModifier);
+      UserKey(Qt::Key_F9);
+    });
+    AnswerNextDialog(Answer(mrOk));
+    AnswerNextDialog(Answer(mrOk));
+    driver.start(0);
+    UserKey(Qt::Key_F4);
+    driver.stop();
+    const Integer boxes = 2 - PendingDialogAnswers();
+    ClearDialogAnswers();
+    ASSERT_TRUE(stopped) << "the run did not stop at the caret";
+    EXPECT_EQ(evaluate.Count(), 1);
+    EXPECT_TRUE(stillOpen) << "the error closed the evaluate window";
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[1], "11") << "the window did not evaluate after the error";
+    EXPECT_LE(boxes, 1) << "more than the one error was told";
+    EXPECT_FALSE(form->Debugger()->Running());
+    EXPECT_EQ(Report.Errors->Text(), "");
+    EXPECT_FALSE(Report.Terminated()) << "the error ended the run";
+  });
+}
+
+// The completion list on the screen at the caret, 100 by 300 pixels, opened
+// twice: a double click on an entry in the middle of the list inserts that
+// entry; Escape closes the second list and leaves the code as it was.
+TEST_F(CodePageUseTest, TheCompletionListShowsAtTheCaretAndTakesADoubleClick) {
+  Report.ScriptText()->SetText("begin\n  Memo1.\nend."_a);
+  Design([&](TktxDesignerForm* form) {
+    TktxSyntaxMemo* code = ShowCode(form);
+    CaretTo(code, 9, 2);
+    for (const bool choose : {true, false}) {
+      SCOPED_TRACE(choose ? "double click" : "Escape");
+      UserKey(Qt::Key_Space, Qt::ControlModifier);
+      TListBox* list = code->CompletionList();
+      ASSERT_NE(list, nullptr) << "no completion list";
+      ASSERT_TRUE(ShownOnScreen(list, "the completion list"));
+      TCustomForm* popup = code->CompletionForm();
+      const TPoint caret = code->ClientToScreen(
+          TPoint{(code->GetPos().X - 1 - code->LeftCol()) * code->CharWidth() + code->GutterWidth(),
+                 (code->GetPos().Y - code->TopLine()) * code->LineHeight()});
+      EXPECT_EQ(ScreenEdges(popup).first, caret.X);
+      EXPECT_EQ(popup->Width(), 100);
+      EXPECT_EQ(popup->Height(), 300);
+      if (!choose) {
+        UserKey(Qt::Key_Escape);
+        Application->ProcessMessages();
+        EXPECT_EQ(code->CompletionForm(), nullptr);
+        break;
+      }
+      const Integer middle = list->Items()->Count() / 2;
+      const AnsiString entry = list->Items()->Strings(middle);
+      size_t end = 0;
+      while (end < entry.size() &&
+             (std::isalnum(static_cast<unsigned char>(entry[end])) || entry[end] == '_'))
+        ++end;
+      list->SetTopIndex(middle);
+      const TRect item = list->ItemRect(middle);
+      // The double click closes the list: its release is the editor's.
+      UserMouse(list, QEvent::MouseMove, item.Left + 30, item.Top + item.Height() / 2);
+      UserDoubleClickPress(list, item.Left + 30, item.Top + item.Height() / 2);
+      Application->ProcessMessages();
+      EXPECT_EQ(code->CompletionForm(), nullptr);
+      const AnsiString word = entry.substr(0, end);
+      EXPECT_EQ(code->Lines()->Strings(1).substr(0, 8 + word.size()), "  Memo1." + word)
+          << "the entry double-clicked: " << entry;
+      UserKey(Qt::Key_Z, Qt::ControlModifier);
+      EXPECT_EQ(code->Lines()->Strings(1), "  Memo1.");
+      CaretTo(code, 9, 2);
+    }
+    EXPECT_EQ(code->Lines()->Strings(1), "  Memo1.");
+    EXPECT_EQ(form->ModalResult(), mrNone);
+  });
+}
+
+// The start of a name typed, completed, then more typed: Ctrl+Z takes back
+// the typing after the completion, then the completion leaving what was typed
+// before it, then that typing.
+TEST_F(CodePageUseTest, UndoAfterACompletionKeepsWhatWasTyped) {
+  Report.ScriptText()->SetText("begin\n\nend."_a);
+  Design([&](TktxDesignerForm* form) {
+    TktxSyntaxMemo* code = ShowCode(form);
+    CaretTo(code, 1, 2);
+    UserType("  x := Memo1.fo");
+    UserKey(Qt::Key_Space, Qt::ControlModifier);
+    ASSERT_NE(code->CompletionList(), nullptr);
+    UserKey(Qt::Key_Down);
+    UserKey(Qt::Key_Return);
+    ASSERT_EQ(code->Lines()->Strings(1), "  x := Memo1.Font");
+    UserType(" + 1;");
+    ASSERT_EQ(code->Lines()->Strings(1), "  x := Memo1.Font + 1;");
+    UserKey(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(code->Lines()->Strings(1), "  x := Memo1.Font")
+        << "the completion went with the typing after it";
+    UserKey(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(code->Lines()->Strings(1), "  x := Memo1.fo")
+        << "the typing went with the completion";
+    UserKey(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(code->Lines()->Strings(1), "");
+    EXPECT_EQ(form->ModalResult(), mrNone);
+  });
+}
+
+// Completion chosen twice in the middle of one line, the start typed before
+// the caret completed each time while the rest of the line stays; a routine
+// gets its brackets with the caret between them; Ctrl+Z takes the
+// completions back one at a time. The same on a C++Script line whose
+// Cyrillic string holds a dot and a bracket.
+TEST_F(CodePageUseTest, CompletionInTheMiddleOfALineTwiceAndUndoneStepByStep) {
+  struct TLanguageCase {
+    const char* language;
+    AnsiString script;
+    AnsiString line;
+    Integer firstCaret;
+    AnsiString afterFirst;
+    AnsiString afterSecond;
+  };
+  const TLanguageCase cases[] = {
+      {"PascalScript", "begin\n  x := Memo1.fo + Memo1.le;\nend."_a,
+       "  x := Memo1.fo + Memo1.le;"_a, 16, "  x := Memo1.Font + Memo1.le;"_a,
+       "  x := Memo1.Font + Memo1.Left;"_a},
+      {"C++Script", "{\n  s = \"а.б(\" + Memo1.fo + Memo1.le;\n}"_a,
+       "  s = \"а.б(\" + Memo1.fo + Memo1.le;"_a, 24, "  s = \"а.б(\" + Memo1.Font + Memo1.le;"_a,
+       "  s = \"а.б(\" + Memo1.Font + Memo1.Left;"_a},
+  };
+  for (const TLanguageCase& c : cases) {
+    SCOPED_TRACE(c.language);
+    Report.ScriptLanguage = c.language;
+    Report.ScriptText()->SetText(c.script);
+    Design([&](TktxDesignerForm* form) {
+      TktxSyntaxMemo* code = ShowCode(form);
+      ASSERT_EQ(code->Lines()->Strings(1), c.line);
+      auto complete = [&](const char* word) {
+        UserKey(Qt::Key_Space, Qt::ControlModifier);
+        TListBox* list = code->CompletionList();
+        ASSERT_NE(list, nullptr) << "no completion list";
+        ASSERT_GT(list->Items()->Count(), 0) << "nothing listed for " << word;
+        UserKey(Qt::Key_Down);
+        while (list->ItemIndex() + 1 < list->Items()->Count() &&
+               list->Items()->Strings(list->ItemIndex()).rfind(word, 0) != 0)
+          UserKey(Qt::Key_Down);
+        ASSERT_EQ(list->Items()->Strings(list->ItemIndex()).rfind(word, 0), 0u) << word;
+        UserKey(Qt::Key_Return);
+        Application->ProcessMessages();
+        EXPECT_EQ(code->CompletionForm(), nullptr);
+      };
+      CaretTo(code, c.firstCaret, 2);
+      complete("Font");
+      EXPECT_EQ(code->Lines()->Strings(1), c.afterFirst);
+      EXPECT_EQ(code->GetPos().X, c.firstCaret + 2);
+      UserKey(Qt::Key_End);
+      UserKey(Qt::Key_Left);
+      complete("Left");
+      EXPECT_EQ(code->Lines()->Strings(1), c.afterSecond);
+      EXPECT_EQ(code->GetPos().X, Integer(c.afterSecond.size()));
+
+      UserKey(Qt::Key_Z, Qt::ControlModifier);
+      EXPECT_EQ(code->Lines()->Strings(1), c.afterFirst) << "the first undo";
+      UserKey(Qt::Key_Z, Qt::ControlModifier);
+      EXPECT_EQ(code->Lines()->Strings(1), c.line) << "the second undo";
+
+      // A routine: its brackets, the caret between them.
+      UserKey(Qt::Key_End);
+      UserKey(Qt::Key_Return);
+      UserType("Engine.sh");
+      complete("ShowBand");
+      EXPECT_EQ(Trim(code->Lines()->Strings(2)), "Engine.ShowBand()");
+      EXPECT_EQ(code->GetPos().X, Integer(code->Lines()->Strings(2).size()));
+      EXPECT_EQ(form->ModalResult(), mrNone);
+    });
+  }
 }
 
 // Ctrl+Space after a dotted name lists the members of what the name comes

@@ -777,6 +777,105 @@ TEST_F(ObjectEditorsTest, TheFrameEditorTakesATypedWidthAndRefusesText) {
   });
 }
 
+// Widths typed, not picked, on the line each was typed for: the left line's
+// kept when the line list turns to the right line, a width with a point, the
+// shadow's, and Enter in the box confirming the dialog as OK does. Then all
+// lines chosen: a width typed there reaches the four lines.
+TEST_F(ObjectEditorsTest, TypedWidthsReachTheLinesTheyWereTypedFor) {
+  Design([&](TktxDesignerForm* form) {
+    auto typeInto = [](TComboBox* box, const QString& text) {
+      UserClick(box, 10, box->Height() / 2);
+      UserKey(Qt::Key_A, Qt::ControlModifier);
+      UserTypeText(text);
+    };
+    auto chooseLine = [](TktxFrameEditorForm* dialog, Integer entry) {
+      UserClick(dialog->FrameLineCB);
+      ASSERT_TRUE(dialog->FrameLineCB->DroppedDown());
+      UserKey(Qt::Key_Home);
+      for (Integer i = 0; i < entry; ++i)
+        UserKey(Qt::Key_Down);
+      UserKey(Qt::Key_Return);
+      ASSERT_EQ(dialog->FrameLineCB->ItemIndex(), entry);
+    };
+    {
+      ModalWatcher<TktxFrameEditorForm> perLine([&](TktxFrameEditorForm* dialog) {
+        typeInto(dialog->FrameWidthCB, QStringLiteral("2,5"));
+        chooseLine(dialog, 2);
+        EXPECT_EQ(dialog->FrameWidthCB->Text(), "1") << "the right line shows another's width";
+        typeInto(dialog->FrameWidthCB, QStringLiteral("0.5"));
+        typeInto(dialog->ShadowWidthCB, QStringLiteral("4"));
+        UserKey(Qt::Key_Return);
+        EXPECT_EQ(dialog->ModalResult(), mrOk) << "Enter did not confirm the dialog";
+        if (dialog->ModalResult() != mrOk)
+          UserClick(dialog->OkB);
+      });
+      ClickDialogButton(form->Inspector(), "Frame");
+      ASSERT_EQ(perLine.Count(), 1);
+    }
+    TktxFrame* frame = Sum->Frame();
+    EXPECT_EQ(frame->LeftLine()->Width, 2.5);
+    EXPECT_EQ(frame->RightLine()->Width, 0.5);
+    EXPECT_EQ(frame->TopLine()->Width, 1);
+    EXPECT_EQ(frame->BottomLine()->Width, 1);
+    EXPECT_EQ(frame->ShadowWidth, 4);
+    EXPECT_TRUE(form->Modified);
+
+    ModalWatcher<TktxFrameEditorForm> allLines([&](TktxFrameEditorForm* dialog) {
+      EXPECT_EQ(dialog->FrameWidthCB->Text(), "2,5") << "the dialog forgot the left line's width";
+      chooseLine(dialog, 0);
+      typeInto(dialog->FrameWidthCB, QStringLiteral("3"));
+      UserClick(dialog->OkB);
+    });
+    ClickDialogButton(form->Inspector(), "Frame");
+    ASSERT_EQ(allLines.Count(), 1);
+    frame = Sum->Frame();
+    for (TktxFrameLine* line :
+         {frame->LeftLine(), frame->RightLine(), frame->TopLine(), frame->BottomLine()})
+      EXPECT_EQ(line->Width, 3);
+    EXPECT_EQ(form->ModalResult(), mrNone);
+  });
+}
+
+// A width that is no number, refused when a side button or another line is
+// clicked: the dialog stays open showing what the frame holds, on the line the
+// width was typed for, with the typed text kept; OK after the width is mended
+// gives the memo what the buttons showed.
+TEST_F(ObjectEditorsTest, ARefusedWidthLeavesTheSideButtonsAsTheFrameIs) {
+  Design([&](TktxDesignerForm* form) {
+    TEditorToldErrors errors;
+    bool shownTop = false;
+    ModalWatcher<TktxFrameEditorForm> watcher([&](TktxFrameEditorForm* dialog) {
+      TComboBox* width = dialog->FrameWidthCB;
+      UserClick(width, 10, width->Height() / 2);
+      UserKey(Qt::Key_A, Qt::ControlModifier);
+      UserTypeText(QStringLiteral("толщина"));
+      UserClick(dialog->FrameTopB);
+      EXPECT_EQ(errors.Told.size(), 1u) << "the width that is no number was not refused";
+      EXPECT_EQ(dialog->FrameTopB->Down(), dialog->Frame->Typ.Contains(TktxFrameType::ftTop))
+          << "the button shows a side the frame does not hold";
+      shownTop = dialog->FrameTopB->Down();
+      EXPECT_EQ(width->Text(), "толщина"_a) << "the refused text is gone";
+      UserClick(dialog->FrameLineCB);
+      ASSERT_TRUE(dialog->FrameLineCB->DroppedDown());
+      UserKey(Qt::Key_Down);
+      UserKey(Qt::Key_Return);
+      EXPECT_EQ(errors.Told.size(), 2u) << "moving to another line took the refused width";
+      EXPECT_EQ(dialog->FrameLineCB->ItemIndex(), 1)
+          << "the line list left the line the width was typed for";
+      EXPECT_EQ(width->Text(), "толщина"_a);
+      UserClick(width, 10, width->Height() / 2);
+      UserKey(Qt::Key_A, Qt::ControlModifier);
+      UserTypeText(QStringLiteral("2"));
+      UserClick(dialog->OkB);
+    });
+    ClickDialogButton(form->Inspector(), "Frame");
+    ASSERT_EQ(watcher.Count(), 1);
+    EXPECT_EQ(Sum->Frame()->LeftLine()->Width, 2);
+    EXPECT_EQ(Sum->Frame()->Typ.Contains(TktxFrameType::ftTop), shownTop)
+        << "the memo's frame is not what the dialog showed";
+  });
+}
+
 // A picture another program has put on the clipboard is pasted into the
 // picture editor.
 TEST_F(ObjectEditorsTest, APictureFromAnotherProgramsClipboardIsPasted) {

@@ -209,6 +209,56 @@ TEST_F(WatchEvaluateTest, AFloatingWatchWindowStaysOpenAndTakesClicks) {
   });
 }
 
+// Three watches in the floating watch window, the first one selected: a
+// click on the middle one's check box switches off that one only, a second
+// click on it switches it on again, and a double click on the last one edits
+// the last one.
+TEST_F(WatchEvaluateTest, TheCheckBoxInTheMiddleOfTheListSwitchesItsOwnWatch) {
+  Design([&](TktxDesignerForm* form) {
+    UserClick(form->Workspace());
+    UserKey(Qt::Key_E, Qt::ControlModifier);
+    TktxWatchForm* watches = form->WatchForm();
+    ASSERT_TRUE(ManualFloat(watches, TRect{500, 400, 911, 558}));
+    Application->ProcessMessages();
+    QWindow* window = watches->Handle()->windowHandle();
+    ASSERT_NE(window, nullptr) << "the watch window did not float";
+    ASSERT_TRUE(XInputWindowShown(window));
+    std::vector<QString> typed = {QStringLiteral("Итог"), QStringLiteral("Сумма"),
+                                  QStringLiteral("Остаток")};
+    size_t next = 0;
+    ModalWatcher<TktxEvaluateForm> prompt([&](TktxEvaluateForm*) {
+      ASSERT_LT(next, typed.size());
+      UserKey(Qt::Key_End);
+      UserKey(Qt::Key_Home, Qt::ShiftModifier);
+      UserTypeText(typed[next++]);
+      UserKey(Qt::Key_Return);
+    });
+    for (Integer i = 0; i < 3; ++i)
+      UserClick(watches->AddB);
+    ASSERT_EQ(prompt.Count(), 3);
+
+    ClickEntryText(watches->WatchLB, 0);
+    ClickEntryCheck(watches->WatchLB, 1);
+    EXPECT_EQ(Shown(watches), (std::vector<std::string>{"Итог: not accessible", "Сумма: disabled",
+                                                        "Остаток: not accessible"}));
+    ClickEntryCheck(watches->WatchLB, 1);
+    EXPECT_EQ(Shown(watches),
+              (std::vector<std::string>{"Итог: not accessible", "Сумма: not accessible",
+                                        "Остаток: not accessible"}));
+
+    typed.push_back(QStringLiteral("Долг"));
+    const TRect last = watches->WatchLB->ItemRect(2);
+    UserDoubleClickPress(watches->WatchLB, last.Left + 40, last.Top + 3);
+    UserMouse(watches->WatchLB, QEvent::MouseButtonRelease, last.Left + 40, last.Top + 3);
+    Application->ProcessMessages();
+    EXPECT_EQ(prompt.Count(), 4);
+    EXPECT_EQ(Shown(watches),
+              (std::vector<std::string>{"Итог: not accessible", "Сумма: not accessible",
+                                        "Долг: not accessible"}));
+    EXPECT_EQ(form->ModalResult(), mrNone);
+  });
+}
+
 // The prompt opened from the floating watch window gives the keys back to
 // that window when it closes.
 // Fails: the window manager gives them to the designer instead.
