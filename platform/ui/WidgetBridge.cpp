@@ -12,10 +12,15 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <unordered_set>
 
 #include <xcb/xcb.h>
+// The header names a member after a C++ keyword.
+#define explicit xkb_explicit
+#include <xcb/xkb.h>
+#undef explicit
 
 #include "platform/runtime/CodePages.h"
 #include "platform/runtime/Threads.h"
@@ -31,6 +36,33 @@ constexpr WPARAM SC_MINIMIZE = 0xF020;
 std::unordered_set<const WidgetBridge*>& LiveWindows() {
   static std::unordered_set<const WidgetBridge*> windows;
   return windows;
+}
+
+// The X keyboard code of the key pressed last and not let go yet (0: none).
+// Pressed again before its release, it is held down and repeats.
+quint32 GHeldKey = 0;
+
+// Asks the X server to repeat a held key with presses alone, as the window
+// system repeats it: the release that the server otherwise sends before each
+// repeated press is told from the key's real release only by looking ahead
+// for that press, which may not have arrived yet when the release is read,
+// so a held key would now and then be let go and pressed again.
+void UseDetectableAutoRepeat() {
+  static bool done = false;
+  if (done || QGuiApplication::platformName() != QLatin1String("xcb"))
+    return;
+  done = true;
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+  if (!connection)
+    return;
+  const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(connection, &xcb_xkb_id);
+  if (!xkb || !xkb->present)
+    return;
+  const uint32_t flag = XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT;
+  std::free(xcb_xkb_per_client_flags_reply(
+      connection,
+      xcb_xkb_per_client_flags(connection, XCB_XKB_ID_USE_CORE_KBD, flag, flag, 0, 0, 0), nullptr));
 }
 
 // The physical keys of the letter rows by the X keyboard code that the
@@ -234,6 +266,8 @@ WidgetBridge::WidgetBridge(TWinControl* control, QWidget* parent, Qt::WindowFlag
   setAttribute(Qt::WA_InputMethodEnabled, isWindow());
   for (auto& info : FScrollInfo)
     info.nMax = 100;
+  if (isWindow())
+    UseDetectableAutoRepeat();
 }
 
 WidgetBridge::~WidgetBridge() {
@@ -499,6 +533,12 @@ bool WidgetBridge::UpdateScrollBars() {
   return changed;
 }
 
+void WidgetBridge::RaiseScrollBars() {
+  for (QScrollBar* bar : FBars)
+    if (bar)
+      bar->raise();
+}
+
 void WidgetBridge::LayoutScrollBars() {
   const QRect client = ClientRectInWidget();
   const Integer s = GetSystemMetrics(SM_CXVSCROLL);
@@ -718,6 +758,8 @@ bool WidgetBridge::HandleEvent(QEvent* e) {
       // says; a form hears of its activation once.
       if (IsPopupWindow(this))
         return true;
+      // A key held while the keys go to another window is let go there.
+      GHeldKey = 0;
       if (e->type() == QEvent::WindowActivate) {
         // The shift keys pressed or let go while another window had the
         // keys never reached us: they are as the window system holds them.
@@ -746,6 +788,11 @@ bool WidgetBridge::HandleEvent(QEvent* e) {
       if (isWindow())
         WatchWindowMapping(this);
       return QWidget::event(e);
+    case QEvent::ChildAdded:
+      // Qt stacks a child that joins over the ones already there.
+      if (static_cast<QChildEvent*>(e)->child()->isWidgetType())
+        RaiseScrollBars();
+      return QWidget::event(e);
     case QEvent::WindowStateChange:
       // The window manager minimised the window (its title-bar button): the
       // form hears the minimise command as from its system menu.
@@ -759,10 +806,16 @@ bool WidgetBridge::HandleEvent(QEvent* e) {
 }
 
 void WidgetBridge::HandleKey(QKeyEvent* e, bool down) {
-  // A held key: the window system repeats it as a release and a press, both
-  // marked as repeats; it stays down until its real release.
+  // A held key repeats with presses marked as repeats (a release marked so
+  // goes with each); it stays down until its real release.
   if (!down && e->isAutoRepeat())
     return;
+  const quint32 code = e->nativeScanCode();
+  const bool repeat = e->isAutoRepeat() || (down && code != 0 && code == GHeldKey);
+  if (down)
+    GHeldKey = code;
+  else if (code == GHeldKey)
+    GHeldKey = 0;
   const Word vk = VirtualKeyOf(e);
   const QString text =
       TypedText(e->text(), e->modifiers() & Qt::ControlModifier, e->modifiers() & Qt::AltModifier);
@@ -782,8 +835,7 @@ void WidgetBridge::HandleKey(QKeyEvent* e, bool down) {
   const bool alt = e->modifiers() & Qt::AltModifier;
   msg.message = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
   msg.wParam = vk;
-  msg.lParam =
-      1 | (alt ? KF_ALTDOWN : 0) | (e->isAutoRepeat() ? KF_REPEAT : 0) | (down ? 0 : KF_UP);
+  msg.lParam = 1 | (alt ? KF_ALTDOWN : 0) | (repeat ? KF_REPEAT : 0) | (down ? 0 : KF_UP);
   msg.time = static_cast<DWORD>(e->timestamp());
   if (down) {
     const AnsiString chars = FromQString(text);

@@ -73,8 +73,7 @@ TEST_F(UndoRedoKeysTest, ArrowKeyChangesAreUndoneAndRedone) {
 // Ctrl+Right held down on the X server's keyboard until its own repeat has
 // moved the memo by 20 units, then let go: one change, which one Ctrl+Z
 // takes back whole.
-// Fails: the X server's repeat makes several changes (3 to 11 seen).
-TEST_F(UndoRedoKeysTest, DISABLED_CtrlArrowHeldOnTheKeyboardIsOneChange) {
+TEST_F(UndoRedoKeysTest, CtrlArrowHeldOnTheKeyboardIsOneChange) {
   if (!XInputActive())
     GTEST_SKIP() << "the key's own repeat needs the X server";
   Design([&](TktxDesignerForm* form) {
