@@ -8,8 +8,10 @@
 
 #include <memory>
 
+#include "db/client/TRMBlobStream.h"
 #include "db/client/TRMBlobSwap.h"
 #include "db/client/TRMQuery.h"
+#include "platform/runtime/Cp1251Literal.h"
 #include "platform/runtime/SysUtils.h"
 #include "tests/support/ConnectedFixture.h"
 #include "tests/support/WaitUntil.h"
@@ -92,4 +94,61 @@ TEST(BlobSwapCheck, TheCheckLeavesTheServerWhenDoneForEachConnection) {
       [&] { return server->AttachmentCount() == base; }, std::chrono::milliseconds(60000)))
       << server->AttachmentCount() << " attachments";
   EXPECT_TRUE(FileExists(root + "DOCS/BODY/1.blb"));
+}
+
+// A table and a field of Cyrillic names: the value is kept in a swap file
+// under their folders, loaded from it on the next read, and kept by the
+// check of a later connect.
+TEST(BlobSwapCheck, FilesOfCyrillicNamesAreLoadedAndKept) {
+  TestServer* server = nullptr;
+  ASSERT_TRUE(StartTestServer(server));
+  static const std::string served = server->CreateDatabase(
+      "swapnames.fdb",
+      "create table \"Документы\" (\"Номер\" integer not null primary key, \"Текст\" blob);\n"
+      "insert into \"Документы\" values (1, 'stored text');");
+  QTemporaryDir dir;
+  const AnsiString root = AnsiString(dir.path().toStdString()) + "/";
+  TTRMDatabase db;
+  SetTestLogin(db);
+  db.SynchronizeTime = false;
+  db.SetDBName(server->ConnectionString(served).c_str());
+  db.SetBlobSwapSettings(std::make_unique<TCheckedSwapFolder>(root));
+  Integer loads = 0;
+  db.AfterLoadBlobFromSwap = [&](const AnsiString&, const AnsiString&, const std::vector<Variant>&,
+                                 const AnsiString&) { ++loads; };
+  auto read = [&] {
+    TTRMTransaction tr;
+    tr.SetDefaultDatabase(&db);
+    tr.StartTransaction();
+    TTRMQuery query;
+    query.SetDatabase(&db);
+    query.SetTransaction(&tr);
+    query.SetSQLText("select \"Текст\" from \"Документы\" where \"Номер\" = 1"_a);
+    query.ExecQuery();
+    const ISC_QUAD id = query.Fields(0)->AsQuad();
+    query.Close();
+    TTRMBlobStream stream(0, nullptr, "Документы"_a, "Текст"_a, {Variant(1)});
+    stream.SetDatabase(&db);
+    stream.SetTransaction(&tr);
+    stream.SetBlobID(id);
+    return stream.ReadAll();
+  };
+  const AnsiString file = root + "Документы/Текст/1.blb"_a;
+
+  db.Open();
+  EXPECT_EQ(read(), "stored text");
+  EXPECT_TRUE(FileExists(file));
+  EXPECT_EQ(read(), "stored text");
+  EXPECT_EQ(loads, 1);
+  db.Close();
+
+  const int base = server->AttachmentCount();
+  db.Open();  // the check of this connect runs
+  EXPECT_TRUE(WaitUntil(
+      "the check of the connect to end", [&] { return server->AttachmentCount() == base + 1; },
+      std::chrono::milliseconds(30000)));
+  EXPECT_TRUE(FileExists(file));
+  EXPECT_EQ(read(), "stored text");
+  EXPECT_EQ(loads, 2);
+  db.Close();
 }
