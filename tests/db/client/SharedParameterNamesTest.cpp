@@ -194,3 +194,32 @@ TEST_F(SharedParameterNames, AQuotedCyrillicNameUsedTwice) {
     EXPECT_EQ(row[1], "Ёжик"_a);
   }
 }
+
+// A name used for a WIN1251 and a UTF8 column in a text rewritten by a
+// macro, also when the macro's own text holds the name.
+TEST_F(SharedParameterNames, ANameUsedTwiceBesideAMacro) {
+  const char* const texts[] = {
+      "select count(*) from T where @@C%NMR@ > 0 and V = :P and VU = :P",
+      "select count(*) from T where @@W%V = :P@ and VU = :P",
+  };
+  for (const char* charset : kSharedNameCharsets) {
+    Reconnect(charset);
+    auto insert = Query("insert into T (NMR, V, VU) values (1, :P, :P)");
+    insert->ParamByName("P")->SetAsString("Ёж"_a);
+    insert->ExecQuery();
+    for (const char* text : texts) {
+      SCOPED_TRACE(AnsiString(charset) + ": " + text);
+      try {
+        auto select = Query(text);
+        for (int run = 1; run <= 2; ++run) {
+          select->ParamByName("P")->SetAsString("Ёж"_a);
+          select->ExecQuery();
+          EXPECT_EQ(select->Fields(0)->AsInteger(), 1) << "run " << run;
+          select->Close();
+        }
+      } catch (const Exception& e) {
+        ADD_FAILURE() << e.Message();
+      }
+    }
+  }
+}
