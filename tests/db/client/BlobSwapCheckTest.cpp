@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -151,4 +152,52 @@ TEST(BlobSwapCheck, FilesOfCyrillicNamesAreLoadedAndKept) {
   EXPECT_EQ(read(), "stored text");
   EXPECT_EQ(loads, 2);
   db.Close();
+}
+
+// A program on the embedded engine (a local database file) that ends while
+// the check of its swap files runs ends cleanly, every time.
+TEST(BlobSwapCheck, AProgramOnALocalFileEndsCleanlyWhileItsFilesAreChecked) {
+  TestDatabase files;
+  const std::string local =
+      files.Create("swaplocal.fdb",
+                   "create table DOCS (NMR integer not null primary key, BODY blob);\n"
+                   "insert into DOCS values (1, 'stored text');");
+  ISC_QUAD id{};
+  {
+    TTRMDatabase db;
+    OpenTestConnection(db, local);
+    TTRMTransaction tr;
+    tr.SetDefaultDatabase(&db);
+    tr.StartTransaction();
+    TTRMQuery query;
+    query.SetDatabase(&db);
+    query.SetTransaction(&tr);
+    query.SetSQLText("select BODY from DOCS where NMR = 1");
+    query.ExecQuery();
+    id = query.Fields(0)->AsQuad();
+    query.Close();
+    tr.Commit();
+    db.Close();
+  }
+  QTemporaryDir dir;
+  const AnsiString root = AnsiString(dir.path().toStdString()) + "/";
+  ASSERT_TRUE(QDir().mkpath(dir.path() + "/DOCS/BODY"));
+  TBlobSwapHeader header;
+  header.BlobID = id;
+  for (Integer key = 1; key <= 3000; ++key) {
+    TFileStream file(root + "DOCS/BODY/" + IntToStr(key) + ".blb", fmCreate);
+    WriteBlobSwapFile(&file, header, "stored text", 11);
+  }
+  for (int run = 1; run <= 16; ++run) {
+    SCOPED_TRACE(run);
+    QProcess program;
+    program.start(BLOBSWAP_EXIT, {QString::fromStdString(local), kTestUser, kTestPassword,
+                                  QString::fromStdString(root)});
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.readAllStandardOutput(), "connected\n");
+    ASSERT_EQ(program.exitStatus(), QProcess::NormalExit)
+        << program.readAllStandardError().toStdString();
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+  }
+  EXPECT_TRUE(FileExists(root + "DOCS/BODY/3000.blb"));
 }
