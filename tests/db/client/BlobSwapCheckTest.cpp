@@ -26,6 +26,25 @@ struct TCheckedSwapFolder : IBlobSwapSettings {
   Integer MinSizeToSwap() const override { return 0; }
 };
 
+// The attachments to the database of `observer` other than its own, as the
+// server's monitoring tables show them.
+Integer OtherAttachments(TTRMDatabase& observer) {
+  TTRMTransaction tr;
+  tr.SetDefaultDatabase(&observer);
+  tr.StartTransaction();
+  TTRMQuery query;
+  query.SetDatabase(&observer);
+  query.SetTransaction(&tr);
+  query.SetSQLText(
+      "select count(*) from mon$attachments where mon$attachment_id <> current_connection"
+      " and mon$system_flag = 0");
+  query.ExecQuery();
+  const Integer count = query.Fields(0)->AsInteger();
+  query.Close();
+  tr.Commit();
+  return count;
+}
+
 }  // namespace
 
 TEST(BlobSwapCheck, TheCheckLeavesTheServerWhenDoneForEachConnection) {
@@ -71,9 +90,9 @@ TEST(BlobSwapCheck, TheCheckLeavesTheServerWhenDoneForEachConnection) {
     TFileStream file(root + "DOCS/BODY/" + IntToStr(key) + ".blb", fmCreate);
     WriteBlobSwapFile(&file, header, "stored text", 11);
   }
-  // The server's count with none of ours (the asking service's own may be in it).
-  const int base = server->AttachmentCount();
-  ASSERT_GE(base, 0);
+  TTRMDatabase observer;
+  connect(observer, false);
+  ASSERT_EQ(OtherAttachments(observer), 0);
 
   // Two connections at once, each starting a check.
   connect(first, true);
@@ -81,8 +100,8 @@ TEST(BlobSwapCheck, TheCheckLeavesTheServerWhenDoneForEachConnection) {
   connect(second, true);
   EXPECT_TRUE(WaitUntil(
       "only the two connections attached once the checks are done",
-      [&] { return server->AttachmentCount() == base + 2; }, std::chrono::milliseconds(60000)))
-      << server->AttachmentCount() << " attachments";
+      [&] { return OtherAttachments(observer) == 2; }, std::chrono::milliseconds(60000)))
+      << OtherAttachments(observer) << " attachments";
   EXPECT_TRUE(FileExists(root + "DOCS/BODY/1500.blb"));
 
   // The first closes while a new check of it runs.
@@ -92,8 +111,8 @@ TEST(BlobSwapCheck, TheCheckLeavesTheServerWhenDoneForEachConnection) {
   second.Close();
   EXPECT_TRUE(WaitUntil(
       "no attachment once the connections closed and the checks ended",
-      [&] { return server->AttachmentCount() == base; }, std::chrono::milliseconds(60000)))
-      << server->AttachmentCount() << " attachments";
+      [&] { return OtherAttachments(observer) == 0; }, std::chrono::milliseconds(60000)))
+      << OtherAttachments(observer) << " attachments";
   EXPECT_TRUE(FileExists(root + "DOCS/BODY/1.blb"));
 }
 
@@ -143,11 +162,9 @@ TEST(BlobSwapCheck, FilesOfCyrillicNamesAreLoadedAndKept) {
   EXPECT_EQ(loads, 1);
   db.Close();
 
-  const int base = server->AttachmentCount();
   db.Open();  // the check of this connect runs
-  EXPECT_TRUE(WaitUntil(
-      "the check of the connect to end", [&] { return server->AttachmentCount() == base + 1; },
-      std::chrono::milliseconds(30000)));
+  EXPECT_TRUE(
+      WaitUntil("the check of the connect to end", [&] { return OtherAttachments(db) == 0; }));
   EXPECT_TRUE(FileExists(file));
   EXPECT_EQ(read(), "stored text");
   EXPECT_EQ(loads, 2);
