@@ -223,3 +223,31 @@ TEST_F(SharedParameterNames, ANameUsedTwiceBesideAMacro) {
     }
   }
 }
+
+// A value kept over a change of the text takes the new text's columns: set
+// for a WIN1251 column, then used for a UTF8 and a WIN1251 one.
+// Fails over NONE with "Malformed string": the kept variable moves into the
+// new text with its bytes encoded for the old column (8-bit), and nothing
+// encodes them again for the UTF8 column it now stands for
+// (db/client/TRMQuery.cpp:1416, KeepSameNamedParams).
+TEST_F(SharedParameterNames, DISABLED_AValueKeptOverATextChangeTakesTheNewColumns) {
+  for (const char* charset : kSharedNameCharsets) {
+    SCOPED_TRACE(charset);
+    Reconnect(charset);
+    auto insert = Query("insert into T (NMR, V, VU) values (1, :P, :P)");
+    insert->ParamByName("P")->SetAsString("Ёж"_a);
+    insert->ExecQuery();
+    try {
+      auto select = Query("select count(*) from T where V = :P");
+      select->ParamByName("P")->SetAsString("Ёж"_a);
+      select->ExecQuery();
+      EXPECT_EQ(select->Fields(0)->AsInteger(), 1);
+      select->Close();
+      select->SetSQLText("select count(*) from T where VU = :P and V = :P");
+      select->ExecQuery();
+      EXPECT_EQ(select->Fields(0)->AsInteger(), 1);
+    } catch (const Exception& e) {
+      ADD_FAILURE() << e.Message();
+    }
+  }
+}
