@@ -14,7 +14,7 @@ namespace {
 const char* kArrayTextsSchema =
     "create table VALS (NMR integer not null primary key, V varchar(8)[0:1],\n"
     "  VU varchar(6)[2] character set UTF8, C char(6)[2], G varchar(4)[1:2, 1:2],\n"
-    "  O varchar(4)[2] character set OCTETS);\n"
+    "  O varchar(4)[2] character set OCTETS, VN varchar(4)[2] character set NONE);\n"
     "insert into VALS (NMR) values (1);\n"
     "create table \"Склад\" (\"Номер\" integer not null primary key,\n"
     "  \"Полки\" varchar(6)[2] character set UTF8);\n"
@@ -158,6 +158,30 @@ TEST_P(ArrayTexts, DISABLED_BytesOfAnOctetsArrayGoUnchanged) {
   select->ExecQuery();
   EXPECT_EQ(select->Fields(1)->AsInteger(), 4);
   EXPECT_EQ(select->Fields(0)->AsString(), bytes);
+}
+
+// A column of character set NONE takes the connection's bytes as they are,
+// as a scalar parameter does: a Russian text of the column's length fits.
+// Fails over UTF8 with "string right truncation. Expected length 4, actual
+// 17": the column's NONE (id 0) is taken for a non-Unicode text column, so
+// the texts go in UTF-8 in a slot widened for them (db/client/pTRMArray.cpp:477).
+TEST_P(ArrayTexts, DISABLED_RussianElementsOfANoneColumnFit) {
+  try {
+    auto update = Query("update VALS set VN = :V where NMR = 1");
+    update->Prepare();
+    update->InitArrayColumn(update->ParamByName("V"), "VALS", "VN", false);
+    update->ParamByName("V")->SetArrayValues(VarArrayOf({Variant("Ёжик"_a), Variant("Лось"_a)}));
+    update->ExecQuery();
+    auto select = Query("select VN from VALS where NMR = 1");
+    select->ExecQuery();
+    ISC_QUAD id = select->Fields(0)->AsQuad();
+    const Variant read =
+        select->Fields(0)->ArrayInfo()->ReadSlice(&id, db->HandleAddress(), tr->HandleAddress());
+    EXPECT_EQ(At(read, {1}), "Ёжик"_a);
+    EXPECT_EQ(At(read, {2}), "Лось"_a);
+  } catch (const Exception& e) {
+    FAIL() << e.Message();
+  }
 }
 
 // An array column of a table with a Cyrillic name, through the dataset.
