@@ -18,7 +18,7 @@ namespace {
 const char* kSharedSchema =
     "create table T (NMR integer not null primary key, V varchar(20),\n"
     "  VU varchar(20) character set UTF8, AMT numeric(18,2), TX blob sub_type text,\n"
-    "  TU blob sub_type text character set UTF8, C char(12));\n";
+    "  TU blob sub_type text character set UTF8, C char(12), DT date);\n";
 
 const char* const kSharedNameCharsets[] = {"WIN1251", "UTF8", "NONE"};
 
@@ -248,6 +248,35 @@ TEST_F(SharedParameterNames, DISABLED_AValueKeptOverATextChangeTakesTheNewColumn
       EXPECT_EQ(select->Fields(0)->AsInteger(), 1);
     } catch (const Exception& e) {
       ADD_FAILURE() << e.Message();
+    }
+  }
+}
+
+// A number set before preparing on a name used for a DATE, alone and
+// beside a VARCHAR: the date's occurrence takes the number as a day number.
+// Fails when the VARCHAR's occurrence comes first ("Conversion error from
+// string "45000""): SetAsVariant marks only the occurrence it was called on
+// as set before preparing (db/client/TRMXSQLDA.cpp:1096-1098), so the date's
+// occurrence is never re-set as a date and the server gets the integer.
+TEST_F(SharedParameterNames, DISABLED_ANumberSetBeforePreparingForADate) {
+  const char* const texts[] = {"insert into T (NMR, DT) values (1, :P)",
+                               "insert into T (NMR, DT, V) values (1, :P, :P)",
+                               "insert into T (NMR, V, DT) values (1, :P, :P)"};
+  for (const char* charset : kSharedNameCharsets) {
+    Reconnect(charset);
+    for (const char* text : texts) {
+      SCOPED_TRACE(AnsiString(charset) + ": " + text);
+      try {
+        Query("delete from T")->ExecQuery();
+        auto insert = Query(text);
+        insert->ParamByName("P")->SetAsVariant(Variant(45000));
+        insert->ExecQuery();
+        auto select = Query("select DT from T where NMR = 1");
+        select->ExecQuery();
+        EXPECT_EQ(select->Fields(0)->AsDateTime(), TDateTime(45000));
+      } catch (const Exception& e) {
+        ADD_FAILURE() << e.Message();
+      }
     }
   }
 }
