@@ -428,14 +428,22 @@ void TTRMQuery::DescribeParams() {
         user->DoSetNull(true);
       } else if (IsBlobOrArray(describedType) && !IsBlobOrArray(user->SQLType())) {
         AnsiString text;
-        if (describedType != SQL_ARRAY)
+        WideString wide;
+        if (describedType != SQL_ARRAY) {
           text = user->SQLType() == SQL_TEXT ? user->RawText() : user->AsString();
+          // A wide text set before preparing was kept as 8-bit bytes; a
+          // Unicode text blob must receive it whole.
+          if (!user->FWideText.empty() && WideToAnsi(user->FWideText) == text)
+            wide = user->FWideText;
+        }
         takeDescription();
         user->FDescribedType = describedType;
         FStatementParams->Vars(i)->FDescribedType = describedType;
         user->FDescribedSubType = described->sqlsubtype;
         if (describedType != SQL_ARRAY) {
-          user->SetOwnText(text, WideString(), TTRMXSQLVAR::TextInput::Ansi, false);
+          user->SetOwnText(
+              text, wide,
+              wide.empty() ? TTRMXSQLVAR::TextInput::Ansi : TTRMXSQLVAR::TextInput::Wide, false);
           user->AfterChange();
         }
       }

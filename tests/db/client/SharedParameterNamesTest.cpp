@@ -144,7 +144,7 @@ TEST_F(SharedParameterNames, ANameComparedWithColumnsOfEveryKindFindsTheRow) {
 // Fails for the blob: set before preparing, the text blob's value is taken
 // again as 8-bit text when the parameter is described and the wide text is
 // dropped, so "Ωμέγα" is stored as "?????" (db/client/TRMQuery.cpp:436-438).
-TEST_F(SharedParameterNames, DISABLED_AWideTextSetBeforePreparingKeepsEveryLetter) {
+TEST_F(SharedParameterNames, AWideTextSetBeforePreparingKeepsEveryLetter) {
   const WideString greek = u"Ωμέγα и ёж";
   Integer n = 100;
   for (const char* charset : {"UTF8", "NONE"}) {
