@@ -258,7 +258,7 @@ TEST_F(SharedParameterNames, DISABLED_AValueKeptOverATextChangeTakesTheNewColumn
 // string "45000""): SetAsVariant marks only the occurrence it was called on
 // as set before preparing (db/client/TRMXSQLDA.cpp:1096-1098), so the date's
 // occurrence is never re-set as a date and the server gets the integer.
-TEST_F(SharedParameterNames, DISABLED_ANumberSetBeforePreparingForADate) {
+TEST_F(SharedParameterNames, ANumberSetBeforePreparingForADate) {
   const char* const texts[] = {"insert into T (NMR, DT) values (1, :P)",
                                "insert into T (NMR, DT, V) values (1, :P, :P)",
                                "insert into T (NMR, V, DT) values (1, :P, :P)"};
