@@ -1370,7 +1370,7 @@ void TTRMQuery::PreprocessSQL(const AnsiString& text, bool userPass) {
   if (!userPass)
     FServerText = scanner.Out;
   std::unique_ptr<TTRMXSQLDA> area = BuildParamArea(scanner.Entries, userPass);
-  KeepSameNamedParams(*area, userPass ? *FUserParams : *FStatementParams);
+  KeepSameNamedParams(*area, userPass ? *FUserParams : *FStatementParams, userPass);
   if (userPass)
     FUserParams = std::move(area);
   else
@@ -1421,7 +1421,7 @@ std::unique_ptr<TTRMXSQLDA> TTRMQuery::BuildParamArea(const std::vector<TScanned
 
 // Values of same-named parameters survive a change of the text: each one
 // moves from the old area into the new one, taking the new position.
-void TTRMQuery::KeepSameNamedParams(TTRMXSQLDA& newArea, TTRMXSQLDA& oldArea) {
+void TTRMQuery::KeepSameNamedParams(TTRMXSQLDA& newArea, TTRMXSQLDA& oldArea, bool userPass) {
   TTRMXSQLDA* area = &newArea;
   TTRMXSQLDA* old = &oldArea;
   bool macrosChanged = FMacrosChanged;
@@ -1460,6 +1460,14 @@ void TTRMQuery::KeepSameNamedParams(TTRMXSQLDA& newArea, TTRMXSQLDA& oldArea) {
     kept->FDescribedType = kept->FDescribedSubType = 0;
     kept->FDescribedLength = kept->FDescribedScale = 0;
     kept->FVarName = fresh->FVarName;
+    // A text kept in 8-bit bytes was encoded for its old column: it is
+    // encoded again for the new one once the server has described it.
+    const Integer keptType = kept->SQLType();
+    if (userPass && !kept->FMacro && !kept->IsNull() &&
+        (keptType == SQL_TEXT || keptType == SQL_VARYING) && !kept->ColumnIsUnicode()) {
+      kept->FSetBeforePrepare = true;
+      area->FHasPending = true;
+    }
   }
   GiveKeptValueToNamesakes(unmatched, keptByName);
   FMacrosChanged = macrosChanged;

@@ -230,7 +230,7 @@ TEST_F(SharedParameterNames, ANameUsedTwiceBesideAMacro) {
 // new text with its bytes encoded for the old column (8-bit), and nothing
 // encodes them again for the UTF8 column it now stands for
 // (db/client/TRMQuery.cpp:1416, KeepSameNamedParams).
-TEST_F(SharedParameterNames, DISABLED_AValueKeptOverATextChangeTakesTheNewColumns) {
+TEST_F(SharedParameterNames, AValueKeptOverATextChangeTakesTheNewColumns) {
   for (const char* charset : kSharedNameCharsets) {
     SCOPED_TRACE(charset);
     Reconnect(charset);
