@@ -141,9 +141,6 @@ TEST_F(SharedParameterNames, ANameComparedWithColumnsOfEveryKindFindsTheRow) {
 // A wide text with letters outside the 8-bit code page, set before the
 // first preparation, reaches a UTF8 VARCHAR and a UTF8 text blob whole, as
 // it does when set after preparing.
-// Fails for the blob: set before preparing, the text blob's value is taken
-// again as 8-bit text when the parameter is described and the wide text is
-// dropped, so "Ωμέγα" is stored as "?????" (db/client/TRMQuery.cpp:436-438).
 TEST_F(SharedParameterNames, AWideTextSetBeforePreparingKeepsEveryLetter) {
   const WideString greek = u"Ωμέγα и ёж";
   Integer n = 100;
@@ -226,10 +223,6 @@ TEST_F(SharedParameterNames, ANameUsedTwiceBesideAMacro) {
 
 // A value kept over a change of the text takes the new text's columns: set
 // for a WIN1251 column, then used for a UTF8 and a WIN1251 one.
-// Fails over NONE with "Malformed string": the kept variable moves into the
-// new text with its bytes encoded for the old column (8-bit), and nothing
-// encodes them again for the UTF8 column it now stands for
-// (db/client/TRMQuery.cpp:1416, KeepSameNamedParams).
 TEST_F(SharedParameterNames, AValueKeptOverATextChangeTakesTheNewColumns) {
   for (const char* charset : kSharedNameCharsets) {
     SCOPED_TRACE(charset);
@@ -254,10 +247,6 @@ TEST_F(SharedParameterNames, AValueKeptOverATextChangeTakesTheNewColumns) {
 
 // A number set before preparing on a name used for a DATE, alone and
 // beside a VARCHAR: the date's occurrence takes the number as a day number.
-// Fails when the VARCHAR's occurrence comes first ("Conversion error from
-// string "45000""): SetAsVariant marks only the occurrence it was called on
-// as set before preparing (db/client/TRMXSQLDA.cpp:1096-1098), so the date's
-// occurrence is never re-set as a date and the server gets the integer.
 TEST_F(SharedParameterNames, ANumberSetBeforePreparingForADate) {
   const char* const texts[] = {"insert into T (NMR, DT) values (1, :P)",
                                "insert into T (NMR, DT, V) values (1, :P, :P)",
