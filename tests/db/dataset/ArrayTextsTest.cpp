@@ -115,11 +115,9 @@ TEST_P(ArrayTexts, RussianElementsGoThroughTheDataSetAndBack) {
   }
 }
 
-// Fails: over UTF8 a CHAR element of a WIN1251 column keeps a slot of the
-// column's bytes (6), so "Берёза" is stored cut to "Бер" and reading the
-// array fails with "string right truncation"; only VARCHAR elements get a
-// slot wide enough for UTF-8 (db/client/pTRMArray.cpp:142).
-TEST_P(ArrayTexts, DISABLED_RussianCharElementsGoThroughTheDataSetAndBack) {
+// CHAR elements of a WIN1251 column, through the dataset and back; over UTF8
+// a Russian text takes more bytes than the column has characters.
+TEST_P(ArrayTexts, RussianCharElementsGoThroughTheDataSetAndBack) {
   auto ds = OpenDataSet();
   try {
     ds->Edit();
@@ -140,10 +138,7 @@ TEST_P(ArrayTexts, DISABLED_RussianCharElementsGoThroughTheDataSetAndBack) {
 
 // An OCTETS element holds bytes: they go unchanged whatever the
 // connection's character set.
-// Fails over UTF8: the element is encoded to UTF-8 like a text of a
-// non-Unicode column ("string right truncation. Expected length 4, actual
-// 17"), as OCTETS (id 1) is taken for such a column (db/client/pTRMArray.cpp:477).
-TEST_P(ArrayTexts, DISABLED_BytesOfAnOctetsArrayGoUnchanged) {
+TEST_P(ArrayTexts, BytesOfAnOctetsArrayGoUnchanged) {
   const AnsiString bytes("\xC0\x01\x98\xFF", 4);
   try {
     auto update = Query("update VALS set O = :V where NMR = 1");
@@ -162,9 +157,10 @@ TEST_P(ArrayTexts, DISABLED_BytesOfAnOctetsArrayGoUnchanged) {
 
 // A column of character set NONE takes the connection's bytes as they are,
 // as a scalar parameter does: a Russian text of the column's length fits.
-// Fails over UTF8 with "string right truncation. Expected length 4, actual
-// 17": the column's NONE (id 0) is taken for a non-Unicode text column, so
-// the texts go in UTF-8 in a slot widened for them (db/client/pTRMArray.cpp:477).
+// Fails over UTF8 with "Malformed string": the slice description names no
+// character set for its elements, so the server takes them in the
+// connection's UTF-8 and refuses 8-bit bytes; in UTF-8 "Ёжик" would not fit
+// the column's 4 bytes (db/client/pTRMArray.cpp, TakeArrayTextEncoding).
 TEST_P(ArrayTexts, DISABLED_RussianElementsOfANoneColumnFit) {
   try {
     auto update = Query("update VALS set VN = :V where NMR = 1");
@@ -185,11 +181,7 @@ TEST_P(ArrayTexts, DISABLED_RussianElementsOfANoneColumnFit) {
 }
 
 // An array column of a table with a Cyrillic name, through the dataset.
-// Fails over WIN1251: isc_array_put_slice refuses the slice with "Malformed
-// string", the descriptor holding the names as the lookup gave them in the
-// connection's character set, where the server reads them in UTF-8
-// (db/client/pTRMArray.cpp:374, the names from the lookup at :130).
-TEST_P(ArrayTexts, DISABLED_ACyrillicTablesArrayGoesThroughTheDataSet) {
+TEST_P(ArrayTexts, ACyrillicTablesArrayGoesThroughTheDataSet) {
   TPostingDataSet ds;
   ds.SetDatabase(db.get());
   ds.SetTransaction(tr.get());
@@ -218,12 +210,7 @@ TEST_P(ArrayTexts, DISABLED_ACyrillicTablesArrayGoesThroughTheDataSet) {
 
 // A statement kept while its connection reconnects in another character
 // set reads the element texts of the new connection's character set.
-// Fails: the array descriptor, kept by the variable over the new
-// preparation, keeps the text encoding worked out for the first connection:
-// WIN1251 or NONE then UTF8 gives "string right truncation", UTF8 then
-// WIN1251 reads "????" (db/client/pTRMArray.cpp:439, the encoding is taken
-// only when the descriptor is built).
-TEST_P(ArrayTexts, DISABLED_AStatementKeptOverAReconnectReadsTheTexts) {
+TEST_P(ArrayTexts, AStatementKeptOverAReconnectReadsTheTexts) {
   auto update = Query("update VALS set V = :V where NMR = 1");
   update->Prepare();
   update->InitArrayColumn(update->ParamByName("V"), "VALS", "V", false);
