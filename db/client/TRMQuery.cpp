@@ -428,14 +428,22 @@ void TTRMQuery::DescribeParams() {
         user->DoSetNull(true);
       } else if (IsBlobOrArray(describedType) && !IsBlobOrArray(user->SQLType())) {
         AnsiString text;
-        if (describedType != SQL_ARRAY)
+        WideString wide;
+        if (describedType != SQL_ARRAY) {
           text = user->SQLType() == SQL_TEXT ? user->RawText() : user->AsString();
+          // A wide text set before preparing was kept as 8-bit bytes; a
+          // Unicode text blob must receive it whole.
+          if (!user->FWideText.empty() && WideToAnsi(user->FWideText) == text)
+            wide = user->FWideText;
+        }
         takeDescription();
         user->FDescribedType = describedType;
         FStatementParams->Vars(i)->FDescribedType = describedType;
         user->FDescribedSubType = described->sqlsubtype;
         if (describedType != SQL_ARRAY) {
-          user->SetOwnText(text, WideString(), TTRMXSQLVAR::TextInput::Ansi, false);
+          user->SetOwnText(
+              text, wide,
+              wide.empty() ? TTRMXSQLVAR::TextInput::Ansi : TTRMXSQLVAR::TextInput::Wide, false);
           user->AfterChange();
         }
       }
@@ -1362,7 +1370,7 @@ void TTRMQuery::PreprocessSQL(const AnsiString& text, bool userPass) {
   if (!userPass)
     FServerText = scanner.Out;
   std::unique_ptr<TTRMXSQLDA> area = BuildParamArea(scanner.Entries, userPass);
-  KeepSameNamedParams(*area, userPass ? *FUserParams : *FStatementParams);
+  KeepSameNamedParams(*area, userPass ? *FUserParams : *FStatementParams, userPass);
   if (userPass)
     FUserParams = std::move(area);
   else
@@ -1413,7 +1421,7 @@ std::unique_ptr<TTRMXSQLDA> TTRMQuery::BuildParamArea(const std::vector<TScanned
 
 // Values of same-named parameters survive a change of the text: each one
 // moves from the old area into the new one, taking the new position.
-void TTRMQuery::KeepSameNamedParams(TTRMXSQLDA& newArea, TTRMXSQLDA& oldArea) {
+void TTRMQuery::KeepSameNamedParams(TTRMXSQLDA& newArea, TTRMXSQLDA& oldArea, bool userPass) {
   TTRMXSQLDA* area = &newArea;
   TTRMXSQLDA* old = &oldArea;
   bool macrosChanged = FMacrosChanged;
@@ -1452,6 +1460,14 @@ void TTRMQuery::KeepSameNamedParams(TTRMXSQLDA& newArea, TTRMXSQLDA& oldArea) {
     kept->FDescribedType = kept->FDescribedSubType = 0;
     kept->FDescribedLength = kept->FDescribedScale = 0;
     kept->FVarName = fresh->FVarName;
+    // A text kept in 8-bit bytes was encoded for its old column: it is
+    // encoded again for the new one once the server has described it.
+    const Integer keptType = kept->SQLType();
+    if (userPass && !kept->FMacro && !kept->IsNull() &&
+        (keptType == SQL_TEXT || keptType == SQL_VARYING) && !kept->ColumnIsUnicode()) {
+      kept->FSetBeforePrepare = true;
+      area->FHasPending = true;
+    }
   }
   GiveKeptValueToNamesakes(unmatched, keptByName);
   FMacrosChanged = macrosChanged;

@@ -209,7 +209,7 @@ class TTRMQuery : public TComponent, public ISQLObject, public IConditionsStatem
   void PreprocessSQL(const AnsiString& text, bool userPass);
   std::unique_ptr<TTRMXSQLDA> BuildParamArea(const std::vector<TScannedParam>& entries,
                                              bool userPass);
-  void KeepSameNamedParams(TTRMXSQLDA& newArea, TTRMXSQLDA& oldArea);
+  void KeepSameNamedParams(TTRMXSQLDA& newArea, TTRMXSQLDA& oldArea, bool userPass);
   void GiveKeptValueToNamesakes(const std::vector<TTRMXSQLVAR*>& unmatched,
                                 const std::map<AnsiString, TTRMXSQLVAR*>& kept);
   void EncodeServerText();

@@ -296,6 +296,14 @@ void TTRMXSQLVAR::Propagate(F change) {
   AfterChange();
 }
 
+// The value reaches every occurrence of the name, so each one is set again
+// for its own column once the server has described it.
+void TTRMXSQLVAR::MarkSetBeforePrepare() {
+  for (TTRMXSQLVAR* var : FArea->SameNamed(this))
+    var->FSetBeforePrepare = true;
+  FArea->FHasPending = true;
+}
+
 void TTRMXSQLVAR::AfterChange() {
   FValueSet = true;
   if (FMacro && FOwnerQuery && !FOwnerQuery->MacrosChanged() &&
@@ -851,10 +859,8 @@ void TTRMXSQLVAR::SetAsBoolean(bool value) {
     return;
   }
   SetAsSmallint(value ? 1 : 0);
-  if (serverType == 0 && FArea) {
-    FSetBeforePrepare = true;
-    FArea->FHasPending = true;
-  }
+  if (serverType == 0 && FArea)
+    MarkSetBeforePrepare();
 }
 
 void TTRMXSQLVAR::SetAsInt64(Int64 value) {
@@ -1093,10 +1099,8 @@ void TTRMXSQLVAR::SetOwnText(const AnsiString& ansi, const WideString& wide, Tex
 
 void TTRMXSQLVAR::SetAsVariant(const Variant& value) {
   Integer serverType = ServerType();
-  if (serverType == 0) {
-    FArea->FHasPending = true;
-    FSetBeforePrepare = true;
-  }
+  if (serverType == 0)
+    MarkSetBeforePrepare();
   bool byRef = VarIsByRef(value);
   Variant v = byRef ? VarDereference(value) : value;
   // An array is one value whatever its elements are: the type mask below

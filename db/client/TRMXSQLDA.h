@@ -123,6 +123,7 @@ class TTRMXSQLVAR : public TObject {
   template <typename F>
   void Propagate(F change);
   void AfterChange();
+  void MarkSetBeforePrepare();
   void DoSetNull(bool value);
   void DoSetNullable(bool value);
   void DoSetScale(Integer value);

@@ -134,13 +134,28 @@ TpTRMArray::TpTRMArray(IIBClientLibrary* library, XSQLVAR* varRecord, isc_db_han
     Abort();
   }
   FElementType = ElementTypeOf(FDescriptor.array_desc_dtype);
+  FColumnLength = FDescriptor.array_desc_length;
 }
 
-void TpTRMArray::SetTextEncoding(Integer characters, bool utf8, Integer slotLength) {
+void TpTRMArray::SetTextEncoding(Integer characters, bool utf8, Integer slotLength,
+                                 const TObject* database, Integer attachment) {
   FTextCharacters = characters;
   FUtf8Texts = utf8;
-  if (IsVarying())
-    FDescriptor.array_desc_length = static_cast<unsigned short>(std::min(slotLength, 32765));
+  FDescriptor.array_desc_length =
+      static_cast<unsigned short>(std::min(slotLength, IsVarying() ? 32765 : 32767));
+  FEncodingDatabase = database;
+  FEncodingAttachment = attachment;
+}
+
+void TpTRMArray::SetServerNames(const AnsiString& relationUtf8, const AnsiString& columnUtf8) {
+  auto put = [](char(&place)[32], const AnsiString& name) {
+    if (name.size() >= sizeof place)
+      return;
+    std::memset(place, 0, sizeof place);
+    std::memcpy(place, name.data(), name.size());
+  };
+  put(FDescriptor.array_desc_relation_name, relationUtf8);
+  put(FDescriptor.array_desc_field_name, columnUtf8);
 }
 
 void TpTRMArray::RaiseDimensionError(Integer dim) const {
@@ -209,6 +224,10 @@ Variant TpTRMArray::ReadElement(const char* element) const {
       // Earlier versions of this program stored a line feed after each text.
       if (IsVarying() && !text.empty() && text.back() == '\n')
         text.pop_back();
+      // The server pads a CHAR element to the whole UTF-8 slot.
+      if (!IsVarying() && FUtf8Texts)
+        while (!text.empty() && text.back() == ' ')
+          text.pop_back();
       return FUtf8Texts ? Utf8ToAnsi(text) : text;
     }
     case ftSmallint:
@@ -310,6 +329,10 @@ void TpTRMArray::WriteElement(const Variant& value, char* element) const {
       if (text.size() > room)
         text.resize(room);
       std::memcpy(element, text.data(), text.size());
+      // Zero bytes would count as characters beyond the column's length
+      // when the server converts the slot from UTF-8; spaces are padding.
+      if (!IsVarying() && FUtf8Texts)
+        std::memset(element + text.size(), ' ', room - text.size());
       break;
     }
     case ftSmallint:
@@ -439,9 +462,14 @@ void TTRMQuery::InitArrayColumn(TTRMXSQLVAR* var, const AnsiString& relName,
   if (!var->FArrayInfo) {
     auto info = std::make_unique<TpTRMArray>(Database()->ClientLibrary(), var->Data(), DBHandle(),
                                              TRHandle(), relName, sqlName);
-    TakeArrayTextEncoding(*info, relName, sqlName);
+    // Over a Unicode or NONE connection the server gives the names in UTF-8.
+    if (!Database()->IsUnicodeOrNoneConnection())
+      info->SetServerNames(AnsiToUtf8(relName), AnsiToUtf8(sqlName));
     var->FArrayInfo = std::move(info);
   }
+  // The variable keeps its descriptor over a reconnect in another character
+  // set, or on another connection.
+  TakeArrayTextEncoding(*var->FArrayInfo, relName, sqlName);
   if (noAlloc)
     return;
   var->ResizeData(var->FArrayInfo->SliceSize());
@@ -452,7 +480,7 @@ void TTRMQuery::InitArrayColumn(TTRMXSQLVAR* var, const AnsiString& relName,
 void TTRMQuery::TakeArrayTextEncoding(TpTRMArray& info, const AnsiString& relName,
                                       const AnsiString& sqlName) {
   TTRMDatabase* db = Database();
-  if (info.ElementType() != ftString)
+  if (info.ElementType() != ftString || info.TextEncodingTakenFor(db, db->GetAttachmentID()))
     return;
   // The server takes and gives element texts in the connection's character
   // set; over NONE, as they are, so a Unicode column's in UTF-8. The
@@ -467,16 +495,22 @@ void TTRMQuery::TakeArrayTextEncoding(TpTRMArray& info, const AnsiString& relNam
   lookup.ParamByName("REL")->SetAsString(db->NameFromServer(relName));
   lookup.ParamByName("COL")->SetAsString(db->NameFromServer(sqlName));
   lookup.ExecQuery();
-  const Integer charset =
-      lookup.Eof() || lookup.Fields(0)->IsNull() ? 0 : lookup.Fields(0)->AsInteger();
+  const bool known = !lookup.Eof() && !lookup.Fields(0)->IsNull();
+  const Integer charset = known ? lookup.Fields(0)->AsInteger() : 0;
   lookup.Close();
   const bool unicodeColumn =
       charset > 0 && charset < 256 && db->GetUnicodeCharsets().Contains(static_cast<Byte>(charset));
-  const Integer length = info.Descriptor().array_desc_length;
+  // NONE and OCTETS columns take the bytes as they are, as scalar
+  // parameters do.
+  const bool bytesColumn = known && (charset == 0 || charset == 1);
+  const Integer length = info.ColumnLength();
   const Integer characters = length / std::max(db->GetMaxBytesPerChar(charset), 1);
-  if (db->IsUnicodeConnection() && !unicodeColumn)
+  const Integer attachment = db->GetAttachmentID();
+  if (db->IsUnicodeConnection() && !unicodeColumn && !bytesColumn)
     info.SetTextEncoding(characters, true,
-                         characters * db->GetMaxBytesPerChar(db->GetConnectCharsetID()));
+                         characters * db->GetMaxBytesPerChar(db->GetConnectCharsetID()), db,
+                         attachment);
   else
-    info.SetTextEncoding(characters, unicodeColumn && db->IsUnicodeOrNoneConnection(), length);
+    info.SetTextEncoding(characters, unicodeColumn && db->IsUnicodeOrNoneConnection(), length, db,
+                         attachment);
 }

@@ -31,11 +31,20 @@ class TpTRMArray : public TObject {
   Integer ElementWidth() const;
   Integer SliceSize() const;
   const ISC_ARRAY_DESC& Descriptor() const { return FDescriptor; }
+  // The element length the server gave for the column, in bytes of the
+  // column's character set.
+  Integer ColumnLength() const { return FColumnLength; }
   // Element texts hold at most `characters` characters of the column; with
   // utf8 they go to the server and come back in UTF-8, each in a slot of
-  // slotLength bytes where the element is VARCHAR (the server converts them
-  // to and from the column's character set).
-  void SetTextEncoding(Integer characters, bool utf8, Integer slotLength);
+  // slotLength bytes (the server converts them to and from the column's
+  // character set). The encoding holds for the attachment given.
+  void SetTextEncoding(Integer characters, bool utf8, Integer slotLength, const TObject* database,
+                       Integer attachment);
+  bool TextEncodingTakenFor(const TObject* database, Integer attachment) const {
+    return database == FEncodingDatabase && attachment == FEncodingAttachment;
+  }
+  // The server reads the names of a slice's description in UTF-8.
+  void SetServerNames(const AnsiString& relationUtf8, const AnsiString& columnUtf8);
 
   Variant ReadSlice(ISC_QUAD* idPlace, isc_db_handle* dbHandle, isc_tr_handle* trHandle);
   Variant GetFieldArrayValues(TField* field, isc_db_handle* dbHandle, isc_tr_handle* trHandle);
@@ -70,4 +79,7 @@ class TpTRMArray : public TObject {
   ISC_ARRAY_DESC FDescriptor{};
   bool FUtf8Texts = false;
   Integer FTextCharacters = 0;
+  Integer FColumnLength = 0;
+  const TObject* FEncodingDatabase = nullptr;
+  Integer FEncodingAttachment = -1;
 };
