@@ -474,4 +474,37 @@ TEST_F(FormControls, FailingHostOperationsBecomeScriptErrors) {
   delete Object<TForm>(*script, "f");
 }
 
+// A shown form the script keeps on top stays above another form the user
+// clicks, and goes back to the ordinary stacking when the script sets the
+// normal style again.
+TEST_F(FormControls, AFormTheScriptKeepsOnTopStaysAbove) {
+  auto script =
+      Start("PascalScript",
+            Source({"var f, g: TForm;", "procedure OnTop(Yes: Boolean);", "begin",
+                    "  if Yes then f.FormStyle := fsStayOnTop else f.FormStyle := fsNormal", "end;",
+                    "begin", "  f := TForm.Create(Host); f.SetBounds(40, 40, 300, 200);",
+                    "  f.Caption := 'Поверх'; f.Show;",
+                    "  g := TForm.Create(Host); g.SetBounds(400, 40, 300, 200);",
+                    "  g.Caption := 'Другая'; g.Show", "end."}));
+  std::unique_ptr<TForm> top(Object<TForm>(*script, "f"));
+  std::unique_ptr<TForm> other(Object<TForm>(*script, "g"));
+  ASSERT_TRUE(top && other);
+  for (bool onTop : {true, false, true}) {
+    SCOPED_TRACE(onTop);
+    script->CallFunction("OnTop", VarArrayOf({onTop}));
+    EXPECT_EQ(top->FormStyle(), onTop ? fsStayOnTop : fsNormal);
+    QWindow* upper = SystemWindowOf(top->Handle());
+    QWindow* lower = SystemWindowOf(other->Handle());
+    ASSERT_TRUE(WaitUntil("the form shown again", [&] {
+      Application->ProcessMessages();
+      return XAllowedActions(upper).contains("_NET_WM_ACTION_CLOSE");
+    }));
+    UserClick(other.get());
+    EXPECT_EQ(onTop,
+              WaitUntil(
+                  "the kept form above the clicked one",
+                  [&] { return XStackedAbove(upper, lower); }, std::chrono::milliseconds(1500)));
+  }
+}
+
 }  // namespace
