@@ -507,4 +507,34 @@ TEST_F(FormControls, AFormTheScriptKeepsOnTopStaysAbove) {
   }
 }
 
+// Handlers the adapters do not fit, met by the user's click and keys: a
+// click handler with a parameter more than the event gives runs with
+// nothing read beyond the event's arguments, and a key handler that leaves
+// the key an empty text lets the form go on taking keys.
+TEST_F(FormControls, HandlersThatDoNotFitTheirEventAreSafe) {
+  auto script =
+      Start("PascalScript",
+            Source({"var f: TForm; b: TButton; e: TEdit; log: String;",
+                    "procedure Click(Sender: TObject; Extra: Variant);", "begin",
+                    "  log := log + TButton(Sender).Caption + ':' + VarToStr(Extra) + ';'", "end;",
+                    "procedure Press(Sender: TObject; var Key: Variant);", "begin",
+                    "  if Key = 'a' then Key := ''", "end;", "begin",
+                    "  f := TForm.Create(Host); f.SetBounds(40, 40, 300, 200);",
+                    "  b := TButton.Create(f); b.Parent := f; b.SetBounds(10, 10, 100, 25);",
+                    "  b.Caption := 'Оплатить'; b.OnClick := 'Click';",
+                    "  e := TEdit.Create(f); e.Parent := f; e.SetBounds(10, 50, 200, 24);",
+                    "  e.OnKeyPress := 'Press'; f.Show", "end."}));
+  std::unique_ptr<TForm> form(Object<TForm>(*script, "f"));
+  auto* button = Object<TButton>(*script, "b");
+  auto* edit = Object<TEdit>(*script, "e");
+  ASSERT_TRUE(form && button && edit);
+  UserClick(button);
+  UserClick(button);
+  EXPECT_EQ(AnsiToUtf8(VarToStr(ValueOf(*script, "log"))), "Оплатить:;Оплатить:;");
+  UserClick(edit);
+  UserType("баб"_a);
+  const std::string text = AnsiToUtf8(edit->Text());
+  EXPECT_TRUE(text.starts_with("б") && text.ends_with("б")) << text;
+}
+
 }  // namespace
