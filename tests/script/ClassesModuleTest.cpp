@@ -285,7 +285,7 @@ TEST_F(ClassesModule, FreedComponentsAreRefusedInEveryLanguage) {
 // Items.cpp:721). A freed component read back through Objects[] is taken
 // for a live one again by mvObjectToVariant, which asks the freed memory
 // for its class (script/Items.cpp:627-629).
-TEST_F(ClassesModule, DISABLED_ObjectsFreedWithWhatHoldsThemAreNoLongerReached) {
+TEST_F(ClassesModule, ObjectsFreedWithWhatHoldsThemAreNoLongerReached) {
   const char* const cases[] = {
       "d := TmvXMLDocument.Create; i := d.Root.Add; i.Name := 'запись'; d.Free;"
       " try m := i.Name except m := ExceptionMessage end",
@@ -296,7 +296,6 @@ TEST_F(ClassesModule, DISABLED_ObjectsFreedWithWhatHoldsThemAreNoLongerReached) 
       " try m := TComponent(l.Objects[0]).Name except m := ExceptionMessage end; l.Free",
   };
   for (const char* statement : cases) {
-    continue;  // TEMP
     auto script =
         Run("PascalScript",
             Source({"var d: TmvXMLDocument; i: TmvXMLItem; f: TForm; t: TFont;",
@@ -304,6 +303,26 @@ TEST_F(ClassesModule, DISABLED_ObjectsFreedWithWhatHoldsThemAreNoLongerReached) 
     EXPECT_TRUE(VarSameValue(ValueOf(*script, "m"), "Объект уже освобожден"_a))
         << statement << ": " << AnsiToUtf8(VarToStr(ValueOf(*script, "m")));
   }
+}
+
+// The memory of freed objects is soon given to new ones: the new fonts, items
+// and components at those addresses are live, however they are reached.
+TEST_F(ClassesModule, ObjectsMadeWhereFreedOnesWereAreReached) {
+  auto script = Run("PascalScript",
+                    Source({"var d: TmvXMLDocument; i: TmvXMLItem; f: TForm; t: TFont;",
+                            "  o, c: TComponent; l: TStringList; m: String; n: Integer;", "begin",
+                            "  for n := 1 to 3 do begin",
+                            "    f := TForm.Create(nil); t := f.Font; t.Size := 10 + n;",
+                            "    m := m + IntToStr(f.Font.Size) + ' '; f.Free;",
+                            "    d := TmvXMLDocument.Create; i := d.Root.Add; i.Name := 'запись';",
+                            "    i := d.Root.Items[0]; m := m + i.Name + ' '; d.Free;",
+                            "    o := TComponent.Create(nil); c := TComponent.Create(o); c.Name := "
+                            "'C' + IntToStr(n);",
+                            "    l := TStringList.Create; l.AddObject('c', c);",
+                            "    m := m + TComponent(l.Objects[0]).Name + ' '; l.Free; o.Free",
+                            "  end", "end."}));
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "m"), "11 запись C1 12 запись C2 13 запись C3 "_a))
+      << AnsiToUtf8(VarToStr(ValueOf(*script, "m")));
 }
 
 }  // namespace
