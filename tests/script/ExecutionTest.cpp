@@ -229,21 +229,35 @@ TEST(Execution, SixtyFourBitLoopsEndAtTheEndsOfTheRange) {
 
 // The same in Basic: a loop over small bounds and loops that end at the ends
 // of the 64-bit range leave an Int64 variable of the 64-bit kind, and those
-// at the ends run three times.
-// Fails: TmvVbForStmt (script/Statements.cpp:210-224) stores its Variant
-// counter as it is, so "for i = 1 to 3" leaves i a 32-bit Integer, and it
-// steps past the bound before comparing: the last value plus one becomes a
-// Double equal to the bound, the loop runs on (the guard stops it at 6) and
-// i ends a Double.
-TEST(Execution, DISABLED_BasicSixtyFourBitLoopsKeepTheKindAndEndAtTheRangesEnds) {
-  auto script = Compiled(
-      "BasicScript",
-      Lines({"dim i as Int64, lo as Int64, n as Integer, k as Integer, small as Integer", "n = 0",
-             "k = 0", "for i = 1 to 3", "next", "small = VarType(i)",
-             "for i = 9223372036854775805 to 9223372036854775807", "  n = n + 1",
-             "  if n > 5 then break", "next", "lo = -9223372036854775807", "lo = lo - 1",
-             "for i = lo + 2 to lo step -1", "  k = k + 1", "  if k > 5 then break", "next"}));
+// at the ends run three times; a step that would leave the range ends the loop.
+TEST(Execution, BasicSixtyFourBitLoopsKeepTheKindAndEndAtTheRangesEnds) {
+  auto script =
+      Compiled("BasicScript",
+               Lines({"dim i as Int64, lo as Int64, n as Integer, k as Integer, small as Integer",
+                      "n = 0",
+                      "k = 0",
+                      "for i = 1 to 3",
+                      "next",
+                      "small = VarType(i)",
+                      "for i = 9223372036854775805 to 9223372036854775807",
+                      "  n = n + 1",
+                      "  if n > 5 then break",
+                      "next",
+                      "lo = -9223372036854775807",
+                      "lo = lo - 1",
+                      "for i = lo + 2 to lo step -1",
+                      "  k = k + 1",
+                      "  if k > 5 then break",
+                      "next",
+                      "dim two as Integer",
+                      "two = 0",
+                      "for i = 9223372036854775804 to 9223372036854775807 step 2",
+                      "  two = two + 1",
+                      "  if two > 5 then break",
+                      "next"}));
   script->Execute();
+  // 9223372036854775804 and ...806: the next step goes past the range.
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "two"), 2)) << VarToStr(ValueOf(*script, "two"));
   EXPECT_TRUE(VarSameValue(ValueOf(*script, "small"), varInt64))
       << VarToStr(ValueOf(*script, "small"));
   EXPECT_TRUE(VarSameValue(ValueOf(*script, "n"), 3)) << VarToStr(ValueOf(*script, "n"));
