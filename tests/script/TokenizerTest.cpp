@@ -239,10 +239,7 @@ TEST(Tokenizer, ASecondHexPrefixReadsInEitherCase) {
 // ResetSyntax brings back every default, the second hexadecimal prefix
 // (none) with the rest: a Basic script whose text asks for Pascal reads no
 // "&H" number, as a Pascal script does not.
-// Fails: TmvParser::ResetSyntax (script/Tokenizer.cpp:39-54) leaves
-// HexSequence2 as it was, so the Pascal text read after the Basic grammar
-// still takes "&H1F" for the number 31.
-TEST(Tokenizer, DISABLED_ResettingTheSyntaxForgetsTheSecondHexPrefix) {
+TEST(Tokenizer, ResettingTheSyntaxForgetsTheSecondHexPrefix) {
   TmvParser p;
   p.HexSequence2 = "&H";
   p.ResetSyntax();
