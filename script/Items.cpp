@@ -1,10 +1,13 @@
 #include "script/Items.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <typeinfo>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "platform/runtime/SysUtils.h"
 #include "platform/runtime/TypInfo.h"
@@ -13,6 +16,30 @@
 #include "script/Script.h"
 #include "script/ScriptMessages.h"
 #include "script/Statements.h"
+
+namespace {
+
+// The live object whose property or method is giving objects to the script
+// right now, if any.
+struct TReachedThrough {
+  const TObject* Holder = nullptr;
+  bool ByProperty = false;
+};
+thread_local TReachedThrough ReachedThrough;
+
+class TReachingThrough {
+ public:
+  TReachingThrough(const TObject* holder, bool byProperty)
+      : Saved(std::exchange(ReachedThrough, TReachedThrough{holder, byProperty})) {}
+  ~TReachingThrough() { ReachedThrough = Saved; }
+  TReachingThrough(const TReachingThrough&) = delete;
+  TReachingThrough& operator=(const TReachingThrough&) = delete;
+
+ private:
+  TReachedThrough Saved;
+};
+
+}  // namespace
 
 void TmvItemList::Clear() {
   for (auto& child : Children)
@@ -548,10 +575,15 @@ Variant TmvMethodHelper::GetValue() {
 }
 
 Variant TmvMethodHelper::CallNamed(const AnsiString& name) {
-  if (CallerCallback)
-    return CallerCallback(mvVariantToObject(ParentValue), ClassRef, name, this);
-  if (ArgsCallback)
+  if (CallerCallback) {
+    TObject* instance = mvVariantToObject(ParentValue);
+    const TReachingThrough reaching(instance, IsIndexedProperty);
+    return CallerCallback(instance, ClassRef, name, this);
+  }
+  if (ArgsCallback) {
+    const TReachingThrough reaching(mvVariantToObject(ParentValue), IsIndexedProperty);
     return CallArgs(name, ArgArray);
+  }
   return 0;
 }
 
@@ -589,13 +621,41 @@ struct TKnownObjects {
     bool Alive = false;
     // The object as a component, whose free notification the watch receives.
     TComponent* Component = nullptr;
+    // For an object that is no component: the object it was first reached
+    // through (a form for its font, a document for its items), which frees it.
+    const TObject* Holder = nullptr;
+    std::vector<const TObject*> Held;
+    // Ticks of Clock when the object was last handed out alive and when it
+    // was last heard to be freed.
+    std::uint64_t AliveSince = 0;
+    std::uint64_t DiedAt = 0;
   };
   // Every object handed out. A freed one stays, no longer alive, until its
   // address is handed out again, so that a script still holding it is told
   // it is gone; the entries are bounded by the addresses ever used.
   std::unordered_map<const TObject*, TEntry> Objects;
+  std::uint64_t Clock = 0;
   // Never deleted: components freed at the program's end still tell it.
   TFreedComponentWatch* Watch = new TFreedComponentWatch();
+
+  // The object is freed, and with it what it holds. The lock is held.
+  void MarkFreed(const TObject* object) {
+    std::vector<const TObject*> freed{object};
+    while (!freed.empty()) {
+      const TObject* current = freed.back();
+      freed.pop_back();
+      const auto it = Objects.find(current);
+      if (it == Objects.end())
+        continue;
+      it->second.Alive = false;
+      it->second.DiedAt = ++Clock;
+      for (const TObject* held : std::exchange(it->second.Held, {})) {
+        const auto heldIt = Objects.find(held);
+        if (heldIt != Objects.end() && heldIt->second.Alive && heldIt->second.Holder == current)
+          freed.push_back(held);
+      }
+    }
+  }
 };
 
 TKnownObjects& KnownObjects() {
@@ -607,8 +667,8 @@ void TFreedComponentWatch::Notification(TComponent* component, TOperation operat
   if (operation == TOperation::opRemove && component) {
     TKnownObjects& known = KnownObjects();
     const std::lock_guard<std::mutex> guard(known.Lock);
-    if (auto it = known.Objects.find(component); it != known.Objects.end())
-      it->second.Alive = false;
+    if (auto it = known.Objects.find(component); it != known.Objects.end() && it->second.Alive)
+      known.MarkFreed(component);
   }
   TComponent::Notification(component, operation);
 }
@@ -618,19 +678,41 @@ void TFreedComponentWatch::Notification(TComponent* component, TOperation operat
 Variant mvObjectToVariant(TObject* object) {
   if (!object)
     return 0;
+  const auto handle = static_cast<long long>(reinterpret_cast<std::intptr_t>(object));
   TKnownObjects& known = KnownObjects();
   const std::lock_guard<std::mutex> guard(known.Lock);
-  TKnownObjects::TEntry& entry = known.Objects[object];
-  // A component still listed lives (its freeing would have been heard); an
-  // object that is none may have been freed unheard and its address taken
+  const auto [it, added] = known.Objects.try_emplace(object);
+  TKnownObjects::TEntry& entry = it->second;
+  // A component still listed lives (its freeing would have been heard).
+  if (entry.Alive && entry.Component)
+    return handle;
+  const TReachedThrough through = ReachedThrough;
+  TKnownObjects::TEntry* holder = nullptr;
+  if (through.Holder && through.Holder != object)
+    if (const auto holderIt = known.Objects.find(through.Holder); holderIt != known.Objects.end())
+      holder = &holderIt->second;
+  // A freed address read back out of a property of an object that was there
+  // before the freeing (a list's Objects[], a collection's Items[]) is a
+  // leftover reference: it stays freed and is never touched. Constructors,
+  // methods and objects handed out since may give the address anew.
+  if (!added && !entry.Alive && through.ByProperty && holder && holder->AliveSince < entry.DiedAt)
+    return handle;
+  // An object that is none may have been freed unheard and its address taken
   // by a component since.
-  if (!entry.Alive || !entry.Component) {
-    entry.Alive = true;
-    entry.Component = dynamic_cast<TComponent*>(object);
-    if (entry.Component)
-      entry.Component->FreeNotification(known.Watch);
+  const bool anew = !entry.Alive;
+  if (anew)
+    entry.AliveSince = ++known.Clock;
+  entry.Alive = true;
+  entry.Component = dynamic_cast<TComponent*>(object);
+  if (entry.Component) {
+    entry.Component->FreeNotification(known.Watch);
+    entry.Holder = nullptr;
+  } else if (anew) {
+    entry.Holder = holder ? through.Holder : nullptr;
+    if (holder)
+      holder->Held.push_back(object);
   }
-  return static_cast<long long>(reinterpret_cast<std::intptr_t>(object));
+  return handle;
 }
 
 TObject* mvVariantToObject(const Variant& value) {
@@ -656,15 +738,16 @@ void mvForgetObject(TObject* object) {
   const auto it = known.Objects.find(object);
   if (it == known.Objects.end() || !it->second.Alive)
     return;
-  it->second.Alive = false;
   if (it->second.Component)
     it->second.Component->RemoveFreeNotification(known.Watch);
+  known.MarkFreed(object);
 }
 
 // --- TmvPropertyHelper -------------------------------------------------------------------
 
 Variant TmvPropertyHelper::GetValue() {
   TObject* instance = mvVariantToObject(ParentValue);
+  const TReachingThrough reaching(instance, true);
   Variant result = Null();
   if (IsPublished && instance)
     result = GetPublished(instance);

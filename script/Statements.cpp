@@ -213,6 +213,21 @@ void TmvVbForStmt::Execute() {
   const Variant step = StepValue ? StepValue->GetValue() : Variant(1);
   if (!Notify())
     return;
+  if (LoopVariable->VarTyp == fvtInt64) {
+    // A 64-bit variable counts in 64 bits and keeps its kind; a step that
+    // would go past the end of the range ends the loop, as one past the bound
+    // does.
+    const auto last = static_cast<Int64>(to);
+    const auto by = static_cast<Int64>(step);
+    for (auto value = static_cast<Int64>(counter); by < 0 ? value >= last : value <= last;) {
+      LoopVariable->Value = value;
+      TmvStatement::Execute();
+      if (LoopEnds() || __builtin_add_overflow(value, by, &value))
+        break;
+    }
+    Program->BreakPending = false;
+    return;
+  }
   const bool negative = step < Variant(0);
   while (negative ? counter >= to : counter <= to) {
     LoopVariable->Value = counter;

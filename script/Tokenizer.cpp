@@ -46,6 +46,7 @@ void TmvParser::ResetSyntax() {
   SetCommentBlock2("(*,*)");
   StringQuote = '\'';
   HexSequence = "$";
+  HexSequence2.clear();
   SpecStrChar = false;
   SkipEOL = true;
   SkipChar = 0;

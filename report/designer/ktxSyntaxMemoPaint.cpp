@@ -82,6 +82,8 @@ void SetGrammarSyntax(TmvParser& parser, const AnsiString& grammar) {
       parser.StringQuote = text.empty() ? '\0' : text[0];
     } else if (name == "hexsequence") {
       parser.HexSequence = text;
+    } else if (name == "hexsequence2") {
+      parser.HexSequence2 = text;
     }
   }
 }

@@ -191,4 +191,138 @@ TEST_F(ClassesModule, AComponentFreedWithItsOwnerIsNoLongerReached) {
       << AnsiToUtf8(VarToStr(ValueOf(*script, "n")));
 }
 
+// Components freed one from the middle of their owner's list and then with
+// the owner, in every language: the others live on until their owner goes,
+// a freed one raises the same error at each use, and freeing it again is
+// refused instead of freeing it twice.
+TEST_F(ClassesModule, FreedComponentsAreRefusedInEveryLanguage) {
+  const std::pair<const char*, AnsiString> programs[] = {
+      {"PascalScript",
+       Source({"var o, a, b, c: TComponent; r: array[1..6] of String;", "begin",
+               "  o := TComponent.Create(nil); a := TComponent.Create(o);",
+               "  b := TComponent.Create(o); c := TComponent.Create(o);",
+               "  a.Name := 'A'; b.Name := 'B'; c.Name := 'C';", "  b.Free;",
+               "  r[1] := a.Name + c.Name + a.Owner.ClassName;",
+               "  try r[2] := b.Name except r[2] := ExceptionMessage end;",
+               "  try b.Free except r[3] := ExceptionMessage end;",
+               "  try r[4] := b.Name except r[4] := ExceptionMessage end;", "  o.Free;",
+               "  try r[5] := a.Name except r[5] := ExceptionMessage end;",
+               "  try r[6] := c.Owner.Name except r[6] := ExceptionMessage end", "end."})},
+      {"C++Script",
+       Source({"TComponent o, a, b, c;", "variant r[7];", "{", "  o = new TComponent(nil);",
+               "  a = new TComponent(o); b = new TComponent(o); c = new TComponent(o);",
+               "  a.Name = \"A\"; b.Name = \"B\"; c.Name = \"C\";", "  delete b;",
+               "  r[1] = a.Name + c.Name + a.Owner.ClassName;",
+               "  try { r[2] = b.Name; } except { r[2] = ExceptionMessage; }",
+               "  try { delete b; } except { r[3] = ExceptionMessage; }",
+               "  try { r[4] = b.Name; } except { r[4] = ExceptionMessage; }", "  delete o;",
+               "  try { r[5] = a.Name; } except { r[5] = ExceptionMessage; }",
+               "  try { r[6] = c.Owner.Name; } except { r[6] = ExceptionMessage; }", "}"})},
+      {"BasicScript",
+       Source({"dim o as TComponent, a as TComponent, b as TComponent, c as TComponent",
+               "dim r[7]",
+               "o = TComponent.Create(nil)",
+               "a = TComponent.Create(o)",
+               "b = TComponent.Create(o)",
+               "c = TComponent.Create(o)",
+               "a.Name = \"A\"",
+               "b.Name = \"B\"",
+               "c.Name = \"C\"",
+               "b.Free",
+               "r[1] = a.Name & c.Name & a.Owner.ClassName",
+               "try",
+               "  r[2] = b.Name",
+               "catch",
+               "  r[2] = ExceptionMessage",
+               "end try",
+               "try",
+               "  b.Free",
+               "catch",
+               "  r[3] = ExceptionMessage",
+               "end try",
+               "try",
+               "  r[4] = b.Name",
+               "catch",
+               "  r[4] = ExceptionMessage",
+               "end try",
+               "o.Free",
+               "try",
+               "  r[5] = a.Name",
+               "catch",
+               "  r[5] = ExceptionMessage",
+               "end try",
+               "try",
+               "  r[6] = c.Owner.Name",
+               "catch",
+               "  r[6] = ExceptionMessage",
+               "end try"})},
+      {"JScript", Source({"var r[7];", "o = new TComponent(nil);", "a = new TComponent(o);",
+                          "b = new TComponent(o);", "c = new TComponent(o);",
+                          "a.Name = \"A\"; b.Name = \"B\"; c.Name = \"C\";", "delete b;",
+                          "r[1] = a.Name + c.Name + a.Owner.ClassName;",
+                          "try { r[2] = b.Name; } except { r[2] = ExceptionMessage; }",
+                          "try { delete b; } except { r[3] = ExceptionMessage; }",
+                          "try { r[4] = b.Name; } except { r[4] = ExceptionMessage; }", "delete o;",
+                          "try { r[5] = a.Name; } except { r[5] = ExceptionMessage; }",
+                          "try { r[6] = c.Owner.Name; } except { r[6] = ExceptionMessage; }"})},
+  };
+  const AnsiString freed = "Объект уже освобожден"_a;
+  const Variant expected[] = {"ACTComponent", freed, freed, freed, freed, freed};
+  for (const auto& [language, text] : programs) {
+    SCOPED_TRACE(language);
+    auto script = Run(language, text);
+    ExpectElements(*script, "r", expected);
+  }
+}
+
+// Objects that go with what holds them, reached afterwards: an item of an
+// XML document the script freed, the font of a form the script freed, and
+// a component taken back out of a string list after its owner was freed.
+// Each use raises the error a script can catch.
+// Fails (each case dies of SIGSEGV): only components are heard when they go
+// (script/Items.cpp:606-614); an item or a font freed with its holder stays
+// known as alive, so its next use reads freed memory (ClassesRTTI.cpp:378,
+// Items.cpp:721). A freed component read back through Objects[] is taken
+// for a live one again by mvObjectToVariant, which asks the freed memory
+// for its class (script/Items.cpp:627-629).
+TEST_F(ClassesModule, ObjectsFreedWithWhatHoldsThemAreNoLongerReached) {
+  const char* const cases[] = {
+      "d := TmvXMLDocument.Create; i := d.Root.Add; i.Name := 'запись'; d.Free;"
+      " try m := i.Name except m := ExceptionMessage end",
+      "f := TForm.Create(nil); t := f.Font; f.Free;"
+      " try t.Size := 12; m := 'written' except m := ExceptionMessage end",
+      "o := TComponent.Create(nil); c := TComponent.Create(o); c.Name := 'C';"
+      " l := TStringList.Create; l.AddObject('c', c); o.Free;"
+      " try m := TComponent(l.Objects[0]).Name except m := ExceptionMessage end; l.Free",
+  };
+  for (const char* statement : cases) {
+    auto script =
+        Run("PascalScript",
+            Source({"var d: TmvXMLDocument; i: TmvXMLItem; f: TForm; t: TFont;",
+                    "  o, c: TComponent; l: TStringList; m: String;", "begin", statement, "end."}));
+    EXPECT_TRUE(VarSameValue(ValueOf(*script, "m"), "Объект уже освобожден"_a))
+        << statement << ": " << AnsiToUtf8(VarToStr(ValueOf(*script, "m")));
+  }
+}
+
+// The memory of freed objects is soon given to new ones: the new fonts, items
+// and components at those addresses are live, however they are reached.
+TEST_F(ClassesModule, ObjectsMadeWhereFreedOnesWereAreReached) {
+  auto script = Run("PascalScript",
+                    Source({"var d: TmvXMLDocument; i: TmvXMLItem; f: TForm; t: TFont;",
+                            "  o, c: TComponent; l: TStringList; m: String; n: Integer;", "begin",
+                            "  for n := 1 to 3 do begin",
+                            "    f := TForm.Create(nil); t := f.Font; t.Size := 10 + n;",
+                            "    m := m + IntToStr(f.Font.Size) + ' '; f.Free;",
+                            "    d := TmvXMLDocument.Create; i := d.Root.Add; i.Name := 'запись';",
+                            "    i := d.Root.Items[0]; m := m + i.Name + ' '; d.Free;",
+                            "    o := TComponent.Create(nil); c := TComponent.Create(o); c.Name := "
+                            "'C' + IntToStr(n);",
+                            "    l := TStringList.Create; l.AddObject('c', c);",
+                            "    m := m + TComponent(l.Objects[0]).Name + ' '; l.Free; o.Free",
+                            "  end", "end."}));
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "m"), "11 запись C1 12 запись C2 13 запись C3 "_a))
+      << AnsiToUtf8(VarToStr(ValueOf(*script, "m")));
+}
+
 }  // namespace

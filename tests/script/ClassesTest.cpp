@@ -204,4 +204,62 @@ TEST(Classes, WithBlocksReachTheObjectsMembers) {
   EXPECT_NE(nested->FindLocal("_WithList_1"), nullptr);
 }
 
+// The items' own rules, each met from a script: a read hook that answers
+// Null leaves the stored value and any other answer (Empty too) replaces it
+// for that read; a Boolean property whose getter gives -1 reads True; a
+// class used as a cast gives its argument and leaves none behind for the
+// constructor after it; a four-dimensional array read with two indexes
+// raises an error the script can catch (no silent Null); a registered
+// constructor is a function of its parameters
+// with the result type Constructor.
+TEST(Classes, ItemsAnswerByTheirOwnRules) {
+  auto script = std::make_unique<TmvScript>();
+  script->AddRTTI();
+  RegisterClasses(*script);
+  TmvClassVariable* counter = script->FindClass("TCounter");
+  ASSERT_NE(counter, nullptr);
+  counter->DeclareProperty(
+      "Positive", "Boolean", [](TObject*, TClass, const AnsiString&) { return Variant(-1); },
+      nullptr);
+  script->SyntaxType = "PascalScript";
+  script->Lines()->SetText(
+      Lines({"var x, a, flag, same, fresh, four, cell: Variant; c, d, e: TCounter;",
+             "procedure ReadX;", "begin a := x end;", "begin", "  x := 5;",
+             "  c := TCounter.Create(5); d := TCounter(c); e := TCounter.Create(1);",
+             "  flag := c.Positive; same := d = c; fresh := e.Count;",
+             "  four := VarArrayCreate([0, 1, 0, 1, 0, 1, 0, 1], varVariant);", "  c.Free; e.Free;",
+             "  try cell := four[1, 1] except cell := ExceptionMessage end", "end."}));
+  ASSERT_TRUE(script->Compile()) << script->LastError << " at " << script->LastErrorPos;
+  script->Execute();
+  const Variant flag = script->Find("flag")->GetValue();
+  EXPECT_EQ(VarType(flag), varBoolean);
+  EXPECT_TRUE(VarSameValue(flag, true));
+  EXPECT_TRUE(VarSameValue(script->Find("same")->GetValue(), true));
+  EXPECT_TRUE(VarSameValue(script->Find("fresh")->GetValue(), 1));
+  EXPECT_TRUE(VarSameValue(script->Find("cell")->GetValue(), "Variant array index out of bounds."))
+      << VarToStr(script->Find("cell")->GetValue());
+
+  TmvCustomVariable* x = script->Find("x");
+  const Variant answers[] = {Null(), Variant(), Variant(7)};
+  const Variant seen[] = {Variant(5), Variant(), Variant(7)};
+  for (std::size_t i = 0; i < std::size(answers); ++i) {
+    x->OnGetVarValue = [&](const AnsiString&, TmvVarType, const Variant&) { return answers[i]; };
+    script->CallFunction("ReadX", Null());
+    EXPECT_TRUE(VarSameValue(script->Find("a")->GetValue(), seen[i])) << i;
+  }
+  x->OnGetVarValue = nullptr;
+  script->CallFunction("ReadX", Null());
+  EXPECT_TRUE(VarSameValue(script->Find("a")->GetValue(), 5));
+
+  TmvClassVariable* component = script->DeclareClass(TComponent::StaticClass(), "TObject");
+  component->DeclareConstructor(
+      "constructor Create(AOwner: TComponent)",
+      [](TObject*, TClass, const AnsiString&, TmvMethodHelper*) { return Variant(); });
+  TmvCustomVariable* create = component->FindOwnMember("Create");
+  ASSERT_NE(create, nullptr);
+  EXPECT_EQ(create->GetCount(), 1);
+  EXPECT_EQ(create->TypeName, "Constructor");
+  EXPECT_EQ(create->VarTyp, fvtConstructor);
+}
+
 }  // namespace

@@ -210,6 +210,93 @@ TEST(Execution, SixtyFourBitVariablesCountLoops) {
   }
 }
 
+// A Pascal loop whose bound is the last value of the 64-bit range ends at
+// it, upwards and downwards, and leaves the variable of the 64-bit kind; a
+// guard in the body stops a loop that would run on.
+TEST(Execution, SixtyFourBitLoopsEndAtTheEndsOfTheRange) {
+  auto script = Compiled(
+      "PascalScript",
+      Lines({"var i, lo: Int64; n, k: Integer;", "begin", "  n := 0; k := 0;",
+             "  for i := 9223372036854775805 to 9223372036854775807 do",
+             "  begin n := n + 1; if n > 5 then break end;", "  lo := -9223372036854775807;",
+             "  lo := lo - 1;", "  for i := lo + 2 downto lo do",
+             "  begin k := k + 1; if k > 5 then break end", "end."}));
+  script->Execute();
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "n"), 3)) << VarToStr(ValueOf(*script, "n"));
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "k"), 3)) << VarToStr(ValueOf(*script, "k"));
+  EXPECT_EQ(VarType(ValueOf(*script, "i")), varInt64);
+}
+
+// The same in Basic: a loop over small bounds and loops that end at the ends
+// of the 64-bit range leave an Int64 variable of the 64-bit kind, and those
+// at the ends run three times; a step that would leave the range ends the loop.
+TEST(Execution, BasicSixtyFourBitLoopsKeepTheKindAndEndAtTheRangesEnds) {
+  auto script =
+      Compiled("BasicScript",
+               Lines({"dim i as Int64, lo as Int64, n as Integer, k as Integer, small as Integer",
+                      "n = 0",
+                      "k = 0",
+                      "for i = 1 to 3",
+                      "next",
+                      "small = VarType(i)",
+                      "for i = 9223372036854775805 to 9223372036854775807",
+                      "  n = n + 1",
+                      "  if n > 5 then break",
+                      "next",
+                      "lo = -9223372036854775807",
+                      "lo = lo - 1",
+                      "for i = lo + 2 to lo step -1",
+                      "  k = k + 1",
+                      "  if k > 5 then break",
+                      "next",
+                      "dim two as Integer",
+                      "two = 0",
+                      "for i = 9223372036854775804 to 9223372036854775807 step 2",
+                      "  two = two + 1",
+                      "  if two > 5 then break",
+                      "next"}));
+  script->Execute();
+  // 9223372036854775804 and ...806: the next step goes past the range.
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "two"), 2)) << VarToStr(ValueOf(*script, "two"));
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "small"), varInt64))
+      << VarToStr(ValueOf(*script, "small"));
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "n"), 3)) << VarToStr(ValueOf(*script, "n"));
+  EXPECT_TRUE(VarSameValue(ValueOf(*script, "k"), 3)) << VarToStr(ValueOf(*script, "k"));
+  EXPECT_EQ(VarType(ValueOf(*script, "i")), varInt64);
+}
+
+// A typed variable converts what it is given: an Int64 takes a number held
+// as text or as a float (rounded half to even) and a Variant beyond 32 bits;
+// a text that is no number raises the conversion error naming the target and
+// leaves the old value, as does a value an Integer cannot hold.
+TEST(Execution, TypedVariablesConvertWhatTheyAreGiven) {
+  auto script = Compiled(
+      "PascalScript",
+      Lines({"var i: Int64; n: Integer; v: Variant; r: array[1..7] of Variant;", "begin",
+             "  v := '12'; i := v; r[1] := i;",
+             "  v := 'abc'; try i := v except r[2] := ExceptionMessage end; r[3] := i;",
+             "  v := 5000000000; i := v; r[4] := i;", "  i := 2.5; r[5] := i;",
+             "  n := 7; try n := v except r[6] := ExceptionClassName end; r[7] := n;", "end."}));
+  script->Execute();
+  const Variant r = ValueOf(*script, "r");
+  const Variant expected[] = {
+      static_cast<Int64>(12),
+      "Could not convert variant of type (String) into type (Int64)",
+      static_cast<Int64>(12),
+      static_cast<Int64>(5000000000),
+      static_cast<Int64>(2),
+      "ERangeError",
+      7,
+  };
+  for (Integer k = 0; k < 7; ++k) {
+    const Variant value = VarArrayGet(r, {k + 1});
+    EXPECT_TRUE(VarSameValue(value, expected[k])) << "r[" << k + 1 << "] = " << VarToStr(value);
+    if (k == 0 || k == 3) {
+      EXPECT_EQ(VarType(value), varInt64) << "r[" << k + 1 << "]";
+    }
+  }
+}
+
 TEST(Execution, ExitAndFinallyLeaveRoutinesInOrder) {
   auto script = Compiled("PascalScript", Lines({"var r: String; k: Integer;",
                                                 "procedure P(var a: String; b: String = '!');",

@@ -7,8 +7,11 @@
 #include "platform/runtime/CodePages.h"
 #include "script/Script.h"
 #include "script/Tokenizer.h"
+#include "tests/script/ScriptTestSupport.h"
 
 namespace {
+
+using script_test::Lines;
 
 TEST(Tokenizer, SkipsBothCommentKindsAndStopsAtAnUnclosedOne) {
   TmvParser p;
@@ -213,6 +216,43 @@ TEST(Tokenizer, ScriptMistakesArePlacedAtTheirLineAndColumn) {
     EXPECT_FALSE(script.Compile()) << c.language << ": " << c.lines.front();
     EXPECT_EQ(script.LastError, c.error) << c.language << ": " << c.lines.front();
     EXPECT_EQ(script.LastErrorPos, c.position) << c.language << ": " << c.lines.front();
+  }
+}
+
+// A second hexadecimal prefix (Basic's "&H") is read in either case beside
+// the first, and comes back as "$"; without a hexadecimal digit behind it
+// there is no number.
+TEST(Tokenizer, ASecondHexPrefixReadsInEitherCase) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"&HFF", "$FF"}, {"&hff", "$ff"},   {"0x1F", "$1F"}, {"&H", ""},
+      {"&Hx", ""},     {"&H1F+1", "$1F"}, {"12&H3", "12"}, {"& H1", ""},
+  };
+  for (const auto& [text, expected] : cases) {
+    TmvParser p;
+    p.HexSequence = "0x";
+    p.HexSequence2 = "&H";
+    p.SetText(text);
+    EXPECT_EQ(p.GetNumber(), expected) << text;
+  }
+}
+
+// ResetSyntax brings back every default, the second hexadecimal prefix
+// (none) with the rest: a Basic script whose text asks for Pascal reads no
+// "&H" number, as a Pascal script does not.
+TEST(Tokenizer, ResettingTheSyntaxForgetsTheSecondHexPrefix) {
+  TmvParser p;
+  p.HexSequence2 = "&H";
+  p.ResetSyntax();
+  p.SetText("&H1F");
+  EXPECT_EQ(p.GetNumber(), "");
+
+  for (const char* language : {"PascalScript", "BasicScript"}) {
+    TmvScript script;
+    script.AddRTTI();
+    script.SyntaxType = language;
+    script.Lines()->SetText(
+        Lines({"#language PascalScript", "var x: Integer;", "begin", "  x := &H1F", "end."}));
+    EXPECT_FALSE(script.Compile()) << language << ": &H1F read as a Pascal number";
   }
 }
 

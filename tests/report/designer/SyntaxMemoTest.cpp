@@ -334,6 +334,21 @@ TEST_F(CodeEditor, EachLanguageIsColouredByItsGrammar) {
   }
 }
 
+// Basic's "&H" numbers, which its compiler reads as numbers, are coloured
+// as numbers in either case, as its "0x" ones are; under Pascal, whose
+// compiler reads no "&H" number, they are not.
+TEST_F(CodeEditor, BasicHexNumbersAreColouredAsNumbers) {
+  Memo->SetSyntax("BasicScript");
+  SetText({"x = &HFF + &h1f + 0x10"});
+  for (Integer column : {5, 8, 12, 15, 19, 22})
+    EXPECT_EQ(Integer(Memo->TokenClassAt(column, 1)), Integer(tcNumber)) << "column " << column;
+
+  Memo->SetSyntax("PascalScript");
+  SetText({"x := &HFF + $FF"});
+  EXPECT_NE(Integer(Memo->TokenClassAt(7, 1)), Integer(tcNumber));
+  EXPECT_EQ(Integer(Memo->TokenClassAt(13, 1)), Integer(tcNumber));
+}
+
 TEST_F(CodeEditor, ColouringFollowsEditsAndKeepsUnnamedGrammarKeys) {
   Memo->SetSyntax("PascalScript");
   SetText({"x := 1; { начало"_a, "конец } y := 2;"_a});

@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 
 #include "platform/runtime/CodePages.h"
+#include "platform/runtime/ComponentStreams.h"
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/Streams.h"
 #include "platform/runtime/SysUtils.h"
@@ -206,4 +207,70 @@ TEST(WideStrings, JohabTextConvertsBothWays) {
   EXPECT_EQ(u"A가B", AnsiToWideByCharset("A\x88\x61"
                                          "B",
                                          JOHAB_CHARSET, 0));
+}
+
+// Johab text longer than one conversion step, with Latin letters and line
+// breaks, converts both ways; a character outside the basic plane becomes
+// one "?"; a lead byte the text ends on becomes one replacement character;
+// an explicit code page 1361 converts whatever the charset.
+TEST(WideStrings, JohabTextOfEveryLengthAndItsEdges) {
+  WideString wide;
+  std::string johab;
+  for (int i = 0; i < 300; ++i) {
+    wide += i % 50 == 49 ? u"\r\n" : u"가A";
+    johab += i % 50 == 49 ? "\r\n"
+                          : "\x88\x61"
+                            "A";
+  }
+  EXPECT_EQ(johab, WideToAnsiByCharset(wide, JOHAB_CHARSET, 0));
+  EXPECT_EQ(wide, AnsiToWideByCharset(johab, JOHAB_CHARSET, 0));
+  EXPECT_EQ("A?B", WideToAnsiByCharset(u"A\U0001F600B", JOHAB_CHARSET, 0));
+  EXPECT_EQ(u"A\uFFFD", AnsiToWideByCharset("A\x88", JOHAB_CHARSET, 0));
+  EXPECT_EQ(u"가", AnsiToWideByCharset("\x88\x61", DEFAULT_CHARSET, 1361));
+  EXPECT_EQ("\x88\x61", WideToAnsiByCharset(u"가", RUSSIAN_CHARSET, 1361));
+  EXPECT_EQ(1361, CodePageOfCharset(JOHAB_CHARSET));
+  EXPECT_EQ(0x0812, LocaleOfCharset(JOHAB_CHARSET));
+}
+
+// In a component stream the list goes as "UTF8" and reads back whole,
+// Cyrillic and characters beyond the code page alike; an older stream's
+// "Strings" of ANSI and wide values is read too; an empty list writes
+// neither.
+TEST(WideStrings, ComponentStreamsCarryTheListAsUTF8) {
+  TktxWideStrings list;
+  list.Add(u"Касса");
+  list.Add(u"Ω€");
+  TMemoryStream stream;
+  TWriter writer(&stream);
+  writer.WriteProperties(&list);
+  const std::string written(static_cast<const char*>(stream.Memory()), size_t(stream.Size()));
+  EXPECT_NE(std::string::npos, written.find("UTF8"));
+  EXPECT_EQ(std::string::npos, written.find("Strings"));
+  stream.SetPosition(0);
+  TktxWideStrings back;
+  back.Add(u"old");
+  TReader reader(&stream);
+  while (!reader.AtEnd())
+    reader.ReadProperty(&back);
+  EXPECT_EQ((std::vector<WideString>{u"Касса", u"Ω€"}), Lines(back));
+
+  TMemoryStream old;
+  TWriter oldWriter(&old);
+  oldWriter.WritePropName("Strings");
+  oldWriter.WriteListBegin();
+  oldWriter.WriteString("Итого"_a);
+  oldWriter.WriteWideString(u"Ω");
+  oldWriter.WriteListEnd();
+  old.SetPosition(0);
+  TktxWideStrings fromOld;
+  TReader oldReader(&old);
+  while (!oldReader.AtEnd())
+    oldReader.ReadProperty(&fromOld);
+  EXPECT_EQ((std::vector<WideString>{u"Итого", u"Ω"}), Lines(fromOld));
+
+  TktxWideStrings empty;
+  TMemoryStream none;
+  TWriter noneWriter(&none);
+  noneWriter.WriteProperties(&empty);
+  EXPECT_EQ(0, none.Size());
 }
