@@ -121,6 +121,30 @@ TEST_F(LongPagingTest, NullsInTheOrder) {
   }
 }
 
+// NULLs where the order item says, and a column that may hold NULLs in the
+// middle of the order.
+TEST_F(LongPagingTest, NullsWhereTheOrderItemSays) {
+  for (const char* order : {"NOTE desc nulls first, NMR desc", "NOTE asc nulls first, NMR",
+                            "NOTE desc nulls last, NMR", "GRP, NOTE, NMR"}) {
+    SCOPED_TRACE(order);
+    Open(order);
+    ExpectBothWalks(order);
+  }
+}
+
+// DISABLED: Fails: going up with NULLS LAST, the page statements take the
+// NULLs for first (db/dataset/LimitedCache.cpp:143 takes every ascending
+// item for "nulls first": the order information, db/client/SqlTxtRtns.cpp:1148,
+// keeps no mark of an explicit NULLS LAST), so the walks list rows twice or
+// miss them.
+TEST_F(LongPagingTest, DISABLED_NullsLastGoingUp) {
+  for (const char* order : {"NOTE nulls last, NMR", "GRP desc, NOTE nulls last, NMR desc"}) {
+    SCOPED_TRACE(order);
+    Open(order);
+    ExpectBothWalks(order);
+  }
+}
+
 // A bookmark of a record whose order value is NULL, taken before the
 // window moved away from it, brings the record back.
 TEST_F(LongPagingTest, ABookmarkOfARecordWithANullKey) {

@@ -214,6 +214,63 @@ TEST_F(LostServerTest, AnOpenDataSetTakesEditsOnceTheConnectionIsBack) {
   EXPECT_EQ(ds.FieldByName("NAME")->AsString(), "first");
 }
 
+// Once the connection is back, the dataset left open (its cursor not at the
+// end) takes an insert, an edit, a refresh and a delete, each on the server.
+TEST_F(LostServerTest, AnOpenDataSetTakesEveryChangeOnceTheConnectionIsBack) {
+  const std::string back = server->CreateDatabase("lostback.fdb", kItemsSchema);
+  db.Close();
+  db.SetDBName(server->ConnectionString(back));
+  db.Open();
+  OpenProtected();
+  server->Kill();
+  EXPECT_THROW(ds.Edit(), ETRMError);
+  ASSERT_TRUE(server->Start());
+  db.ForceClose();
+  db.Open();
+  ASSERT_TRUE(ds.Active());
+  ds.Insert();
+  ds.FieldByName("ID")->SetAsInteger(3);
+  ds.FieldByName("NAME")->SetAsString("третий"_a);
+  ds.Post();
+  ASSERT_TRUE(ds.Locate("ID", 1, {}));
+  ds.Edit();
+  ds.FieldByName("NAME")->SetAsString("первый"_a);
+  ds.Post();
+  ds.Refresh();
+  EXPECT_EQ(ds.FieldByName("NAME")->AsString(), "первый"_a);
+  ASSERT_TRUE(ds.Locate("ID", 3, {}));
+  ds.Delete();
+  EXPECT_FALSE(ds.Locate("ID", 3, {}));
+  const std::string shown = TestDatabase::RunIsql(
+      "set names UTF8;\nconnect '" + server->ConnectionString(back) + "' user SYSDBA password '" +
+      kTestPassword + "';\nselect list(NAME, '|') from (select NAME from ITEMS order by ID);\n");
+  EXPECT_NE(shown.find("первый|second"), std::string::npos) << shown;
+}
+
+// The rows the dataset had not yet read when the connection was lost.
+// DISABLED: Fails: once the connection is back they are never listed and
+// nothing says the list is cut short: the select's cursor went with the
+// connection and reads as at its end (db/dataset/TRMDataSetFetch.cpp:337),
+// so the dataset left open shows one row of the two.
+TEST_F(LostServerTest, DISABLED_RowsNotReadBeforeTheLossAreListedOrMissedAloud) {
+  OpenProtected();
+  ASSERT_EQ(ds.RecordCount(), 1);
+  server->Kill();
+  EXPECT_THROW(ds.Edit(), ETRMError);
+  ASSERT_TRUE(server->Start());
+  db.ForceClose();
+  db.Open();
+  ASSERT_TRUE(ds.Active());
+  Integer count = 0;
+  try {
+    ds.FetchAll();
+    count = ds.RecordCount();
+  } catch (const ETRMError&) {
+    count = 2;  // an error that says so will do
+  }
+  EXPECT_EQ(count, 2);
+}
+
 // A batch cut off by the lost connection leaves every change pending.
 TEST_F(LostServerTest, ABatchCutOffStaysPending) {
   const std::string cached = server->CreateDatabase("lostbatch.fdb", kItemsSchema);

@@ -11,6 +11,7 @@
 #include "db/client/pTRMDatabase.h"
 #include "db/dataset/DataSetProps.h"
 #include "db/dataset/pTRMDataSet.h"
+#include "platform/runtime/CodePages.h"
 #include "tests/db/dataset/DataSetFixture.h"
 #include "tests/db/dataset/PostingDataSet.h"
 
@@ -209,6 +210,110 @@ TEST_F(NavigationModelTest, ARecordInsertedAheadOfTheFetchIsListedOnce) {
   writer.StartTransaction();
   writer.ExecSQLImmediate(u"delete from BOOK where NMR = 500");
   writer.Commit();
+}
+
+// The program's way over the book as above: a read and a write transaction,
+// read committed, each change committed at once, the select's cursor not yet
+// at its end when the change is posted.
+struct TCommittingBook {
+  TCommittingBook(const std::string& file, const AnsiString& charset, bool cached) {
+    OpenTestConnection(database, file, charset);
+    StartProgramTransactions(database, reader, writer);
+    book.SetName("book");
+    book.SetDatabase(&database);
+    book.SetTransaction(&reader);
+    book.SetUpdateTransaction(&writer);
+    book.AutoCommit = true;
+    book.SetCachedUpdates(cached);
+    book.AutoUpdateOptions()->SetUpdateTableName("BOOK");
+    book.AutoUpdateOptions()->SetKeyFields("NMR");
+    book.AutoUpdateOptions()->AutoReWriteSqls = true;
+    book.SelectSQL()->SetText("select NMR, NAME from BOOK order by NMR");
+    book.Open();
+  }
+  ~TCommittingBook() {
+    book.Close();
+    writer.StartTransaction();
+    writer.ExecSQLImmediate(u"delete from BOOK where NMR > 100 or NMR < 1");
+    writer.ExecSQLImmediate(u"update BOOK set NAME = 'Entry ' || NMR");
+    writer.Commit();
+  }
+  // The keys the dataset lists, every row fetched.
+  std::vector<Integer> Keys() {
+    book.FetchAll();
+    std::vector<Integer> keys;
+    for (book.First(); !book.Eof(); book.Next())
+      keys.push_back(book.FieldByName("NMR")->AsInteger());
+    return keys;
+  }
+  void Add(bool append, Integer key, const char* utf8Name) {
+    append ? book.Append() : book.Insert();
+    book.FieldByName("NMR")->SetAsInteger(key);
+    book.FieldByName("NAME")->SetAsString(Utf8ToAnsi(utf8Name));
+    book.Post();
+  }
+
+  TpTRMDatabase database;
+  TTRMTransaction reader, writer;
+  TpTRMDataSet book;
+};
+
+// Inserts in the middle, twice, and an append, with Cyrillic names, over
+// connections in WIN1251 and UTF8: each is listed once, where it was put,
+// the append last.
+TEST_F(NavigationModelTest, InsertsAndAnAppendStandWhereTheyWerePut) {
+  for (const char* charset : {"WIN1251", "UTF8"}) {
+    SCOPED_TRACE(charset);
+    std::vector<Integer> expected;
+    {
+      TCommittingBook program(file, charset, false);
+      program.book.MoveBy(9);
+      program.Add(false, 500, "Первая вставка");
+      EXPECT_EQ(program.book.RecNo(), 10);
+      program.book.MoveBy(30);
+      program.Add(false, 501, "Вторая вставка");
+      program.Add(true, 502, "Добавлена в конец");
+      for (Integer n = 1; n <= 100; ++n)
+        expected.push_back(n);
+      expected.insert(expected.begin() + 9, 500);
+      expected.insert(expected.begin() + 39, 501);
+      expected.push_back(502);
+      EXPECT_EQ(program.Keys(), expected);
+      ASSERT_TRUE(program.book.Locate("NMR", 501, {}));
+      EXPECT_EQ(program.book.FieldByName("NAME")->AsString(), Utf8ToAnsi("Вторая вставка"));
+    }
+  }
+}
+
+// An edit that moves a row ahead of the fetch (its key grows past the
+// cursor's place) is committed at once: the open cursor does not meet it
+// again at its new key.
+TEST_F(NavigationModelTest, ARecordEditedAheadOfTheFetchIsListedOnce) {
+  TCommittingBook program(file, "WIN1251", false);
+  program.book.MoveBy(4);
+  program.book.Edit();
+  program.book.FieldByName("NMR")->SetAsInteger(500);
+  program.book.Post();
+  const std::vector<Integer> keys = program.Keys();
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), 500), 1);
+  EXPECT_EQ(keys.size(), 100u);
+  program.writer.StartTransaction();
+  program.writer.ExecSQLImmediate(u"update BOOK set NMR = 5 where NMR = 500");
+  program.writer.Commit();
+}
+
+// Cached updates with AutoCommit apply and commit each insert at once: the
+// open cursor must not list the row again.
+// DISABLED: Fails: the inserted row is listed twice; the rows ahead are read
+// first only without cached updates (db/dataset/TRMDataSetPost.cpp:265).
+TEST_F(NavigationModelTest, DISABLED_ACachedInsertCommittedAtOnceIsListedOnce) {
+  TCommittingBook program(file, "WIN1251", true);
+  program.book.MoveBy(9);
+  program.Add(false, 500, "Вставка");
+  EXPECT_FALSE(program.book.UpdatesPending());
+  const std::vector<Integer> keys = program.Keys();
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), 500), 1);
+  EXPECT_EQ(keys.size(), 101u);
 }
 
 }  // namespace
