@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "db/client/TRMErrors.h"
 #include "db/client/pTRMDatabase.h"
 #include "db/dataset/DataSetProps.h"
 #include "db/dataset/pTRMDataSet.h"
@@ -233,7 +234,10 @@ struct TCommittingBook {
   }
   ~TCommittingBook() {
     book.Close();
-    writer.StartTransaction();
+    if (reader.Active())
+      reader.Commit();
+    if (!writer.Active())
+      writer.StartTransaction();
     writer.ExecSQLImmediate(u"delete from BOOK where NMR > 100 or NMR < 1");
     writer.ExecSQLImmediate(u"update BOOK set NAME = 'Entry ' || NMR");
     writer.Commit();
@@ -285,6 +289,52 @@ TEST_F(NavigationModelTest, InsertsAndAnAppendStandWhereTheyWerePut) {
   }
 }
 
+// An insert ahead of the fetch that the server refuses (its key is taken)
+// leaves the list as it was, and the same insert with a free key is listed
+// once; also with one transaction for reading and writing, which a post
+// commits retaining.
+TEST_F(NavigationModelTest, ARefusedInsertAheadOfTheFetchLeavesTheListAsItWas) {
+  for (const bool oneTransaction : {false, true}) {
+    SCOPED_TRACE(oneTransaction ? "one transaction" : "read and write transactions");
+    TCommittingBook program(file, "UTF8", false);
+    if (oneTransaction) {
+      program.book.Close();
+      program.book.SetUpdateTransaction(&program.reader);
+      program.book.Open();
+    }
+    program.book.MoveBy(9);
+    program.book.Insert();
+    program.book.FieldByName("NMR")->SetAsInteger(50);
+    program.book.FieldByName("NAME")->SetAsString(Utf8ToAnsi("Занятый номер"));
+    EXPECT_THROW(program.book.Post(), ETRMError);
+    program.book.FieldByName("NMR")->SetAsInteger(500);
+    program.book.Post();
+    std::vector<Integer> expected;
+    for (Integer n = 1; n <= 100; ++n)
+      expected.push_back(n);
+    expected.insert(expected.begin() + 9, 500);
+    EXPECT_EQ(program.Keys(), expected);
+  }
+}
+
+// Under poKeepSorting an insert ahead of the fetch goes to its place in the
+// order among all the rows, listed once, and stays current.
+TEST_F(NavigationModelTest, AnInsertKeptSortedGoesToItsPlaceAmongAllTheRows) {
+  TCommittingBook program(file, "WIN1251", false);
+  program.book.Close();
+  program.book.SetOptions(program.book.Options() + TpTRMDsOptions{poKeepSorting});
+  program.book.Open();
+  program.book.MoveBy(9);
+  program.Add(false, 150, "Вставка по порядку");
+  EXPECT_EQ(program.book.FieldByName("NMR")->AsInteger(), 150);
+  EXPECT_EQ(program.book.RecNo(), 101);
+  std::vector<Integer> expected;
+  for (Integer n = 1; n <= 100; ++n)
+    expected.push_back(n);
+  expected.push_back(150);
+  EXPECT_EQ(program.Keys(), expected);
+}
+
 // An edit that moves a row ahead of the fetch (its key grows past the
 // cursor's place) is committed at once: the open cursor does not meet it
 // again at its new key.
@@ -302,18 +352,28 @@ TEST_F(NavigationModelTest, ARecordEditedAheadOfTheFetchIsListedOnce) {
   program.writer.Commit();
 }
 
-// Cached updates with AutoCommit apply and commit each insert at once: the
-// open cursor must not list the row again.
+// A cached insert applied and committed while the select's cursor is open,
+// at once under AutoCommit or later by ApplyCachedUpdates and a commit: the
+// cursor must not list the row again.
 // DISABLED: Fails: the inserted row is listed twice; the rows ahead are read
 // first only without cached updates (db/dataset/TRMDataSetPost.cpp:265).
-TEST_F(NavigationModelTest, DISABLED_ACachedInsertCommittedAtOnceIsListedOnce) {
-  TCommittingBook program(file, "WIN1251", true);
-  program.book.MoveBy(9);
-  program.Add(false, 500, "Вставка");
-  EXPECT_FALSE(program.book.UpdatesPending());
-  const std::vector<Integer> keys = program.Keys();
-  EXPECT_EQ(std::count(keys.begin(), keys.end(), 500), 1);
-  EXPECT_EQ(keys.size(), 101u);
+TEST_F(NavigationModelTest, DISABLED_ACachedInsertCommittedIsListedOnce) {
+  for (const bool autoCommit : {true, false}) {
+    SCOPED_TRACE(autoCommit ? "AutoCommit" : "applied later");
+    TCommittingBook program(file, "WIN1251", true);
+    program.book.AutoCommit = autoCommit;
+    program.book.MoveBy(9);
+    program.Add(false, 500, "Вставка");
+    if (!autoCommit) {
+      program.book.ApplyCachedUpdates(false);
+      program.writer.Commit();
+      program.book.MarkUpdatesApplied();
+    }
+    EXPECT_FALSE(program.book.UpdatesPending());
+    const std::vector<Integer> keys = program.Keys();
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), 500), 1);
+    EXPECT_EQ(keys.size(), 101u);
+  }
 }
 
 }  // namespace
