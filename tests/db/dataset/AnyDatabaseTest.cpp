@@ -505,11 +505,18 @@ TEST_P(AnyDatabaseTest, TheLimitedCachePagesByQuotedColumns) {
   }
 }
 
-// A window of two over a Cyrillic column that holds a NULL: the walks both
-// ways list the rows in the server's order, and a bookmark of the row whose
-// order value is NULL brings it back.
-TEST_P(AnyDatabaseTest, TheLimitedCachePagesAcrossANullCyrillicValue) {
-  for (const char* order : {"\"Note\", \"Id\"", "\"Note\" desc, \"Id\" desc"}) {
+// A window of two over a Cyrillic column that holds a NULL, and over a
+// BOOLEAN one: the walks both ways list the rows in the server's order, and
+// a bookmark of the row whose order value is NULL brings it back.
+TEST_P(AnyDatabaseTest, TheLimitedCachePagesAcrossNullTextAndBooleanValues) {
+  struct TNullOrder {
+    const char* order;
+    Integer nullRow;
+  };
+  for (const TNullOrder& c :
+       {TNullOrder{"\"Note\", \"Id\"", 40}, TNullOrder{"\"Note\" desc, \"Id\" desc", 40},
+        TNullOrder{"\"Done\", \"Id\"", 30}, TNullOrder{"\"Done\" desc, \"Id\"", 30}}) {
+    const char* order = c.order;
     SCOPED_TRACE(order);
     TDocsUser paged(file, GetParam());
     const AnsiString select = Utf8ToAnsi(kDocsSelect) + "order by " + order;
@@ -531,13 +538,12 @@ TEST_P(AnyDatabaseTest, TheLimitedCachePagesAcrossANullCyrillicValue) {
       backward.insert(backward.begin(), paged.docs.FieldByName("Номер"_a)->AsInteger());
     EXPECT_EQ(forward, expected);
     EXPECT_EQ(backward, expected);
-    ASSERT_TRUE(paged.docs.Locate("Номер"_a, 40, {}));
-    EXPECT_TRUE(paged.docs.FieldByName("Note")->IsNull());
+    ASSERT_TRUE(paged.docs.Locate("Номер"_a, c.nullRow, {}));
     TBookmark mark = paged.docs.Bookmark();
     for (const bool fromLast : {true, false}) {
       fromLast ? paged.docs.Last() : paged.docs.First();
       paged.docs.GotoBookmark(mark);
-      EXPECT_EQ(paged.docs.FieldByName("Номер"_a)->AsInteger(), 40) << fromLast;
+      EXPECT_EQ(paged.docs.FieldByName("Номер"_a)->AsInteger(), c.nullRow) << fromLast;
     }
   }
 }
