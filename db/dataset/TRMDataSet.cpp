@@ -322,6 +322,7 @@ void TTRMCustomDataSet::DoTransactionEnding(TObject* sender) {
   // is gone.
   TTRMDatabase* database = transaction->GetMainDatabase();
   if (database && database->HandlingLostConnection()) {
+    FRowsLost = !FSelectEndReached && !LimitedCache();
     FSelectQuery->Close();
     return;
   }
@@ -647,6 +648,8 @@ void TTRMCustomDataSet::InternalOpen() {
   FCurrentRecord = -1;
   InitRecordCount();
   FFetchFailed = false;
+  FSelectEndReached = false;
+  FRowsLost = false;
   FSelectQuery->ExecQuery();
   FCursorOpen = FSelectQuery->Open();
   try {

@@ -11,6 +11,7 @@
 #include "db/client/pTRMDatabase.h"
 #include "db/client/pTrmErrorHandler.h"
 #include "db/dataset/pTRMDataSet.h"
+#include "platform/data/DataLinks.h"
 #include "platform/runtime/CodePages.h"
 #include "tests/support/ConnectedFixture.h"
 #include "tests/support/TestDatabase.h"
@@ -240,19 +241,19 @@ TEST_F(LostServerTest, AnOpenDataSetTakesEveryChangeOnceTheConnectionIsBack) {
   EXPECT_EQ(ds.FieldByName("NAME")->AsString(), "первый"_a);
   ASSERT_TRUE(ds.Locate("ID", 3, {}));
   ds.Delete();
-  EXPECT_FALSE(ds.Locate("ID", 3, {}));
+  // The search reaches the rows not read before the loss, which it cannot
+  // tell about.
+  EXPECT_THROW(ds.Locate("ID", 3, {}), ETRMError);
   const std::string shown = TestDatabase::RunIsql(
       "set names UTF8;\nconnect '" + server->ConnectionString(back) + "' user SYSDBA password '" +
       kTestPassword + "';\nselect list(NAME, '|') from (select NAME from ITEMS order by ID);\n");
   EXPECT_NE(shown.find("первый|second"), std::string::npos) << shown;
 }
 
-// The rows the dataset had not yet read when the connection was lost.
-// DISABLED: Fails: once the connection is back they are never listed and
-// nothing says the list is cut short: the select's cursor went with the
-// connection and reads as at its end (db/dataset/TRMDataSetFetch.cpp:337),
-// so the dataset left open shows one row of the two.
-TEST_F(LostServerTest, DISABLED_RowsNotReadBeforeTheLossAreListedOrMissedAloud) {
+// The rows the dataset had not yet read when the connection was lost are
+// never taken for the end of the list: every way of reading on says the list
+// is incomplete, the rows read stay, and the list opened again is whole.
+TEST_F(LostServerTest, RowsNotReadBeforeTheLossAreMissedAloud) {
   OpenProtected();
   ASSERT_EQ(ds.RecordCount(), 1);
   server->Kill();
@@ -261,14 +262,42 @@ TEST_F(LostServerTest, DISABLED_RowsNotReadBeforeTheLossAreListedOrMissedAloud) 
   db.ForceClose();
   db.Open();
   ASSERT_TRUE(ds.Active());
-  Integer count = 0;
-  try {
-    ds.FetchAll();
-    count = ds.RecordCount();
-  } catch (const ETRMError&) {
-    count = 2;  // an error that says so will do
+  // A grid showing more rows than are cached fills its rows up to them
+  // quietly, and a post is not failed for the rows missing.
+  TDataSource source;
+  source.SetDataSet(&ds);
+  TDataLink grid;
+  grid.SetBufferCount(20);
+  grid.SetDataSource(&source);
+  bool posted = false;
+  ds.AfterPost = [&](TDataSet*) { posted = true; };
+  ds.Edit();
+  ds.FieldByName("NAME")->SetAsString("first");
+  ds.Post();
+  EXPECT_TRUE(posted);
+  struct TCase {
+    const char* name;
+    std::function<void(TpTRMDataSet&)> read;
+  };
+  const TCase cases[] = {
+      {"FetchAll", [](TpTRMDataSet& d) { d.FetchAll(); }},
+      {"Last", [](TpTRMDataSet& d) { d.Last(); }},
+      {"Next", [](TpTRMDataSet& d) { d.Next(); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ds.First();
+    TRaised error = Raised<ETRMError>([&] { c.read(ds); });
+    EXPECT_NE(error.Message.find("список неполон"_a), std::string::npos) << error.Message;
+    ASSERT_TRUE(ds.Active());
+    EXPECT_EQ(ds.RecordCount(), 1);
+    EXPECT_EQ(ds.FieldByName("ID")->AsInteger(), 1);
   }
-  EXPECT_EQ(count, 2);
+  ds.Close();
+  ds.Open();
+  ds.FetchAll();
+  EXPECT_EQ(ds.RecordCount(), 2);
+  grid.SetDataSource(nullptr);
 }
 
 // A batch cut off by the lost connection leaves every change pending.
