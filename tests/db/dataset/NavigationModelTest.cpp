@@ -355,9 +355,7 @@ TEST_F(NavigationModelTest, ARecordEditedAheadOfTheFetchIsListedOnce) {
 // A cached insert applied and committed while the select's cursor is open,
 // at once under AutoCommit or later by ApplyCachedUpdates and a commit: the
 // cursor must not list the row again.
-// DISABLED: Fails: the inserted row is listed twice; the rows ahead are read
-// first only without cached updates (db/dataset/TRMDataSetPost.cpp:265).
-TEST_F(NavigationModelTest, DISABLED_ACachedInsertCommittedIsListedOnce) {
+TEST_F(NavigationModelTest, ACachedInsertCommittedIsListedOnce) {
   for (const bool autoCommit : {true, false}) {
     SCOPED_TRACE(autoCommit ? "AutoCommit" : "applied later");
     TCommittingBook program(file, "WIN1251", true);
