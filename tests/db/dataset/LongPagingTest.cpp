@@ -132,12 +132,8 @@ TEST_F(LongPagingTest, NullsWhereTheOrderItemSays) {
   }
 }
 
-// DISABLED: Fails: going up with NULLS LAST, the page statements take the
-// NULLs for first (db/dataset/LimitedCache.cpp:143 takes every ascending
-// item for "nulls first": the order information, db/client/SqlTxtRtns.cpp:1148,
-// keeps no mark of an explicit NULLS LAST), so the walks list rows twice or
-// miss them.
-TEST_F(LongPagingTest, DISABLED_NullsLastGoingUp) {
+// NULLS LAST on an ascending item, alone and after a descending one.
+TEST_F(LongPagingTest, NullsLastGoingUp) {
   for (const char* order : {"NOTE nulls last, NMR", "GRP desc, NOTE nulls last, NMR desc"}) {
     SCOPED_TRACE(order);
     Open(order);
