@@ -330,7 +330,10 @@ void TTRMCustomDataSet::DoTransactionEnding(TObject* sender) {
     Close();
     return;
   }
-  FetchAll();
+  // Rows lost with an earlier connection cannot be read now; a later read
+  // past the cached ones says so, the transaction's end must not fail.
+  if (!FRowsLost)
+    FetchAll();
   FSelectQuery->Close();
 }
 

@@ -300,6 +300,27 @@ TEST_F(LostServerTest, RowsNotReadBeforeTheLossAreMissedAloud) {
   grid.SetDataSource(nullptr);
 }
 
+// A list with cached updates missing the rows lost with the connection:
+// the end of its transaction does not fail for them (it reads no rows
+// ahead), and a later read past the rows cached still says so.
+TEST_F(LostServerTest, ACachedListMissingRowsLetsItsTransactionEnd) {
+  ds.AutoCommit = false;
+  ds.SetCachedUpdates(true);
+  OpenProtected();
+  ASSERT_EQ(ds.RecordCount(), 1);
+  server->Kill();
+  EXPECT_THROW(ds.Edit(), ETRMError);
+  ASSERT_TRUE(server->Start());
+  db.ForceClose();
+  db.Open();
+  ASSERT_TRUE(ds.Active());
+  trRead.StartTransaction();
+  EXPECT_NO_THROW(trRead.Commit());
+  ASSERT_TRUE(ds.Active());
+  EXPECT_EQ(ds.RecordCount(), 1);
+  EXPECT_THROW(ds.FetchAll(), ETRMError);
+}
+
 // A batch cut off by the lost connection leaves every change pending.
 TEST_F(LostServerTest, ABatchCutOffStaysPending) {
   const std::string cached = server->CreateDatabase("lostbatch.fdb", kItemsSchema);
