@@ -1169,6 +1169,32 @@ Variant ParseOrderBy(const AnsiString& sql) {
   return result;
 }
 
+std::vector<bool> OrderItemsPlacingNulls(const AnsiString& sql) {
+  const AnsiString order = StripSQLComments(TSQLParser(sql).GetOrderClause());
+  std::vector<bool> result;
+  std::size_t start = 0;
+  auto addItem = [&](std::size_t end) {
+    const AnsiString item = order.substr(start, end - start);
+    result.push_back(WholeWordPos("NULLS", item, " \t\r\n", false, " \t\r\n") > 0);
+    start = end + 1;
+  };
+  Integer depth = 0;
+  char quote = 0;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    char c = order[i];
+    if (quote != 0)
+      quote = c == quote ? 0 : quote;
+    else if (c == '"' || c == '\'')
+      quote = c;
+    else if (c == '(' || c == ')')
+      depth += c == '(' ? 1 : -1;
+    else if (c == ',' && depth == 0)
+      addItem(i);
+  }
+  addItem(order.size());
+  return result;
+}
+
 AnsiString InvertOrderBy(const AnsiString& orderList) {
   AnsiString result;
   for (const AnsiString& rawItem : SplitList(StripSQLComments(orderList))) {

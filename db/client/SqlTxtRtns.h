@@ -10,6 +10,8 @@
 // and keywords compare with ASCII case folding.
 #pragma once
 
+#include <vector>
+
 #include "platform/runtime/Strings.h"
 #include "platform/runtime/System.h"
 #include "platform/runtime/Variants.h"
@@ -195,6 +197,10 @@ AnsiString QualifiedFieldName(const AnsiString& relation, const AnsiString& fiel
 // n rows x 3 columns ([0..n-1, 0..2]): column name, ascending, nulls first.
 // Null when the statement has no ORDER BY items.
 Variant ParseOrderBy(const AnsiString& sql);
+// Whether each ORDER BY item of sql says where its nulls go (NULLS FIRST or
+// NULLS LAST); ParseOrderBy's "nulls first" is false for both an item that
+// says NULLS LAST and one that says nothing.
+std::vector<bool> OrderItemsPlacingNulls(const AnsiString& sql);
 // The ORDER BY list text with every direction reversed.
 AnsiString InvertOrderBy(const AnsiString& orderList);
 

@@ -130,6 +130,7 @@ void TTRMCustomDataSet::BuildLimitedCacheQueries() {
   if (!HasSortInfo())
     RaiseClientErrorFmt("%s:Can't find or parse ORDER BY statement.", {DottedComponentName(this)});
   std::vector<TPageOrderItem> items;
+  const std::vector<bool> placingNulls = OrderItemsPlacingNulls(GetReadySelectSQL());
   for (Integer i = 1; i <= SortFieldCount(); ++i) {
     TSortFieldInfo info = GetSortFieldInfo(i);
     TField* field = FindField(info.FieldName);
@@ -138,9 +139,11 @@ void TTRMCustomDataSet::BuildLimitedCacheQueries() {
     const TTRMFieldDescr* descr = DescriptionOf(field);
     // The server puts NULLs first going up and last going down, unless
     // the item says where.
+    const bool placed = info.Position <= static_cast<Integer>(placingNulls.size()) &&
+                        placingNulls[info.Position - 1];
     items.push_back({QualifiedFieldName(TableAliasOfField(info.FieldName), FieldSQLName(field)),
                      PageParamName("NEW_", field->FieldName()), info.Ascending,
-                     descr && descr->Nullable, info.NullsFirst || info.Ascending});
+                     descr && descr->Nullable, placed ? info.NullsFirst : info.Ascending});
   }
   const TPageConditions conditions = BuildPageConditions(items);
   const AnsiString select = SelectSQL()->Text();

@@ -322,6 +322,7 @@ void TTRMCustomDataSet::DoTransactionEnding(TObject* sender) {
   // is gone.
   TTRMDatabase* database = transaction->GetMainDatabase();
   if (database && database->HandlingLostConnection()) {
+    FRowsLost = !FSelectEndReached && !LimitedCache();
     FSelectQuery->Close();
     return;
   }
@@ -329,7 +330,10 @@ void TTRMCustomDataSet::DoTransactionEnding(TObject* sender) {
     Close();
     return;
   }
-  FetchAll();
+  // Rows lost with an earlier connection cannot be read now; a later read
+  // past the cached ones says so, the transaction's end must not fail.
+  if (!FRowsLost)
+    FetchAll();
   FSelectQuery->Close();
 }
 
@@ -647,6 +651,8 @@ void TTRMCustomDataSet::InternalOpen() {
   FCurrentRecord = -1;
   InitRecordCount();
   FFetchFailed = false;
+  FSelectEndReached = false;
+  FRowsLost = false;
   FSelectQuery->ExecQuery();
   FCursorOpen = FSelectQuery->Open();
   try {

@@ -449,6 +449,7 @@ class TTRMCustomDataSet : public TDataSet {
   bool IsSequenced() const override;
   void SetRecNo(Integer value) override;
   void Resync(TResyncMode mode) override;
+  Integer MoveBy(Integer distance) override;
   void Post() override;
   bool GetCurrentRecord(TRecordBuffer buffer) override;
   bool BookmarkValid(const TBookmark& bookmark) const override;
@@ -749,6 +750,11 @@ class TTRMCustomDataSet : public TDataSet {
   // The select statement's next row (nullptr at the end); a failure is
   // remembered so that the rows cached are not taken as the whole result.
   TTRMXSQLDA* NextSelectRow();
+  // Whether the select statement has no more rows to give. A cursor that a
+  // lost connection closed before its last row gives none either, but the
+  // rows cached are not the whole result: that raises an error instead.
+  bool SelectAtEnd();
+  [[noreturn]] void RaiseRowsLost() const;
   TGetResult SkipInvisibleRecords(TRecordBuffer buffer, TGetMode direction);
   void InternalReload(bool resync, bool reExecute);
   void DoBeforeFetchRecord(TTRMQuery* fromQuery, Integer recordNumber, bool& stopFetching);
@@ -846,6 +852,11 @@ class TTRMCustomDataSet : public TDataSet {
   // A fetch of the select statement failed: the cursor is closed, but the
   // rows cached are not the whole result.
   bool FFetchFailed = false;
+  // The select's cursor delivered its last row.
+  bool FSelectEndReached = false;
+  // A lost connection closed the select's cursor before its last row,
+  // found by a statement other than the select's fetch.
+  bool FRowsLost = false;
   bool FDesignLoading = false;
   // Whether the designer's first reading has reset the option sets.
   bool FLegacyDefaultsSet = false;

@@ -164,16 +164,46 @@ void TTRMCustomDataSet::FreeBlobStreams() {
 // --- Fetching ----------------------------------------------------------------------------------
 
 bool TTRMCustomDataSet::AllRowsFetched() const {
-  return FSelectQuery->Eof() && !FFetchFailed;
+  return FSelectQuery->Eof() && !FFetchFailed && !FRowsLost;
 }
 
 TTRMXSQLDA* TTRMCustomDataSet::NextSelectRow() {
   try {
-    return FSelectQuery->Next();
+    TTRMXSQLDA* row = FSelectQuery->Next();
+    if (!row)
+      FSelectEndReached = true;
+    return row;
   } catch (const EDatabaseError&) {
     FFetchFailed = !FSelectQuery->Open();
+    // The fetch's own error tells that the rows stop here.
+    FRowsLost = false;
     throw;
   }
+}
+
+bool TTRMCustomDataSet::SelectAtEnd() {
+  if (!FSelectQuery->Eof())
+    return false;
+  if (FRowsLost)
+    RaiseRowsLost();
+  return true;
+}
+
+void TTRMCustomDataSet::RaiseRowsLost() const {
+  RaiseClientErrorFmt(
+      "%s: список неполон: соединение с сервером было потеряно, и строки, "
+      "не прочитанные до этого, не получены. Откройте список заново."_a,
+      {DottedComponentName(this)});
+}
+
+// Filling the buffers stops quietly at the last row cached (a post or a
+// refresh must not fail for it); moving past it says that the rows lost
+// with the connection are missing.
+Integer TTRMCustomDataSet::MoveBy(Integer distance) {
+  const Integer moved = TDataSet::MoveBy(distance);
+  if (distance > moved && FRowsLost && FSelectQuery->Eof() && !LimitedCache())
+    RaiseRowsLost();
+  return moved;
 }
 
 void TTRMCustomDataSet::FetchRecordToCache(TTRMQuery* query, Integer recordIndex) {
@@ -334,7 +364,7 @@ void TTRMCustomDataSet::FetchAndRead(TTRMQuery* query, Integer recordIndex, TRec
 
 // Fetches one more row into the cache; false at the end of the rows.
 bool TTRMCustomDataSet::FetchOneRow() {
-  if (FSelectQuery->Eof() || !NextSelectRow())
+  if (SelectAtEnd() || !NextSelectRow())
     return false;
   FetchRecordToCache(FSelectQuery, FFetchedCount);
   ++FFetchedCount;
@@ -342,7 +372,7 @@ bool TTRMCustomDataSet::FetchOneRow() {
 }
 
 void TTRMCustomDataSet::FetchAll() {
-  if (FSelectQuery->Eof() || !FSelectQuery->Open())
+  if (SelectAtEnd() || !FSelectQuery->Open())
     return;
   TScreenCursorGuard cursor(SQLScreenCursor);
   DisableControls();
@@ -466,7 +496,7 @@ TGetResult TTRMCustomDataSet::SkipInvisibleRecords(TRecordBuffer buffer, TGetMod
         return grBOF;
     } else {
       ++FCurrentRecord;
-      if (FCurrentRecord >= FFetchedCount && !FetchOneRow()) {
+      if (FCurrentRecord >= FFetchedCount && (FSelectQuery->Eof() || !FetchOneRow())) {
         FCurrentRecord = FFetchedCount;
         return grEOF;
       }
@@ -489,7 +519,9 @@ void TTRMCustomDataSet::InternalLast() {
     LimitedLast();
     return;
   }
-  if (FSelectQuery->Eof()) {
+  // Rows lost with the cursor are reported below, after the buffers are
+  // filled again.
+  if (FSelectQuery->Eof() && !FRowsLost) {
     FCurrentRecord = FFetchedCount;
     return;
   }

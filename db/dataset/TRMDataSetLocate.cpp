@@ -84,34 +84,6 @@ Int64 ReadInteger(const TTRMFieldDescr& descr, const char* value) {
   }
 }
 
-// Whether each ORDER BY item of sql says where its nulls go (NULLS FIRST or
-// NULLS LAST).
-std::vector<bool> ItemsPlacingNulls(const AnsiString& sql) {
-  const AnsiString order = StripSQLComments(TSQLParser(sql).GetOrderClause());
-  std::vector<bool> result;
-  std::size_t start = 0;
-  auto addItem = [&](std::size_t end) {
-    const AnsiString item = order.substr(start, end - start);
-    result.push_back(WholeWordPos("NULLS", item, " \t\r\n", false, " \t\r\n") > 0);
-    start = end + 1;
-  };
-  Integer depth = 0;
-  char quote = 0;
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    char c = order[i];
-    if (quote != 0)
-      quote = c == quote ? 0 : quote;
-    else if (c == '"' || c == '\'')
-      quote = c;
-    else if (c == '(' || c == ')')
-      depth += c == '(' ? 1 : -1;
-    else if (c == ',' && depth == 0)
-      addItem(i);
-  }
-  addItem(order.size());
-  return result;
-}
-
 }  // namespace
 
 std::vector<Variant> KeyValueList(const Variant& keyValues) {
@@ -165,7 +137,7 @@ class TTRMCustomDataSet::TLocateSearch {
     std::vector<TKey> ordered(FKeys.size());
     std::vector<bool> placingNulls;
     if (!FDataSet->FOrderFromLocalSort)
-      placingNulls = ItemsPlacingNulls(FDataSet->GetReadySelectSQL());
+      placingNulls = OrderItemsPlacingNulls(FDataSet->GetReadySelectSQL());
     for (TKey& key : FKeys) {
       TSortFieldInfo info;
       if (!FDataSet->FindSortFieldInfo(key.Field, info))

@@ -261,8 +261,9 @@ void TTRMCustomDataSet::InternalPost() {
   ProcessBlobStreams(buffer, 0);
   // A read-committed cursor still open would meet the new row again
   // further on and list it twice: the rows ahead are read before it is
-  // written.
-  if (inserting && !FCachedUpdates && !LimitedCache() && !FUniDirectional && FSelectQuery->Open())
+  // written. A cached insert reaches the server later (at once under
+  // AutoCommit, or when applied), maybe while the cursor is still open.
+  if (inserting && !LimitedCache() && !FUniDirectional && FSelectQuery->Open())
     while (FetchOneRow()) {
     }
 

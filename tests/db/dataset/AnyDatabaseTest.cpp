@@ -505,6 +505,49 @@ TEST_P(AnyDatabaseTest, TheLimitedCachePagesByQuotedColumns) {
   }
 }
 
+// A window of two over a Cyrillic column that holds a NULL, and over a
+// BOOLEAN one: the walks both ways list the rows in the server's order, and
+// a bookmark of the row whose order value is NULL brings it back.
+TEST_P(AnyDatabaseTest, TheLimitedCachePagesAcrossNullTextAndBooleanValues) {
+  struct TNullOrder {
+    const char* order;
+    Integer nullRow;
+  };
+  for (const TNullOrder& c :
+       {TNullOrder{"\"Note\", \"Id\"", 40}, TNullOrder{"\"Note\" desc, \"Id\" desc", 40},
+        TNullOrder{"\"Done\", \"Id\"", 30}, TNullOrder{"\"Done\" desc, \"Id\"", 30}}) {
+    const char* order = c.order;
+    SCOPED_TRACE(order);
+    TDocsUser paged(file, GetParam());
+    const AnsiString select = Utf8ToAnsi(kDocsSelect) + "order by " + order;
+    paged.docs.SelectSQL()->SetText(select);
+    paged.docs.Open();
+    std::vector<Integer> expected;
+    for (; !paged.docs.Eof(); paged.docs.Next())
+      expected.push_back(paged.docs.FieldByName("Номер"_a)->AsInteger());
+    paged.docs.Close();
+    paged.docs.Chunks = 2;
+    paged.docs.SetUpdateTransaction(&paged.reader);
+    paged.docs.AutoUpdateOptions()->SetKeyFields("");
+    paged.docs.CacheModelOptions()->SetCacheModelKind(cmkLimitedBufferSize);
+    paged.docs.Open();
+    std::vector<Integer> forward, backward;
+    for (paged.docs.First(); !paged.docs.Eof(); paged.docs.Next())
+      forward.push_back(paged.docs.FieldByName("Номер"_a)->AsInteger());
+    for (paged.docs.Last(); !paged.docs.Bof(); paged.docs.Prior())
+      backward.insert(backward.begin(), paged.docs.FieldByName("Номер"_a)->AsInteger());
+    EXPECT_EQ(forward, expected);
+    EXPECT_EQ(backward, expected);
+    ASSERT_TRUE(paged.docs.Locate("Номер"_a, c.nullRow, {}));
+    TBookmark mark = paged.docs.Bookmark();
+    for (const bool fromLast : {true, false}) {
+      fromLast ? paged.docs.Last() : paged.docs.First();
+      paged.docs.GotoBookmark(mark);
+      EXPECT_EQ(paged.docs.FieldByName("Номер"_a)->AsInteger(), c.nullRow) << fromLast;
+    }
+  }
+}
+
 namespace {
 
 // A post that wrote nothing, and the message that refuses it.

@@ -354,6 +354,36 @@ TEST_F(LimitedCacheTest, AnInsertedRecordTakesItsPlaceInTheOrder) {
   EXPECT_LE(limited->FetchedCount(), 4);
 }
 
+// A record whose order value is emptied takes the place the server gives
+// a NULL, first going up and last going down, and the window pages across
+// it both ways as the full cache lists the rows.
+TEST_F(LimitedCacheTest, ARecordPostedWithANullOrderValueTakesItsPlace) {
+  for (const char* order : {"NAME, NMR", "NAME desc, NMR"}) {
+    SCOPED_TRACE(order);
+    OpenBoth(4, order);
+    for (TpTRMDataSet* dataSet : {full.get(), static_cast<TpTRMDataSet*>(limited.get())}) {
+      ASSERT_TRUE(dataSet->Locate("NMR", 60, {}));
+      dataSet->Edit();
+      dataSet->FieldByName("NAME")->Clear();
+      dataSet->Post();
+      EXPECT_EQ(dataSet->FieldByName("NMR")->AsInteger(), 60);
+    }
+    full->Close();
+    full->Open();
+    std::vector<Integer> expected, forward, backward;
+    for (full->First(); !full->Eof(); full->Next())
+      expected.push_back(full->FieldByName("NMR")->AsInteger());
+    for (limited->First(); !limited->Eof(); limited->Next())
+      forward.push_back(limited->FieldByName("NMR")->AsInteger());
+    for (limited->Last(); !limited->Bof(); limited->Prior())
+      backward.insert(backward.begin(), limited->FieldByName("NMR")->AsInteger());
+    EXPECT_EQ(forward, expected);
+    EXPECT_EQ(backward, expected);
+    tr->RollBack();
+    tr->StartTransaction();
+  }
+}
+
 TEST_F(LimitedCacheTest, LocateAsksTheServerWithTheOptions) {
   OpenBoth(4);
   struct Case {

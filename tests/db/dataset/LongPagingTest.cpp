@@ -121,6 +121,26 @@ TEST_F(LongPagingTest, NullsInTheOrder) {
   }
 }
 
+// NULLs where the order item says, and a column that may hold NULLs in the
+// middle of the order.
+TEST_F(LongPagingTest, NullsWhereTheOrderItemSays) {
+  for (const char* order : {"NOTE desc nulls first, NMR desc", "NOTE asc nulls first, NMR",
+                            "NOTE desc nulls last, NMR", "GRP, NOTE, NMR"}) {
+    SCOPED_TRACE(order);
+    Open(order);
+    ExpectBothWalks(order);
+  }
+}
+
+// NULLS LAST on an ascending item, alone and after a descending one.
+TEST_F(LongPagingTest, NullsLastGoingUp) {
+  for (const char* order : {"NOTE nulls last, NMR", "GRP desc, NOTE nulls last, NMR desc"}) {
+    SCOPED_TRACE(order);
+    Open(order);
+    ExpectBothWalks(order);
+  }
+}
+
 // A bookmark of a record whose order value is NULL, taken before the
 // window moved away from it, brings the record back.
 TEST_F(LongPagingTest, ABookmarkOfARecordWithANullKey) {

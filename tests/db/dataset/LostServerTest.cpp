@@ -11,6 +11,7 @@
 #include "db/client/pTRMDatabase.h"
 #include "db/client/pTrmErrorHandler.h"
 #include "db/dataset/pTRMDataSet.h"
+#include "platform/data/DataLinks.h"
 #include "platform/runtime/CodePages.h"
 #include "tests/support/ConnectedFixture.h"
 #include "tests/support/TestDatabase.h"
@@ -212,6 +213,112 @@ TEST_F(LostServerTest, AnOpenDataSetTakesEditsOnceTheConnectionIsBack) {
   ds.FieldByName("NAME")->SetAsString("first");
   ds.Post();
   EXPECT_EQ(ds.FieldByName("NAME")->AsString(), "first");
+}
+
+// Once the connection is back, the dataset left open (its cursor not at the
+// end) takes an insert, an edit, a refresh and a delete, each on the server.
+TEST_F(LostServerTest, AnOpenDataSetTakesEveryChangeOnceTheConnectionIsBack) {
+  const std::string back = server->CreateDatabase("lostback.fdb", kItemsSchema);
+  db.Close();
+  db.SetDBName(server->ConnectionString(back));
+  db.Open();
+  OpenProtected();
+  server->Kill();
+  EXPECT_THROW(ds.Edit(), ETRMError);
+  ASSERT_TRUE(server->Start());
+  db.ForceClose();
+  db.Open();
+  ASSERT_TRUE(ds.Active());
+  ds.Insert();
+  ds.FieldByName("ID")->SetAsInteger(3);
+  ds.FieldByName("NAME")->SetAsString("третий"_a);
+  ds.Post();
+  ASSERT_TRUE(ds.Locate("ID", 1, {}));
+  ds.Edit();
+  ds.FieldByName("NAME")->SetAsString("первый"_a);
+  ds.Post();
+  ds.Refresh();
+  EXPECT_EQ(ds.FieldByName("NAME")->AsString(), "первый"_a);
+  ASSERT_TRUE(ds.Locate("ID", 3, {}));
+  ds.Delete();
+  // The search reaches the rows not read before the loss, which it cannot
+  // tell about.
+  EXPECT_THROW(ds.Locate("ID", 3, {}), ETRMError);
+  const std::string shown = TestDatabase::RunIsql(
+      "set names UTF8;\nconnect '" + server->ConnectionString(back) + "' user SYSDBA password '" +
+      kTestPassword + "';\nselect list(NAME, '|') from (select NAME from ITEMS order by ID);\n");
+  EXPECT_NE(shown.find("первый|second"), std::string::npos) << shown;
+}
+
+// The rows the dataset had not yet read when the connection was lost are
+// never taken for the end of the list: every way of reading on says the list
+// is incomplete, the rows read stay, and the list opened again is whole.
+TEST_F(LostServerTest, RowsNotReadBeforeTheLossAreMissedAloud) {
+  OpenProtected();
+  ASSERT_EQ(ds.RecordCount(), 1);
+  server->Kill();
+  EXPECT_THROW(ds.Edit(), ETRMError);
+  ASSERT_TRUE(server->Start());
+  db.ForceClose();
+  db.Open();
+  ASSERT_TRUE(ds.Active());
+  // A grid showing more rows than are cached fills its rows up to them
+  // quietly, and a post is not failed for the rows missing.
+  TDataSource source;
+  source.SetDataSet(&ds);
+  TDataLink grid;
+  grid.SetBufferCount(20);
+  grid.SetDataSource(&source);
+  bool posted = false;
+  ds.AfterPost = [&](TDataSet*) { posted = true; };
+  ds.Edit();
+  ds.FieldByName("NAME")->SetAsString("first");
+  ds.Post();
+  EXPECT_TRUE(posted);
+  struct TCase {
+    const char* name;
+    std::function<void(TpTRMDataSet&)> read;
+  };
+  const TCase cases[] = {
+      {"FetchAll", [](TpTRMDataSet& d) { d.FetchAll(); }},
+      {"Last", [](TpTRMDataSet& d) { d.Last(); }},
+      {"Next", [](TpTRMDataSet& d) { d.Next(); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ds.First();
+    TRaised error = Raised<ETRMError>([&] { c.read(ds); });
+    EXPECT_NE(error.Message.find("список неполон"_a), std::string::npos) << error.Message;
+    ASSERT_TRUE(ds.Active());
+    EXPECT_EQ(ds.RecordCount(), 1);
+    EXPECT_EQ(ds.FieldByName("ID")->AsInteger(), 1);
+  }
+  ds.Close();
+  ds.Open();
+  ds.FetchAll();
+  EXPECT_EQ(ds.RecordCount(), 2);
+  grid.SetDataSource(nullptr);
+}
+
+// A list with cached updates missing the rows lost with the connection:
+// the end of its transaction does not fail for them (it reads no rows
+// ahead), and a later read past the rows cached still says so.
+TEST_F(LostServerTest, ACachedListMissingRowsLetsItsTransactionEnd) {
+  ds.AutoCommit = false;
+  ds.SetCachedUpdates(true);
+  OpenProtected();
+  ASSERT_EQ(ds.RecordCount(), 1);
+  server->Kill();
+  EXPECT_THROW(ds.Edit(), ETRMError);
+  ASSERT_TRUE(server->Start());
+  db.ForceClose();
+  db.Open();
+  ASSERT_TRUE(ds.Active());
+  trRead.StartTransaction();
+  EXPECT_NO_THROW(trRead.Commit());
+  ASSERT_TRUE(ds.Active());
+  EXPECT_EQ(ds.RecordCount(), 1);
+  EXPECT_THROW(ds.FetchAll(), ETRMError);
 }
 
 // A batch cut off by the lost connection leaves every change pending.

@@ -8,9 +8,11 @@
 #include <random>
 #include <vector>
 
+#include "db/client/TRMErrors.h"
 #include "db/client/pTRMDatabase.h"
 #include "db/dataset/DataSetProps.h"
 #include "db/dataset/pTRMDataSet.h"
+#include "platform/runtime/CodePages.h"
 #include "tests/db/dataset/DataSetFixture.h"
 #include "tests/db/dataset/PostingDataSet.h"
 
@@ -209,6 +211,167 @@ TEST_F(NavigationModelTest, ARecordInsertedAheadOfTheFetchIsListedOnce) {
   writer.StartTransaction();
   writer.ExecSQLImmediate(u"delete from BOOK where NMR = 500");
   writer.Commit();
+}
+
+// The program's way over the book as above: a read and a write transaction,
+// read committed, each change committed at once, the select's cursor not yet
+// at its end when the change is posted.
+struct TCommittingBook {
+  TCommittingBook(const std::string& file, const AnsiString& charset, bool cached) {
+    OpenTestConnection(database, file, charset);
+    StartProgramTransactions(database, reader, writer);
+    book.SetName("book");
+    book.SetDatabase(&database);
+    book.SetTransaction(&reader);
+    book.SetUpdateTransaction(&writer);
+    book.AutoCommit = true;
+    book.SetCachedUpdates(cached);
+    book.AutoUpdateOptions()->SetUpdateTableName("BOOK");
+    book.AutoUpdateOptions()->SetKeyFields("NMR");
+    book.AutoUpdateOptions()->AutoReWriteSqls = true;
+    book.SelectSQL()->SetText("select NMR, NAME from BOOK order by NMR");
+    book.Open();
+  }
+  ~TCommittingBook() {
+    book.Close();
+    if (reader.Active())
+      reader.Commit();
+    if (!writer.Active())
+      writer.StartTransaction();
+    writer.ExecSQLImmediate(u"delete from BOOK where NMR > 100 or NMR < 1");
+    writer.ExecSQLImmediate(u"update BOOK set NAME = 'Entry ' || NMR");
+    writer.Commit();
+  }
+  // The keys the dataset lists, every row fetched.
+  std::vector<Integer> Keys() {
+    book.FetchAll();
+    std::vector<Integer> keys;
+    for (book.First(); !book.Eof(); book.Next())
+      keys.push_back(book.FieldByName("NMR")->AsInteger());
+    return keys;
+  }
+  void Add(bool append, Integer key, const char* utf8Name) {
+    append ? book.Append() : book.Insert();
+    book.FieldByName("NMR")->SetAsInteger(key);
+    book.FieldByName("NAME")->SetAsString(Utf8ToAnsi(utf8Name));
+    book.Post();
+  }
+
+  TpTRMDatabase database;
+  TTRMTransaction reader, writer;
+  TpTRMDataSet book;
+};
+
+// Inserts in the middle, twice, and an append, with Cyrillic names, over
+// connections in WIN1251 and UTF8: each is listed once, where it was put,
+// the append last.
+TEST_F(NavigationModelTest, InsertsAndAnAppendStandWhereTheyWerePut) {
+  for (const char* charset : {"WIN1251", "UTF8"}) {
+    SCOPED_TRACE(charset);
+    std::vector<Integer> expected;
+    {
+      TCommittingBook program(file, charset, false);
+      program.book.MoveBy(9);
+      program.Add(false, 500, "Первая вставка");
+      EXPECT_EQ(program.book.RecNo(), 10);
+      program.book.MoveBy(30);
+      program.Add(false, 501, "Вторая вставка");
+      program.Add(true, 502, "Добавлена в конец");
+      for (Integer n = 1; n <= 100; ++n)
+        expected.push_back(n);
+      expected.insert(expected.begin() + 9, 500);
+      expected.insert(expected.begin() + 39, 501);
+      expected.push_back(502);
+      EXPECT_EQ(program.Keys(), expected);
+      ASSERT_TRUE(program.book.Locate("NMR", 501, {}));
+      EXPECT_EQ(program.book.FieldByName("NAME")->AsString(), Utf8ToAnsi("Вторая вставка"));
+    }
+  }
+}
+
+// An insert ahead of the fetch that the server refuses (its key is taken)
+// leaves the list as it was, and the same insert with a free key is listed
+// once; also with one transaction for reading and writing, which a post
+// commits retaining.
+TEST_F(NavigationModelTest, ARefusedInsertAheadOfTheFetchLeavesTheListAsItWas) {
+  for (const bool oneTransaction : {false, true}) {
+    SCOPED_TRACE(oneTransaction ? "one transaction" : "read and write transactions");
+    TCommittingBook program(file, "UTF8", false);
+    if (oneTransaction) {
+      program.book.Close();
+      program.book.SetUpdateTransaction(&program.reader);
+      program.book.Open();
+    }
+    program.book.MoveBy(9);
+    program.book.Insert();
+    program.book.FieldByName("NMR")->SetAsInteger(50);
+    program.book.FieldByName("NAME")->SetAsString(Utf8ToAnsi("Занятый номер"));
+    EXPECT_THROW(program.book.Post(), ETRMError);
+    program.book.FieldByName("NMR")->SetAsInteger(500);
+    program.book.Post();
+    std::vector<Integer> expected;
+    for (Integer n = 1; n <= 100; ++n)
+      expected.push_back(n);
+    expected.insert(expected.begin() + 9, 500);
+    EXPECT_EQ(program.Keys(), expected);
+  }
+}
+
+// Under poKeepSorting an insert ahead of the fetch goes to its place in the
+// order among all the rows, listed once, and stays current.
+TEST_F(NavigationModelTest, AnInsertKeptSortedGoesToItsPlaceAmongAllTheRows) {
+  TCommittingBook program(file, "WIN1251", false);
+  program.book.Close();
+  program.book.SetOptions(program.book.Options() + TpTRMDsOptions{poKeepSorting});
+  program.book.Open();
+  program.book.MoveBy(9);
+  program.Add(false, 150, "Вставка по порядку");
+  EXPECT_EQ(program.book.FieldByName("NMR")->AsInteger(), 150);
+  EXPECT_EQ(program.book.RecNo(), 101);
+  std::vector<Integer> expected;
+  for (Integer n = 1; n <= 100; ++n)
+    expected.push_back(n);
+  expected.push_back(150);
+  EXPECT_EQ(program.Keys(), expected);
+}
+
+// An edit that moves a row ahead of the fetch (its key grows past the
+// cursor's place) is committed at once: the open cursor does not meet it
+// again at its new key.
+TEST_F(NavigationModelTest, ARecordEditedAheadOfTheFetchIsListedOnce) {
+  TCommittingBook program(file, "WIN1251", false);
+  program.book.MoveBy(4);
+  program.book.Edit();
+  program.book.FieldByName("NMR")->SetAsInteger(500);
+  program.book.Post();
+  const std::vector<Integer> keys = program.Keys();
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), 500), 1);
+  EXPECT_EQ(keys.size(), 100u);
+  program.writer.StartTransaction();
+  program.writer.ExecSQLImmediate(u"update BOOK set NMR = 5 where NMR = 500");
+  program.writer.Commit();
+}
+
+// A cached insert applied and committed while the select's cursor is open,
+// at once under AutoCommit or later by ApplyCachedUpdates and a commit: the
+// cursor must not list the row again.
+TEST_F(NavigationModelTest, ACachedInsertCommittedIsListedOnce) {
+  for (const bool autoCommit : {true, false}) {
+    SCOPED_TRACE(autoCommit ? "AutoCommit" : "applied later");
+    TCommittingBook program(file, "WIN1251", true);
+    program.book.AutoCommit = autoCommit;
+    program.book.MoveBy(9);
+    program.Add(false, 500, "Вставка");
+    if (!autoCommit) {
+      program.book.ApplyCachedUpdates(false);
+      program.writer.Commit();
+      program.book.MarkUpdatesApplied();
+    }
+    EXPECT_FALSE(program.book.UpdatesPending());
+    const std::vector<Integer> keys = program.Keys();
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), 500), 1);
+    EXPECT_EQ(keys.size(), 101u);
+  }
 }
 
 }  // namespace
