@@ -157,6 +157,24 @@ TEST_F(PopupListboxXoTest, TypeAheadCollectsKeysWithin2Seconds) {
   EXPECT_EQ(FList->SearchText(), "");
 }
 
+// Type-ahead ignores the case of Cyrillic letters (Ё included), keeps at
+// most 32 characters and is cleared by Esc.
+TEST_F(PopupListboxXoTest, TypeAheadIgnoresCaseAndKeeps32Characters) {
+  FList->Items()->Add("ёлка"_a);
+  Type("Б"_a[0]);
+  EXPECT_EQ(FList->ItemIndex(), 2);
+  Type("У"_a[0]);
+  EXPECT_EQ(FList->ItemIndex(), 3);
+  Type('\x1b');
+  EXPECT_EQ(FList->SearchText(), "");
+  Type("Ё"_a[0]);
+  EXPECT_EQ(FList->ItemIndex(), 5);
+  Type('\b');
+  for (int i = 0; i < 40; ++i)
+    Type('a');
+  EXPECT_EQ(FList->SearchText(), AnsiString(32, 'a'));
+}
+
 TEST_F(PopupListboxXoTest, HotTrackingSelectsTheItemUnderTheMouse) {
   FList->SetBounds(0, 0, 150, 200);
   const TRect first = FList->ItemRect(0);
@@ -220,6 +238,31 @@ TEST(MRUListboxXoTest, TheGripAndTheBarGoBackWhenMovedFromOutside) {
   EXPECT_EQ(bar->BoundsRect(), barPlace);
   grip->SetBounds(4, 4, grip->Width(), grip->Height());
   EXPECT_EQ(grip->BoundsRect(), gripPlace);
+}
+
+// In each of its corners the grip moved from outside goes back there.
+TEST(SizeGripXoTest, GoesBackToEachCornerWhenMovedFromOutside) {
+  TPopupListboxXo list(nullptr);
+  list.SetItemHeight(16);
+  list.SetBounds(0, 0, 150, 7 * 16 + list.GetBorderHeight());
+  TSizeGripXo* grip = list.SizeGrip();
+  const Integer w = grip->Width(), h = grip->Height();
+  const Integer right = list.ClientWidth() - w, bottom = list.ClientHeight() - h;
+  const struct {
+    Integer side;
+    TSizeGripPositionXo position;
+    TPoint corner;
+  } steps[] = {{kGripSideLeft, gpBottomLeft, Point(0, bottom)},
+               {kGripSideTop, gpTopLeft, Point(0, 0)},
+               {kGripSideRight, gpTopRight, Point(right, 0)},
+               {kGripSideBottom, gpBottomRight, Point(right, bottom)}};
+  for (const auto& step : steps) {
+    list.Perform(WM_DROPDOWN_GRIPSIDE, step.side, 0);
+    ASSERT_EQ(grip->Position(), step.position);
+    EXPECT_EQ(grip->BoundsRect(), Bounds(step.corner.X, step.corner.Y, w, h)) << step.side;
+    grip->SetBounds(40, 30, w, h);
+    EXPECT_EQ(grip->BoundsRect(), Bounds(step.corner.X, step.corner.Y, w, h)) << step.side;
+  }
 }
 
 // An edit with recent texts on a shown form, focused.
