@@ -4,6 +4,7 @@
 
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/runtime/FormatSettings.h"
+#include "platform/runtime/TypInfo.h"
 #include "platform/ui/Clipboard.h"
 #include "tests/grid/editors/StoredProperties.h"
 #include "tests/platform/ui/ListsTestHelpers.h"
@@ -245,6 +246,30 @@ TEST(CalculatorXoTest, TheResolutionTakesZeroOrAboveThirtyFive) {
     calculator.SetPixelsPerInch(step.given);
     EXPECT_EQ(calculator.PixelsPerInch(), step.read) << step.given;
   }
+}
+
+// The keypad's parts are reached by name, as from a form's code or a
+// script: the panel, the display, the "=" button and the speed buttons
+// 1 to 24 but 17 and 21, each a published field and a named component.
+// Fails: the keypad built in code names none of its parts
+// (grid/editors/CalculatorXo.cpp:70, BuildKeypad), so FindComponent finds
+// none, and only Panel1, TextBox and spEqual are published
+// (grid/editors/EditorsStreaming.cpp:227): no SpeedButton1 to SpeedButton24.
+TEST(CalculatorXoTest, DISABLED_TheKeypadsPartsAreReachedByName) {
+  TCalculatorXo calculator(nullptr);
+  std::vector<AnsiString> names = {"Panel1", "TextBox", "spEqual"};
+  for (Integer i = 1; i <= 24; ++i)
+    if (i != 17 && i != 21)
+      names.push_back("SpeedButton" + IntToStr(i));
+  for (const AnsiString& name : names) {
+    TComponent* part = calculator.FindComponent(name);
+    EXPECT_NE(part, nullptr) << name << " is no component of the calculator";
+    PPropInfo field = GetPropInfo(&calculator, name);
+    EXPECT_NE(field, nullptr) << name << " is not published";
+    if (part && field)
+      EXPECT_EQ(GetObjectProp(&calculator, field), part) << name;
+  }
+  EXPECT_EQ(calculator.FindComponent("SpeedButton17"), nullptr);
 }
 
 }  // namespace
