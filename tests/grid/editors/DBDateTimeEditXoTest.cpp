@@ -608,6 +608,26 @@ TEST_F(DateEditTest, EveryLiteralOfTheFormatStandsInTheText) {
   }
 }
 
+// A custom format with escaped backslashes and a Cyrillic literal is
+// stored as "EditFormat" with no Kind, and read back makes the editor
+// custom with that format; a standard kind stores no format.
+TEST_F(DateEditTest, ACustomFormatIsStoredAndReadBack) {
+  TDBDateTimeEditXo source(nullptr);
+  source.SetEditFormat("dd\\\\mm\\\\yyyy г."_a);
+  const AnsiString names = StoredPropertyNames(&source);
+  EXPECT_NE(names.find("EditFormat "), AnsiString::npos) << names;
+  EXPECT_EQ(names.find("Kind "), AnsiString::npos) << names;
+  ReloadStoredProperties(&source, Edit);
+  EXPECT_EQ(Edit->Kind(), dtkCustomXo);
+  EXPECT_EQ(Edit->EditFormat(), "dd\\\\mm\\\\yyyy г."_a);
+  Edit->SetValue(VarFromDateTime(EncodeDate(2024, 4, 15)));
+  EXPECT_EQ(Edit->Text(), "15\\04\\2024 г."_a);
+  source.SetKind(dtkTimeXo);
+  const AnsiString standard = StoredPropertyNames(&source);
+  EXPECT_NE(standard.find("Kind "), AnsiString::npos) << standard;
+  EXPECT_EQ(standard.find("EditFormat "), AnsiString::npos) << standard;
+}
+
 // An underscore between the elements is a literal of the format like any
 // other sign.
 // Fails: the mask reads an unescaped "_" as a blank (platform/ui/Mask.cpp:144)
