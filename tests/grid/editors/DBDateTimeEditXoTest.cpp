@@ -630,11 +630,7 @@ TEST_F(DateEditTest, ACustomFormatIsStoredAndReadBack) {
 
 // An underscore between the elements is a literal of the format like any
 // other sign.
-// Fails: the mask reads an unescaped "_" as a blank (platform/ui/Mask.cpp:144)
-// and the format does not escape it (grid/editors/DateTimeFormatXo.cpp:33):
-// the typed text shows "15 04 2024", and on leaving the text becomes
-// "_0 3_ 2024" and the value today's date, 10.03.2024, not the typed one.
-TEST_F(DateEditTest, DISABLED_AnUnderscoreOfTheFormatStandsInTheText) {
+TEST_F(DateEditTest, AnUnderscoreOfTheFormatStandsInTheText) {
   Edit->SetKind(dtkCustomXo);
   Edit->SetEditFormat("dd_mm_yyyy");
   Edit->SetFocus();
