@@ -169,13 +169,9 @@ TEST(PopupCalculatorXoTest, EnterComputesThenAcceptsAndEscCancels) {
 
 // The calculator's border style, as its writer and a stream give it: the
 // control fits around its whole keypad with either border, and back, twice.
-// Fails: the plain calculator's border extent is always 0
-// (grid/editors/CalculatorXo.h:79) and a new border style does not fit the
-// control again (grid/editors/CalculatorXo.cpp:134), so the client edge
-// takes 4 pixels off the keypad's width and height.
 struct CalculatorOnFormTest : ListFormFixture {};
 
-TEST_F(CalculatorOnFormTest, DISABLED_ABorderLeavesTheWholeKeypadInside) {
+TEST_F(CalculatorOnFormTest, ABorderLeavesTheWholeKeypadInside) {
   auto* calculator = new TCalculatorXo(Form);
   calculator->SetParent(Form);
   Form->Show();
@@ -196,6 +192,17 @@ TEST_F(CalculatorOnFormTest, DISABLED_ABorderLeavesTheWholeKeypadInside) {
       EXPECT_EQ(calculator->Width(), keypadWidth);
     }
   }
+}
+
+// Fails: a calculator with no parent and no window counts its client as a
+// top-level window's (platform/ui/Controls.cpp:1458, no frame), so it
+// writes ClientWidth 174 with its border and the reader widens the keypad.
+TEST_F(CalculatorOnFormTest, DISABLED_ABorderReadFromAStreamLeavesTheWholeKeypadInside) {
+  auto* plain = new TCalculatorXo(Form);
+  plain->SetParent(Form);
+  Form->Show();
+  Application->ProcessMessages();
+  const Integer keypadWidth = plain->ClientWidth();
   TCalculatorXo source(nullptr);
   source.SetBorderStyle(bsSingle);
   auto* read = new TCalculatorXo(Form);
