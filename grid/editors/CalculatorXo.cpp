@@ -131,12 +131,27 @@ void TCalculatorXo::CreateParams(TCreateParams& params) {
   AddBorderStyle(params, FBorderStyle);
 }
 
+Integer TCalculatorXo::GetBorderExtent() const {
+  TCreateParams params;
+  const_cast<TCalculatorXo*>(this)->CreateParams(params);
+  Integer edge = 0;
+  if (params.Style & WS_BORDER)
+    edge += 1;
+  if (params.ExStyle & WS_EX_CLIENTEDGE)
+    edge += 2;
+  return 2 * edge;
+}
+
 void TCalculatorXo::SetBorderStyle(TBorderStyle value) {
   if (value == FBorderStyle)
     return;
+  // The keypad keeps its size; the frame around it changes.
+  const Integer keypadWidth = Width() - GetBorderExtent();
+  const Integer keypadHeight = Height() - GetBorderExtent();
   FBorderStyle = value;
   if (HandleAllocated())
     RecreateWnd();
+  SetBounds(Left(), Top(), keypadWidth + GetBorderExtent(), keypadHeight + GetBorderExtent());
 }
 
 Integer TCalculatorXo::PixelsPerInch() const {

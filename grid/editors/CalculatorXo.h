@@ -76,7 +76,7 @@ class TCalculatorXo : public TCustomControl {
   bool DoMouseWheelDown(TShiftState shift, TPoint mousePos) override;
   bool DoMouseWheelUp(TShiftState shift, TPoint mousePos) override;
   // The extra size the window's frame adds to the client area.
-  virtual Integer GetBorderExtent() const { return 0; }
+  virtual Integer GetBorderExtent() const;
   void Clear();
   void ShowValue(Extended value);
   void ShowError();

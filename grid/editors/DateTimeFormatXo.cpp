@@ -29,8 +29,9 @@ Integer ElementIndex(char letter) {
 }
 
 bool IsMaskSpecial(char c) {
-  // The backslash is the mask's own escape: a literal one is escaped too.
-  return std::string_view("!#09;<>AaCcLl\\").find(c) != std::string_view::npos;
+  // The backslash is the mask's own escape and the underscore its blank
+  // place: literal ones are escaped too.
+  return std::string_view("!#09;<>AaCcLl\\_").find(c) != std::string_view::npos;
 }
 
 AnsiString Quoted(char letter) {

@@ -4,7 +4,10 @@
 
 #include "platform/runtime/Cp1251Literal.h"
 #include "platform/runtime/FormatSettings.h"
+#include "platform/runtime/TypInfo.h"
 #include "platform/ui/Clipboard.h"
+#include "tests/grid/editors/StoredProperties.h"
+#include "tests/platform/ui/ListsTestHelpers.h"
 
 namespace {
 
@@ -162,6 +165,118 @@ TEST(PopupCalculatorXoTest, EnterComputesThenAcceptsAndEscCancels) {
   EXPECT_EQ(VarType(value->GetValue()), varError);
   value->SetFlat(false);
   EXPECT_FALSE(popup->Button(7)->Flat());
+}
+
+// The calculator's border style, as its writer and a stream give it: the
+// control fits around its whole keypad with either border, and back, twice.
+struct CalculatorOnFormTest : ListFormFixture {};
+
+TEST_F(CalculatorOnFormTest, ABorderLeavesTheWholeKeypadInside) {
+  auto* calculator = new TCalculatorXo(Form);
+  calculator->SetParent(Form);
+  Form->Show();
+  Application->ProcessMessages();
+  const Integer keypadWidth = calculator->ClientWidth();
+  const Integer keypadHeight = calculator->ClientHeight();
+  for (bool ctl3D : {true, false}) {
+    SCOPED_TRACE(ctl3D ? "Ctl3D" : "flat");
+    calculator->SetCtl3D(ctl3D);
+    for (int round = 1; round <= 2; ++round) {
+      calculator->SetBorderStyle(bsSingle);
+      Application->ProcessMessages();
+      EXPECT_EQ(calculator->ClientWidth(), keypadWidth);
+      EXPECT_EQ(calculator->ClientHeight(), keypadHeight);
+      EXPECT_GT(calculator->Width(), keypadWidth) << "no border";
+      calculator->SetBorderStyle(bsNone);
+      Application->ProcessMessages();
+      EXPECT_EQ(calculator->Width(), keypadWidth);
+    }
+  }
+}
+
+// Fails: a calculator with no parent and no window counts its client as a
+// top-level window's (platform/ui/Controls.cpp:1458, no frame), so it
+// writes ClientWidth 174 with its border and the reader widens the keypad.
+TEST_F(CalculatorOnFormTest, DISABLED_ABorderReadFromAStreamLeavesTheWholeKeypadInside) {
+  auto* plain = new TCalculatorXo(Form);
+  plain->SetParent(Form);
+  Form->Show();
+  Application->ProcessMessages();
+  const Integer keypadWidth = plain->ClientWidth();
+  TCalculatorXo source(nullptr);
+  source.SetBorderStyle(bsSingle);
+  auto* read = new TCalculatorXo(Form);
+  read->SetParent(Form);
+  ReloadStoredProperties(&source, read);
+  Application->ProcessMessages();
+  EXPECT_EQ(read->BorderStyle(), bsSingle);
+  EXPECT_EQ(read->ClientWidth(), keypadWidth);
+}
+
+// The form settings written with a plain calculator and read into another:
+// border, colour, a font with a Cyrillic name, the resolution.
+// Fails: the font is published (grid/editors/EditorsStreaming.cpp:223) but
+// never written: the writer leaves object properties to DefineProperties,
+// and the calculator defines none (grid/editors/CalculatorXo.h), so a
+// changed font is lost.
+TEST(CalculatorXoTest, DISABLED_FormSettingsAreWrittenAndReadBack) {
+  TCalculatorXo source(nullptr);
+  source.SetBorderStyle(bsSingle);
+  source.SetColor(clYellow);
+  source.Font()->SetName("Шрифт"_a);
+  source.Font()->SetStyle({fsBold});
+  source.SetPixelsPerInch(120);
+  const AnsiString names = StoredPropertyNames(&source);
+  for (const char* name : {"BorderStyle", "Color", "Font", "PixelsPerInch"})
+    EXPECT_NE(names.find(AnsiString(name) + " "), AnsiString::npos) << name << " in " << names;
+  EXPECT_EQ(names.find("OldCreateOrder"), AnsiString::npos) << names;
+  TCalculatorXo target(nullptr);
+  ReloadStoredProperties(&source, &target);
+  EXPECT_EQ(target.BorderStyle(), bsSingle);
+  EXPECT_EQ(target.Color(), clYellow);
+  EXPECT_EQ(target.Font()->Name(), "Шрифт"_a);
+  EXPECT_EQ(target.Font()->Style(), TFontStyles{fsBold});
+  EXPECT_EQ(target.PixelsPerInch(), 120);
+}
+
+// The resolution's writer takes 0 (the screen's then) or a value above 35
+// that differs from the current one.
+TEST(CalculatorXoTest, TheResolutionTakesZeroOrAboveThirtyFive) {
+  const Integer screen = Screen->PixelsPerInch();
+  TCalculatorXo calculator(nullptr);
+  EXPECT_EQ(calculator.PixelsPerInch(), screen);
+  const struct {
+    Integer given;
+    Integer read;
+  } steps[] = {{35, screen}, {36, 36}, {-1, 36}, {0, screen}, {144, 144}, {0, screen}};
+  for (const auto& step : steps) {
+    calculator.SetPixelsPerInch(step.given);
+    EXPECT_EQ(calculator.PixelsPerInch(), step.read) << step.given;
+  }
+}
+
+// The keypad's parts are reached by name, as from a form's code or a
+// script: the panel, the display, the "=" button and the speed buttons
+// 1 to 24 but 17 and 21, each a published field and a named component.
+// Fails: the keypad built in code names none of its parts
+// (grid/editors/CalculatorXo.cpp:70, BuildKeypad), so FindComponent finds
+// none, and only Panel1, TextBox and spEqual are published
+// (grid/editors/EditorsStreaming.cpp:227): no SpeedButton1 to SpeedButton24.
+TEST(CalculatorXoTest, DISABLED_TheKeypadsPartsAreReachedByName) {
+  TCalculatorXo calculator(nullptr);
+  std::vector<AnsiString> names = {"Panel1", "TextBox", "spEqual"};
+  for (Integer i = 1; i <= 24; ++i)
+    if (i != 17 && i != 21)
+      names.push_back("SpeedButton" + IntToStr(i));
+  for (const AnsiString& name : names) {
+    TComponent* part = calculator.FindComponent(name);
+    EXPECT_NE(part, nullptr) << name << " is no component of the calculator";
+    PPropInfo field = GetPropInfo(&calculator, name);
+    EXPECT_NE(field, nullptr) << name << " is not published";
+    if (part && field)
+      EXPECT_EQ(GetObjectProp(&calculator, field), part) << name;
+  }
+  EXPECT_EQ(calculator.FindComponent("SpeedButton17"), nullptr);
 }
 
 }  // namespace

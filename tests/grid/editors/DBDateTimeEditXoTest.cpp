@@ -574,6 +574,96 @@ TEST_F(DateEditTest, ABackslashOfTheFormatStandsInTheText) {
   EXPECT_EQ(ValueText(), "15.04.2024 00:00");
 }
 
+// Literals of a custom format, each typed over and left: every one stands
+// at its place in the text, also one the mask would read as its own sign
+// (a semicolon, a backslash, a trailing backslash), a Cyrillic one and the
+// mask's blank sign.
+TEST_F(DateEditTest, EveryLiteralOfTheFormatStandsInTheText) {
+  const struct {
+    AnsiString format;
+    AnsiString keys;
+    AnsiString text;
+    AnsiString value;
+  } cases[] = {
+      {"dd;mm;yyyy", "15042024", "15;04;2024", "15.04.2024 00:00"},
+      {"dd.mm.yyyy г."_a, "15042024", "15.04.2024 г."_a, "15.04.2024 00:00"},
+      {"yyyy\\\\mm\\\\dd hh:nn", "202404151030", "2024\\04\\15 10:30", "15.04.2024 10:30"},
+      {"dd.mm.yyyy\\", "15042024", "15.04.2024\\", "15.04.2024 00:00"},
+      {"\\d\\a\\y dd.mm.yy", "150424", "day 15.04.24", "15.04.2024 00:00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    Edit->SetKind(dtkCustomXo);
+    Edit->SetEditFormat(c.format);
+    Edit->SetFocus();
+    Edit->Clear();
+    TypeText(c.keys);
+    EXPECT_EQ(Edit->Text(), c.text);
+    EXPECT_EQ(ValueText(), c.value);
+    PressKey(VK_TAB);
+    ASSERT_EQ(GetFocus(), Other->Handle());
+    EXPECT_EQ(Edit->Text(), c.text);
+    EXPECT_EQ(ValueText(), c.value);
+    Edit->SetValue(Null());
+  }
+}
+
+// A custom format with escaped backslashes and a Cyrillic literal is
+// stored as "EditFormat" with no Kind, and read back makes the editor
+// custom with that format; a standard kind stores no format.
+TEST_F(DateEditTest, ACustomFormatIsStoredAndReadBack) {
+  TDBDateTimeEditXo source(nullptr);
+  source.SetEditFormat("dd\\\\mm\\\\yyyy г."_a);
+  const AnsiString names = StoredPropertyNames(&source);
+  EXPECT_NE(names.find("EditFormat "), AnsiString::npos) << names;
+  EXPECT_EQ(names.find("Kind "), AnsiString::npos) << names;
+  ReloadStoredProperties(&source, Edit);
+  EXPECT_EQ(Edit->Kind(), dtkCustomXo);
+  EXPECT_EQ(Edit->EditFormat(), "dd\\\\mm\\\\yyyy г."_a);
+  Edit->SetValue(VarFromDateTime(EncodeDate(2024, 4, 15)));
+  EXPECT_EQ(Edit->Text(), "15\\04\\2024 г."_a);
+  source.SetKind(dtkTimeXo);
+  const AnsiString standard = StoredPropertyNames(&source);
+  EXPECT_NE(standard.find("Kind "), AnsiString::npos) << standard;
+  EXPECT_EQ(standard.find("EditFormat "), AnsiString::npos) << standard;
+}
+
+// An underscore between the elements is a literal of the format like any
+// other sign.
+TEST_F(DateEditTest, AnUnderscoreOfTheFormatStandsInTheText) {
+  Edit->SetKind(dtkCustomXo);
+  Edit->SetEditFormat("dd_mm_yyyy");
+  Edit->SetFocus();
+  Edit->Clear();
+  TypeText("15042024");
+  EXPECT_EQ(Edit->Text(), "15_04_2024");
+  PressKey(VK_TAB);
+  EXPECT_EQ(Edit->Text(), "15_04_2024");
+  EXPECT_EQ(ValueText(), "15.04.2024 00:00");
+}
+
+// The wheel steps the element under the caret past escaped backslashes,
+// twice in a row, and the value follows on leaving.
+TEST_F(DateEditTest, TheWheelStepsAnElementBehindABackslash) {
+  Edit->SetKind(dtkCustomXo);
+  Edit->SetEditFormat("dd\\\\mm\\\\yyyy");
+  Edit->SetFocus();
+  Edit->SetValue(VarFromDateTime(EncodeDate(2024, 12, 31)));
+  EXPECT_EQ(Edit->Text(), "31\\12\\2024");
+  Edit->SetSelStart(3);
+  SystemWheel(Form->Handle(), OnForm(OnText()), 1);
+  Application->ProcessMessages();
+  EXPECT_EQ(Edit->EditText(), "31\\01\\2024");
+  EXPECT_EQ(Edit->SelStart(), 3);
+  EXPECT_EQ(Edit->SelLength(), 2);
+  Edit->SetSelStart(6);
+  SystemWheel(Form->Handle(), OnForm(OnText()), -1);
+  Application->ProcessMessages();
+  EXPECT_EQ(Edit->EditText(), "31\\01\\2023");
+  PressKey(VK_TAB);
+  EXPECT_EQ(ValueText(), "31.01.2023 00:00");
+}
+
 // The calendar of the date on a card shown modally, worked by the mouse and
 // the keys: the title's arrow only pages, a day picks the date, a second
 // click on the button, Esc and a click elsewhere on the card close it

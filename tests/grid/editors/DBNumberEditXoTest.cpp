@@ -334,6 +334,39 @@ TEST_F(NumberEditTest, ACalculatorResultBeyondADoubleIsNotTaken) {
   EXPECT_EQ(Edit->Text(), "42");
 }
 
+// The wheel turned over the dropped calculator adds or takes one, leaves
+// an entry's state as it is and does nothing to an error.
+TEST_F(NumberEditTest, TheWheelOverTheCalculatorStepsItsValue) {
+  Edit->EditButton()->SetVisible(true);
+  Edit->EditButton()->SetStyle(ebsDropDownXo);
+  Application->ProcessMessages();
+  Edit->Clear();
+  TypeText("10");
+  PressAltKey(VK_DOWN);
+  ASSERT_TRUE(Edit->CalculatorShown());
+  TPopupCalculatorXo* calculator = Edit->PopupCalculator();
+  QWidget* window = calculator->Handle();
+  const QPoint middle = window->rect().center();
+  auto wheel = [&](int notches) {
+    SystemWheel(window, middle, notches);
+    Application->ProcessMessages();
+  };
+  wheel(1);
+  EXPECT_EQ(calculator->DisplayText(), "11");
+  wheel(-1);
+  wheel(-1);
+  EXPECT_EQ(calculator->DisplayText(), "9");
+  TypeText("5");
+  EXPECT_EQ(calculator->DisplayText(), "5") << "the wheel's value took the digit";
+  TypeText("/0\r");
+  ASSERT_EQ(calculator->DisplayText(), "Error");
+  wheel(1);
+  EXPECT_EQ(calculator->DisplayText(), "Error");
+  TypeText("\r");
+  EXPECT_FALSE(Edit->CalculatorShown());
+  EXPECT_DOUBLE_EQ(static_cast<Double>(Edit->Value()), 10.0);
+}
+
 // The calculator opened and closed by clicks on the drop-down button, fed
 // "," and "." decimals and clicked on its keypad; a second click on the
 // button and Tab close it without taking its value.

@@ -9,6 +9,7 @@
 #include "tests/grid/editors/FocusedEditFixture.h"
 #include "tests/grid/editors/ScreenDrag.h"
 #include "tests/support/OnScreen.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -156,6 +157,24 @@ TEST_F(PopupListboxXoTest, TypeAheadCollectsKeysWithin2Seconds) {
   EXPECT_EQ(FList->SearchText(), "");
 }
 
+// Type-ahead ignores the case of Cyrillic letters (Ё included), keeps at
+// most 32 characters and is cleared by Esc.
+TEST_F(PopupListboxXoTest, TypeAheadIgnoresCaseAndKeeps32Characters) {
+  FList->Items()->Add("ёлка"_a);
+  Type("Б"_a[0]);
+  EXPECT_EQ(FList->ItemIndex(), 2);
+  Type("У"_a[0]);
+  EXPECT_EQ(FList->ItemIndex(), 3);
+  Type('\x1b');
+  EXPECT_EQ(FList->SearchText(), "");
+  Type("Ё"_a[0]);
+  EXPECT_EQ(FList->ItemIndex(), 5);
+  Type('\b');
+  for (int i = 0; i < 40; ++i)
+    Type('a');
+  EXPECT_EQ(FList->SearchText(), AnsiString(32, 'a'));
+}
+
 TEST_F(PopupListboxXoTest, HotTrackingSelectsTheItemUnderTheMouse) {
   FList->SetBounds(0, 0, 150, 200);
   const TRect first = FList->ItemRect(0);
@@ -219,6 +238,31 @@ TEST(MRUListboxXoTest, TheGripAndTheBarGoBackWhenMovedFromOutside) {
   EXPECT_EQ(bar->BoundsRect(), barPlace);
   grip->SetBounds(4, 4, grip->Width(), grip->Height());
   EXPECT_EQ(grip->BoundsRect(), gripPlace);
+}
+
+// In each of its corners the grip moved from outside goes back there.
+TEST(SizeGripXoTest, GoesBackToEachCornerWhenMovedFromOutside) {
+  TPopupListboxXo list(nullptr);
+  list.SetItemHeight(16);
+  list.SetBounds(0, 0, 150, 7 * 16 + list.GetBorderHeight());
+  TSizeGripXo* grip = list.SizeGrip();
+  const Integer w = grip->Width(), h = grip->Height();
+  const Integer right = list.ClientWidth() - w, bottom = list.ClientHeight() - h;
+  const struct {
+    Integer side;
+    TSizeGripPositionXo position;
+    TPoint corner;
+  } steps[] = {{kGripSideLeft, gpBottomLeft, Point(0, bottom)},
+               {kGripSideTop, gpTopLeft, Point(0, 0)},
+               {kGripSideRight, gpTopRight, Point(right, 0)},
+               {kGripSideBottom, gpBottomRight, Point(right, bottom)}};
+  for (const auto& step : steps) {
+    list.Perform(WM_DROPDOWN_GRIPSIDE, step.side, 0);
+    ASSERT_EQ(grip->Position(), step.position);
+    EXPECT_EQ(grip->BoundsRect(), Bounds(step.corner.X, step.corner.Y, w, h)) << step.side;
+    grip->SetBounds(40, 30, w, h);
+    EXPECT_EQ(grip->BoundsRect(), Bounds(step.corner.X, step.corner.Y, w, h)) << step.side;
+  }
 }
 
 // An edit with recent texts on a shown form, focused.
@@ -353,5 +397,88 @@ TEST_F(RecentTextsTest, TheGripsSquareOutsideItsTriangleIsTheLastText) {
   Application->ProcessMessages();
   EXPECT_FALSE(Edit->MRUList()->DroppedDown()) << "the click outside the triangle was lost";
   EXPECT_EQ(Edit->Text(), lastText);
+}
+// Recent texts of an edit near the bottom of the work area: the list drops
+// upwards with the grip at its top right and the bar below the grip, twice
+// in a row; the bar moved from outside goes back there; the grip dragged up
+// grows the list upwards, its bottom edge staying on the edit. The form
+// moved up drops the list down again, the grip at the bottom.
+// Fails: the list box's own scroll bar is not switched off (the popup list
+// keeps the list box's WS_VSCROLL, platform/ui/ListBoxes.cpp:540, through
+// grid/editors/DropDownListsXo.cpp:351), so a blank strip of 17 pixels lies
+// right of the bar in both directions (width 156, client 139); dropped
+// upwards, the grip stays at 139, outside the client area and beside the
+// bar at 122, placed before the strip took the client's width.
+TEST_F(RecentTextsTest, DISABLED_AListDroppedUpwardsKeepsTheGripAtTheTop) {
+  for (Integer i = 1; i <= 10; ++i)
+    Edit->MRUList()->Items()->Add("Расход "_a + IntToStr(i));
+  const TRect work = Screen->WorkAreaRect();
+  // The window manager moves the shown form where the program asks.
+  auto moveFormTo = [&](Integer top) {
+    Form->SetTop(top);
+    QTest::qWait(500);
+    Application->ProcessMessages();
+  };
+  moveFormTo(work.Bottom - Form->Height() + 200);
+  const Integer editTop = Edit->ClientToScreen(Point(0, 0)).Y;
+  ASSERT_LT(work.Bottom - (editTop + Edit->Height()), 7 * 16) << "no room below to lack";
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    PressKey('A', {ssCtrl});
+    TypeText("Рас"_a);
+    ASSERT_TRUE(Edit->MRUList()->DroppedDown());
+    TMRUListboxXo* list = Edit->MRUListbox();
+    TSizeGripXo* grip = list->SizeGrip();
+    TScrollBar* bar = list->ScrollBar();
+    EXPECT_EQ(grip->Position(), gpTopRight);
+    EXPECT_EQ(grip->Left(), bar->Left()) << "the grip is not above the bar";
+    EXPECT_LT(list->Width() - list->ClientWidth(), GetSystemMetrics(SM_CXVSCROLL))
+        << "a strip of the list's own scroll bar lies beside the bar";
+    EXPECT_EQ(grip->BoundsRect(),
+              Bounds(list->ClientWidth() - grip->Width(), 0, grip->Width(), grip->Height()));
+    ASSERT_TRUE(bar->Visible());
+    EXPECT_EQ(bar->Top(), grip->Height());
+    EXPECT_EQ(bar->Top() + bar->Height(), list->ClientHeight());
+    EXPECT_LE(list->ClientToScreen(Point(0, list->ClientHeight())).Y,
+              Edit->ClientToScreen(Point(0, 0)).Y)
+        << "the list is not above the edit";
+    const TRect barPlace = bar->BoundsRect();
+    bar->SetBounds(0, 0, bar->Width(), 10);
+    EXPECT_EQ(bar->BoundsRect(), barPlace);
+    PressKey(VK_ESCAPE);
+    EXPECT_FALSE(Edit->MRUList()->DroppedDown());
+  }
+
+  PressKey('A', {ssCtrl});
+  TypeText("Рас"_a);
+  ASSERT_TRUE(Edit->MRUList()->DroppedDown());
+  TMRUListboxXo* list = Edit->MRUListbox();
+  TSizeGripXo* grip = list->SizeGrip();
+  const Integer row = list->ItemHeight();
+  const Integer bottom = list->ClientToScreen(Point(0, list->Height())).Y;
+  const Integer rows = list->RowCount();
+  const TPoint from = grip->ClientToScreen(Point(grip->Width() / 2, grip->Height() / 2));
+  DragOnScreen(
+      grip->Handle(), from, [&] { return Point(from.X, from.Y - 2 * row - 2); },
+      [] { Application->ProcessMessages(); });
+  EXPECT_EQ(list->RowCount(), rows + 2);
+  EXPECT_EQ(list->ClientToScreen(Point(0, list->Height())).Y, bottom)
+      << "the list's bottom edge moved";
+  EXPECT_EQ(grip->Top(), 0);
+  EXPECT_EQ(list->ScrollBar()->Top(), grip->Height());
+  EXPECT_EQ(list->ScrollBar()->Top() + list->ScrollBar()->Height(), list->ClientHeight());
+  PressKey(VK_ESCAPE);
+
+  moveFormTo(work.Top + 20);
+  PressKey('A', {ssCtrl});
+  TypeText("Рас"_a);
+  ASSERT_TRUE(Edit->MRUList()->DroppedDown());
+  EXPECT_EQ(list->SizeGrip()->Position(), gpBottomRight);
+  EXPECT_EQ(list->ScrollBar()->Top(), 0);
+  EXPECT_LT(list->Width() - list->ClientWidth(), GetSystemMetrics(SM_CXVSCROLL))
+      << "a strip of the list's own scroll bar lies beside the bar";
+  EXPECT_GE(list->ClientToScreen(Point(0, 0)).Y,
+            Edit->ClientToScreen(Point(0, Edit->ClientHeight())).Y)
+      << "the list is not below the edit";
 }
 }  // namespace

@@ -8,6 +8,8 @@
 #include "platform/runtime/TypInfo.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/WidgetBridge.h"
+#include "tests/support/WaitUntil.h"
+#include "tests/support/XInput.h"
 
 namespace {
 
@@ -236,6 +238,154 @@ TEST(PropFilerXoTest, APlacementWrittenAndReadRestoresAShownForm) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return second->Width() == 300; }, 5000))
       << "the restored form did not take the written width within 5 s";
   EXPECT_EQ(second->BoundsRect(), Rect(50, 40, 350, 240));
+}
+
+// The window maximised or restored by the window manager, not by the form:
+// as a pager or the user's double click on the title bar asks it (a
+// _NET_WM_STATE request to the root window).
+void WindowManagerSetsState(QWindow* window, bool maximised) {
+  if (maximised)
+    window->showMaximized();
+  else
+    window->showNormal();
+}
+
+// A form the user maximised by its title bar is stored as maximised, at the
+// bounds it had before: a storage read then restores it so.
+// Fails: the form's window state follows only the program's own changes
+// (platform/ui/Forms.cpp:125, platform/ui/WidgetBridge.cpp:747 hears only a
+// minimise), so the form says wsNormal and its maximised size is stored as
+// its normal bounds.
+TEST(PropFilerXoTest, DISABLED_AFormTheUserMaximisedIsStoredAtItsNormalBounds) {
+  if (!XInputActive())
+    GTEST_SKIP() << "needs the X server and its window manager";
+  auto form = MakeForm();
+  form->Show();
+  QWindow* window = form->WindowHandle()->windowHandle();
+  ASSERT_TRUE(XInputWindowShown(window));
+  WindowManagerSetsState(window, true);
+  ASSERT_TRUE(WaitUntil("the window maximised by the user", [&] {
+    return (window->windowStates() & Qt::WindowMaximized) && form->Width() > 400;
+  }));
+  EXPECT_EQ(form->WindowState(), wsMaximized);
+  TFormStoragePropertyInterceptor interceptor(form.get());
+  EXPECT_EQ(interceptor.Width(), 300);
+  EXPECT_EQ(interceptor.Height(), 200);
+}
+
+// Normal bounds restored onto a shown maximised form: the user restoring the
+// window by its title bar gets them, not the bounds from before.
+// Fails: the bounds are only kept by the form (platform/ui/Forms.cpp:385);
+// the window manager returns the window to its own record of the normal
+// state, 300 x 200, and the form still says wsMaximized.
+TEST(PropFilerXoTest, DISABLED_RestoredBoundsHoldWhenTheUserRestoresTheWindow) {
+  if (!XInputActive())
+    GTEST_SKIP() << "needs the X server and its window manager";
+  auto form = MakeForm();
+  form->Show();
+  QWindow* window = form->WindowHandle()->windowHandle();
+  ASSERT_TRUE(XInputWindowShown(window));
+  form->SetWindowState(wsMaximized);
+  ASSERT_TRUE(WaitUntil("the window maximised", [&] {
+    return form->Width() != 300 && (window->windowStates() & Qt::WindowMaximized);
+  }));
+  TFormStoragePropertyInterceptor interceptor(form.get());
+  interceptor.SetLeft(70);
+  interceptor.SetTop(60);
+  interceptor.SetWidth(320);
+  interceptor.SetHeight(240);
+  interceptor.Readed();
+  WindowManagerSetsState(window, false);
+  ASSERT_TRUE(WaitUntil("the window restored by the user",
+                        [&] { return !(window->windowStates() & Qt::WindowMaximized); }));
+  EXPECT_TRUE(WaitUntil(
+      "the restored bounds", [&] { return form->Width() == 320; }, std::chrono::seconds(3)))
+      << form->Width() << " x " << form->Height();
+  EXPECT_EQ(form->WindowState(), wsNormal);
+}
+
+// A shown maximised form given the normal state and bounds comes down to
+// them on the screen, and so twice in a row.
+TEST(PropFilerXoTest, AMaximisedFormGivenTheNormalStateTakesTheGivenBounds) {
+  auto form = MakeForm();
+  form->Show();
+  for (Integer width : {320, 360}) {
+    SCOPED_TRACE(width);
+    form->SetWindowState(wsMaximized);
+    ASSERT_TRUE(WaitUntil("the window maximised", [&] {
+      return form->Width() > 400 && form->WindowHandle()->isMaximized();
+    }));
+    TFormStoragePropertyInterceptor interceptor(form.get());
+    SetEnumProp(&interceptor, "WindowState", "wsNormal");
+    interceptor.SetLeft(70);
+    interceptor.SetTop(60);
+    interceptor.SetWidth(width);
+    interceptor.SetHeight(240);
+    interceptor.Readed();
+    EXPECT_TRUE(
+        WaitUntil("the window restored", [&] { return !form->WindowHandle()->isMaximized(); }));
+    // The window manager's own restore may come after ours.
+    QTest::qWait(300);
+    Application->ProcessMessages();
+    EXPECT_EQ(form->WindowState(), wsNormal);
+    EXPECT_EQ(form->BoundsRect(), Rect(70, 60, 70 + width, 300));
+  }
+}
+
+// A minimised form given bounds stays minimised and returns to them.
+TEST(PropFilerXoTest, AMinimisedFormReturnsToTheGivenBounds) {
+  auto form = MakeForm();
+  form->Show();
+  form->SetWindowState(wsMinimized);
+  ASSERT_TRUE(
+      WaitUntil("the window minimised", [&] { return form->WindowHandle()->isMinimized(); }));
+  TFormStoragePropertyInterceptor interceptor(form.get());
+  EXPECT_EQ(interceptor.Width(), 300) << "a minimised form is read at its normal bounds";
+  SetEnumProp(&interceptor, "WindowState", "wsMinimized");
+  interceptor.SetLeft(70);
+  interceptor.SetTop(60);
+  interceptor.SetWidth(320);
+  interceptor.SetHeight(240);
+  interceptor.Readed();
+  EXPECT_EQ(form->WindowState(), wsMinimized);
+  form->SetWindowState(wsNormal);
+  ASSERT_TRUE(WaitUntil("the restored bounds", [&] { return form->Width() == 320; }));
+  EXPECT_EQ(form->BoundsRect(), Rect(70, 60, 390, 300));
+}
+
+// Either centring becomes the designed position once a position is given,
+// unless the form is being designed; a target that is no form reads 0 and
+// is left alone.
+TEST(PropFilerXoTest, CentringAndTargetsThatAreNoForm) {
+  const struct {
+    TPosition position;
+    bool designing;
+    TPosition after;
+  } cases[] = {{poScreenCenter, false, poDesigned},
+               {poDesktopCenter, false, poDesigned},
+               {poScreenCenter, true, poScreenCenter},
+               {poDesktopCenter, true, poDesktopCenter}};
+  for (const auto& c : cases) {
+    auto form = MakeForm();
+    form->SetPosition(c.position);
+    form->SetDesigning(c.designing);
+    TFormStoragePropertyInterceptor interceptor(form.get());
+    interceptor.SetTop(25);
+    interceptor.Readed();
+    EXPECT_EQ(form->Position(), c.after)
+        << static_cast<int>(c.position) << (c.designing ? " designing" : "");
+    EXPECT_EQ(form->Top(), 25);
+  }
+  TButton button(nullptr);
+  button.SetBounds(5, 6, 70, 20);
+  TFormStoragePropertyInterceptor notAForm(&button);
+  EXPECT_EQ(notAForm.Left(), 0);
+  EXPECT_EQ(notAForm.Top(), 0);
+  EXPECT_EQ(notAForm.Width(), 0);
+  EXPECT_EQ(notAForm.Height(), 0);
+  notAForm.SetLeft(40);
+  EXPECT_NO_THROW(notAForm.Readed());
+  EXPECT_EQ(button.Left(), 5);
 }
 
 }  // namespace
