@@ -837,11 +837,8 @@ void TControl::BringToFront() {
   auto& list = FParent->FControls;
   list.erase(std::find(list.begin(), list.end(), this));
   list.push_back(this);
-  if (auto* w = dynamic_cast<TWinControl*>(this); w && w->HandleAllocated()) {
+  if (auto* w = dynamic_cast<TWinControl*>(this); w && w->HandleAllocated())
     w->WindowHandle()->raise();
-    if (auto* parent = dynamic_cast<WidgetBridge*>(w->WindowHandle()->parentWidget()))
-      parent->RaiseScrollBars();
-  }
   Invalidate();
 }
 

@@ -533,12 +533,6 @@ bool WidgetBridge::UpdateScrollBars() {
   return changed;
 }
 
-void WidgetBridge::RaiseScrollBars() {
-  for (QScrollBar* bar : FBars)
-    if (bar)
-      bar->raise();
-}
-
 void WidgetBridge::LayoutScrollBars() {
   const QRect client = ClientRectInWidget();
   const Integer s = GetSystemMetrics(SM_CXVSCROLL);
@@ -787,11 +781,6 @@ bool WidgetBridge::HandleEvent(QEvent* e) {
     case QEvent::Show:
       if (isWindow())
         WatchWindowMapping(this);
-      return QWidget::event(e);
-    case QEvent::ChildAdded:
-      // Qt stacks a child that joins over the ones already there.
-      if (static_cast<QChildEvent*>(e)->child()->isWidgetType())
-        RaiseScrollBars();
       return QWidget::event(e);
     case QEvent::WindowStateChange:
       // The window manager minimised the window (its title-bar button): the

@@ -59,9 +59,6 @@ class WidgetBridge : public QWidget {
   // Shows or hides the bars by their range and style; true when the client
   // area changed.
   bool UpdateScrollBars();
-  // The bars lie over the child windows: the window system keeps a child
-  // inside its parent's client area, beside the bars.
-  void RaiseScrollBars();
 
   // Caret drawing: the caret bar in client coordinates (empty: none).
   void SetCaretRect(const QRect& rect);

@@ -36,8 +36,6 @@ void PlaceInZOrder(TWinControl* control, HWND insertAfter) {
     if (!control->Parent())
       SetStaysOnTop(handle, insertAfter == HWND_TOPMOST);
     handle->raise();
-    if (auto* parent = dynamic_cast<WidgetBridge*>(handle->parentWidget()))
-      parent->RaiseScrollBars();
   } else if (IsWindow(insertAfter)) {
     handle->stackUnder(insertAfter);
   }
